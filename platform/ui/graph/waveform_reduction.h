@@ -1,0 +1,75 @@
+#pragma once
+// The reduced form of a waveform plot. A waveform may hold millions of samples and its caller frees
+// or reuses the buffer right after plotting, so the graph reads the samples once, at plot time, and
+// keeps only:
+//   - a compact copy of every sample as a float (what cursors attached to a point read), and
+//   - a min/max pyramid whose bottom level covers blocks of 16 samples and each level above pairs
+//     two blocks of the level below.
+// Any range of samples then gets its minimum and maximum in O(log n), so an envelope of w pixel
+// columns costs O(w log n) whatever the zoom, and the source is never needed again.
+// Memory kept: 4 bytes per sample for the copy plus about 1 byte per sample for the pyramid.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace graph {
+
+struct MinMax {
+    float min;
+    float max;
+};
+
+// One pixel column of an envelope: extreme values of its samples and the first and last of them (in
+// sample units, before gain and offset). A column without samples has count 0.
+struct EnvelopeColumn {
+    float min, max, first, last;
+    std::uint32_t count;
+};
+
+class WaveformReduction {
+public:
+    static constexpr std::size_t kBlock = 16;  // samples per bottom-level block
+
+    WaveformReduction() = default;
+    WaveformReduction(const WaveformReduction &) = delete;
+    WaveformReduction &operator=(const WaveformReduction &) = delete;
+
+    // Reads n samples once (replacing what was built before). Returns false when memory for the
+    // reduced form cannot be had; the reduction is then empty.
+    bool Build(const double *samples, std::size_t n);
+
+    std::size_t size() const { return n_; }
+    // Sample i as kept (float precision); i must be below size().
+    double Value(std::size_t i) const { return copy_[i]; }
+    // Minimum and maximum of the samples [a, b); a < b <= size().
+    MinMax Range(std::size_t a, std::size_t b) const;
+    // Minimum and maximum of all samples (size() > 0).
+    MinMax Overall() const { return overall_; }
+
+    // Envelope of `columns` pixel columns. Column c covers the samples whose index lies in
+    // [first + c * perColumn, first + (c + 1) * perColumn), clipped to the record; first may be
+    // negative or beyond the record (those columns stay empty).
+    void Envelope(double first, double perColumn, int columns, EnvelopeColumn *out) const;
+
+    // Bytes kept by this reduction.
+    std::size_t BytesKept() const;
+
+private:
+    struct FreeDeleter {
+        void operator()(float *p) const;
+    };
+    std::size_t n_ = 0;
+    std::unique_ptr<float[], FreeDeleter> copy_;
+    std::vector<std::vector<MinMax>> levels_;  // levels_[0]: blocks of kBlock samples
+    MinMax overall_{0.0f, 0.0f};
+
+    std::size_t capacityBlocks_ = 0;
+
+    MinMax ScanCopy(std::size_t a, std::size_t b) const;
+    void Release();
+    bool SizeLevels(std::size_t blocks);
+};
+
+}  // namespace graph
