@@ -9,6 +9,7 @@ packages=(
   libfftw3-dev                    # spectra
   libgtest-dev libgmock-dev       # tests
   libbenchmark-dev                # benchmarks
+  clang libclang-rt-14-dev        # fuzz targets (libFuzzer)
   fonts-dejavu-core               # a font with Cyrillic for offscreen screenshots
 )
 
