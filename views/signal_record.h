@@ -1,0 +1,58 @@
+#pragma once
+// Signal records and their sample stores. Every signal (channel C, file F, formula M; six of
+// each) lives inside the session record. Store 0 holds the waveform, store 1 the spectrum. A
+// waveform of up to MaxInMemoryPoints points lives in the signal's memory buffer; a longer one
+// lives in a sample file in the working directory, beside an overview file of one value per
+// OverviewBlockSize samples.
+
+#include <cstdint>
+#include <string>
+
+#include "framework/callback_tag.h"
+
+struct SessionRecord;
+struct ChannelSource;
+struct FormulaRecord;
+struct FileSource;
+struct PulseRecord;
+
+enum SignalType : int32_t { SignalTypeC = 0, SignalTypeF = 1, SignalTypeM = 2 };
+
+constexpr uint32_t MaxInMemoryPoints = 8388608;  // 0x800000 doubles, 64 MiB
+constexpr uint32_t OverviewBlockSize = 1024;
+
+// Trace colours 0xRRGGBB by signal type and index.
+extern const uint32_t SignalColourTable[3][6];
+
+struct SampleStore {
+    int32_t Complete = 0;     // 1 when the store holds a complete record
+    int32_t HasOverview = 0;  // 1 when the overview file is valid for that record
+    uint32_t Points = 0;
+    double Step = 0.0;        // s (store 1: Hz)
+    double Span = 0.0;        // Points x Step
+    double *Buffer = nullptr; // store 0 only: MaxInMemoryPoints doubles
+    std::string DataPath;
+    std::string OverviewPath;
+};
+
+struct SignalRecord {
+    int32_t Tag = kSignalRecordTag;  // first member: the callback-data tag
+    uint32_t RangeIndex = 0;         // into the input range table
+    double Range = 0.0;              // V
+    int32_t Type = 0;                // SignalType
+    int32_t HomeView = 0;
+    int32_t StorageIndex = 0;
+    std::string Name;                // C1..C6, F1..F6, M1..M6
+    std::string Label;
+    int32_t Shown = 0;
+    int32_t ViewRow[5] = {0, 0, 0, 0, 0};
+    uint32_t Colour = 0;
+    ChannelSource *Channel = nullptr;
+    FormulaRecord *Formula = nullptr;
+    FileSource *File = nullptr;
+    SampleStore Stores[2];
+    SessionRecord *Session = nullptr;
+    int32_t ControlButton = 0;
+    int32_t PulseCount = 0;
+    PulseRecord *Pulses = nullptr;
+};
