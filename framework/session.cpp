@@ -1,0 +1,103 @@
+#include "framework/session.h"
+
+#include <atomic>
+#include <new>
+
+#include "platform/ui/ui.h"
+
+namespace {
+
+std::atomic<bool> g_failAllocation{false};
+
+// The record a BasePanelNode leads to, when data is a node whose session carries the magic.
+SessionRecord *SessionOfNode(void *data) {
+    if (CallbackDataTag(data) != kLayoutNodeTag) return nullptr;
+    SessionRecord *s = static_cast<BasePanelNode *>(data)->Session;
+    return IsSessionRecord(s) ? s : nullptr;
+}
+
+SessionRecord *AsSession(void *data) {
+    return IsSessionRecord(data) ? static_cast<SessionRecord *>(data) : nullptr;
+}
+
+}  // namespace
+
+void SetSessionAllocationFailure(bool fail) { g_failAllocation = fail; }
+
+namespace {
+ToolbarDataReader g_toolbarReader = nullptr;
+}
+void SetToolbarDataReader(ToolbarDataReader reader) { g_toolbarReader = reader; }
+void *ToolbarCallbackData(int toolbar) {
+    if (!g_toolbarReader || toolbar <= 0) return nullptr;
+    void *data = nullptr;
+    return g_toolbarReader(toolbar, &data) < 0 ? nullptr : data;
+}
+
+SessionRecord *NewSessionRecord() {
+    if (g_failAllocation) return nullptr;
+    SessionRecord *s = new (std::nothrow) SessionRecord();
+    if (!s) return nullptr;
+    s->Magic = kSessionMagic;
+    for (int v = 0; v < 3; ++v) s->Config.Timebases[v] = DefaultTimebase(v);
+    return s;
+}
+
+void FreeSessionRecord(SessionRecord *record) {
+    if (!IsSessionRecord(record)) return;
+    record->Magic = 0;
+    delete record;
+}
+
+SessionRecord *GetSessionFromPanel(void *callbackData, int panel) {
+    if (SessionRecord *s = AsSession(callbackData)) return s;
+    if (panel >= 1) {
+        void *panelData = nullptr;
+        if (GetPanelAttr(panel, PanelAttr::CallbackData, &panelData) < 0) return nullptr;
+        if (SessionRecord *s = AsSession(panelData)) return s;
+        return SessionOfNode(panelData);
+    }
+    return SessionOfNode(callbackData);
+}
+
+SessionRecord *GetSessionFromToolbar(void *callbackData, int toolbar) {
+    // Every toolbar is built with the record as its items' callback data, so the data decides.
+    // Anything without the magic is refused, never handed on unchecked: the toolbar's own
+    // callback data is taken only when it carries the magic too.
+    if (SessionRecord *s = AsSession(callbackData)) return s;
+    return AsSession(ToolbarCallbackData(toolbar));
+}
+
+SessionRecord *GetSessionFromMenuBar(void *callbackData, int menuBar, int panel) {
+    if (callbackData) {
+        if (SessionRecord *s = AsSession(callbackData)) return s;
+        if (SessionRecord *s = SessionOfNode(callbackData)) return s;
+    }
+    if (panel != 0) {
+        if (SessionRecord *s = GetSessionFromPanel(callbackData, panel)) return s;
+    }
+    const int eventPanel = GetMenuBarEventPanel();
+    if (eventPanel != 0) {
+        if (SessionRecord *s = GetSessionFromPanel(callbackData, eventPanel)) return s;
+    }
+    void *barData = nullptr;
+    if (menuBar > 0 && GetMenuAttr(menuBar, 6, MenuAttr::CallbackData, &barData) >= 0) {
+        if (SessionRecord *s = AsSession(barData)) return s;
+        if (SessionRecord *s = SessionOfNode(barData)) return s;
+    }
+    return nullptr;
+}
+
+int GetViewIndexFromPanel(SessionRecord *record, int panel) {
+    if (!record || panel <= 0) return -1;
+    for (int v = 0; v < 3; ++v)
+        if (record->ViewRecords[v].GraphPanel == panel) return v;
+    return -1;
+}
+
+int GetViewIndexFromToolbar(SessionRecord *record, int toolbar) {
+    // The view records carry no toolbar handles yet.
+    (void)record;
+    (void)toolbar;
+    return -1;
+}

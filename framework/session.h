@@ -1,0 +1,197 @@
+#pragma once
+// The session record: everything the panel knows about one opened module. zarvik_init makes
+// one per module and hands it to the host as an opaque handle; every internal function that
+// needs it takes it as its first argument, and every callback finds it again through the
+// look-ups below. No global variable holds it.
+//
+// How callbacks find the record (every builder keeps these conventions):
+// - Toolbar items, and the items of the pull-down menus of toolbar items, are inserted with the
+//   record as callback data; the main menu bar keeps the record as the callback data of its
+//   menu id 6.
+// - Panels of the layout tree carry their BasePanelNode (or their parent's) as callback data;
+//   the node's Session leads to the record. The about panel, the pop-up panels of toolbar
+//   items, the cursor table and the slot panels carry the record itself.
+// - Signal rows and menu items that stand for a signal carry the SignalRecord, whose Session
+//   leads back; their callbacks use that field, not these look-ups.
+// Every object given as callback data begins with a 32-bit tag (framework/callback_tag.h); the
+// look-ups read the tag before they take the data for what it is.
+//
+// A callback whose look-up gives null returns 0 at once and does nothing.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "analysis/formula.h"
+#include "analysis/measure_row.h"
+#include "framework/callback_tag.h"
+#include "framework/layout_node.h"
+#include "framework/progress.h"
+#include "framework/toolbar_item.h"
+#include "instrument/module.h"
+#include "views/panel_config.h"
+#include "views/signal_record.h"
+#include "views/view_record.h"
+
+struct PulseRecord;
+
+// A region of a record chosen for a measurement.
+struct RegionRecord {
+    int32_t RegionMode = 0;
+    double From = 0.0;
+    double To = 0.0;
+    SignalRecord *Signal = nullptr;
+};
+
+// Working values of the pulse measurement that the oscillogram's marks and the cursors read.
+struct PulseWorkingValues {
+    double DelayMarks[4] = {0, 0, 0, 0};
+    double PhaseMarks[2] = {0, 0};
+    int32_t CursorFlag = 0;
+};
+
+constexpr int kMaxModules = 5;
+constexpr int kSignalsPerType = 6;
+constexpr int kMeasureRows = 31;
+
+struct SessionRecord {
+    // Identity and host.
+    int32_t Magic = 0;  // kSessionMagic while the record is valid
+    uint32_t DriverSession = 0;
+    int32_t UiUp = 0;
+    int32_t HostPanel = 0;
+    std::string Caption;
+    int32_t EventLoopResult = 0;
+
+    // Configuration.
+    PanelConfig Config{};
+
+    // Panel and menu-bar handles.
+    int32_t MainPanel = 0;
+    int32_t ImagesPanel = 0;
+    int32_t MainMenuBar = 0;
+    int32_t ViewToolbarHost = 0;
+    int32_t ControlPanel = 0;
+    int32_t AboutPanel = 0;
+    int32_t CalibrationRowPanel = 0;
+    int32_t TestRowPanel = 0;
+    int32_t CalAdcPanel = 0, CalSourcePanel = 0, CalPulseSourcePanel = 0, CalThresholdPanel = 0;
+    int32_t GeneratorPanel = 0;
+    int32_t TestPanel = 0, TestLogPanel = 0;
+    int32_t MeasurePanel = 0, PulsePanel = 0;
+    int32_t MeasureParamPanel = 0, PulseSettingPanel = 0, PulseExtraPanel = 0;
+
+    // Run state and flags. The progress thread reads QuitRequested and RunningFlag and writes
+    // StopFlag beside the event-loop thread.
+    std::atomic<int32_t> QuitRequested{0};
+    std::atomic<int32_t> RunningFlag{0};
+    int32_t CalibrationMode = 0;
+    int32_t NoRedraw = 0;
+    int32_t SettingsChanged = 0;
+    int32_t TimebaseChangedSinceRun = 0;
+    int32_t PaneShown[7] = {};  // measurement, pulses, spectrum, histogram, generator, calibration, tests
+    int32_t TestLogShown = 0;
+    BasePanelNode *ModePaneNodes[7] = {};
+    int32_t CurrentMode = 0;
+    std::atomic<int16_t> StopFlag{0};
+    int32_t LanguageFlag = 0;  // 0 Russian, non-zero English
+    int32_t NextLanguage = 0;
+    int32_t GraphKeyState = 0;
+    int32_t ActiveCursor = 0;
+    int32_t DemoMode = 0;
+
+    // The session's copies of the toolbar tables.
+    ToolbarItemDesc MainItems[35];
+    ToolbarItemDesc PulseItems[10];
+    ToolbarItemDesc PulseExtraItemsCopy[18];
+    ToolbarItemDesc PulseSettingItemsCopy[15];
+    ToolbarItemDesc MeasureItems[6];
+    ToolbarItemDesc MeasureSettingItemsCopy[21];
+    ToolbarItemDesc CalibrationItems[10];
+    ToolbarItemDesc TestItems[6];
+    ToolbarItemDesc LogItems[5];
+    ToolbarItemDesc GeneratorItems[6];
+    ToolbarItemDesc ModeTabItemsCopy[10];
+
+    // Views: 0 oscillogram, 1 spectrum, 2 histogram.
+    ViewRecord ViewRecords[3];
+
+    // Layout tree.
+    BasePanelNode *LayoutRoot = nullptr;
+    BasePanelNode *InstrumentColumnNode = nullptr;
+    BasePanelNode *MeasurePaneNode = nullptr, *MeasureParamNode = nullptr;
+    BasePanelNode *PulsePaneNode = nullptr, *PulseSettingNode = nullptr, *PulseExtraNode = nullptr;
+    BasePanelNode *CalibrationRowNode = nullptr;
+    BasePanelNode *TestPaneNode = nullptr;
+    BasePanelNode *ControlPanelNode = nullptr;
+    BasePanelNode *CalAdcNode = nullptr, *CalThresholdNode = nullptr, *CalSourceNode = nullptr,
+                  *CalPulseSourceNode = nullptr;
+    BasePanelNode *GeneratorPaneNode = nullptr;
+    BasePanelNode *TestLogNode = nullptr;
+    BasePanelNode *StripNode = nullptr;
+
+    // Busy state.
+    ProgressState Progress;
+
+    // Modules and signals.
+    int32_t ModuleCount = 0;
+    ModuleEntry Modules[kMaxModules];
+    int32_t SignalCount[3] = {};
+    ChannelSource ChannelSources[6];
+    FormulaRecord FormulaRecords[6]{};
+    FileSource FileSources[6];
+    SignalRecord Signals[3][kSignalsPerType];
+    SignalRecord *SignalsByAddress[3][kSignalsPerType] = {};
+    int32_t ActiveView = 0, ActiveSlot = 0;
+    SignalRecord *CurrentChannelSignal = nullptr;
+    SignalRecord *SelfTestSignal = nullptr;
+
+    // Measurement.
+    MeasureRow MeasureRows[2][kMeasureRows];
+    int32_t CurrentMeasureRow = 0;
+    RegionRecord PulseRegion;
+    SignalRecord *PulseReference = nullptr;
+    PulseWorkingValues PulseValues;
+
+    // Paths, driver status and calibration.
+    std::string WorkingDirectory;
+    std::string ProjectDirectory;
+    std::string LastFilePath;
+    int32_t LastDriverStatus = 0;
+    void *CalibrationImagePointer = nullptr;
+    int32_t CalibrationImageSize = 0;
+    int32_t CurrentSourcePoint = 0;
+};
+
+// The item of the main toolbar whose value is the impedance of the start input (0-based index
+// of item 11), and the Run and Stop items.
+constexpr int kMainItemRun = 3 - 1;
+constexpr int kMainItemStop = 4 - 1;
+constexpr int kMainItemStartImpedance = 11 - 1;
+
+// A new record: value-initialised, Magic 4141, the three default time bases. Null when memory is
+// short.
+SessionRecord *NewSessionRecord();
+// Frees a record that carries the magic; ignores null and foreign pointers.
+void FreeSessionRecord(SessionRecord *record);
+// For tests: makes NewSessionRecord fail as if memory were short.
+void SetSessionAllocationFailure(bool fail);
+
+// The toolbar layer's reader of a toolbar's callback data (0 or a negative status); the toolbar
+// layer installs it, so that the look-ups do not depend on that layer. Without it a toolbar
+// carries no data.
+using ToolbarDataReader = int (*)(int toolbar, void **data);
+void SetToolbarDataReader(ToolbarDataReader reader);
+void *ToolbarCallbackData(int toolbar);
+
+// Whether data is a session record (carries the magic).
+inline bool IsSessionRecord(const void *data) { return CallbackDataTag(data) == kSessionMagic; }
+
+// Look-ups for panel and control callbacks, toolbar callbacks and menu callbacks.
+SessionRecord *GetSessionFromPanel(void *callbackData, int panel);
+SessionRecord *GetSessionFromToolbar(void *callbackData, int toolbar);
+SessionRecord *GetSessionFromMenuBar(void *callbackData, int menuBar, int panel);
+// 0, 1 or 2 for the view whose graph panel is the given panel, else -1.
+int GetViewIndexFromPanel(SessionRecord *record, int panel);
+// The view (0 or 1) whose view toolbar or cursor-table toolbar is the given toolbar, else -1.
+int GetViewIndexFromToolbar(SessionRecord *record, int toolbar);
