@@ -1,0 +1,8 @@
+# The transforms of the spectrum functions come from the analysis layer.
+if(TARGET platform_analysis)
+  zarvik_unit(zarvik_formula
+    ${CMAKE_CURRENT_LIST_DIR}/formula.h
+    ${CMAKE_CURRENT_LIST_DIR}/formula_compiler.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/formula_eval.cpp
+    LIBS platform_analysis)
+endif()
