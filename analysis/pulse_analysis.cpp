@@ -111,26 +111,49 @@ PulsePlotSink *CurrentPulsePlotSink() { return g_plot; }
 
 int32_t FindNextPulse(const double *samples, double riseLevel, double fallLevel, int32_t n, int32_t minSamples) {
     PulseScanState &s = g_scan;
-    int32_t *p = s.PointIndex;
-    const double t = s.OvershootThreshold;
-    while (s.Position < n) {
-        // Rising phase.
+    // The machine runs on local copies; the state is written back before returning.
+    int32_t p[9];
+    std::memcpy(p, s.PointIndex, sizeof p);
+    const double sign = s.Sign, zero = s.ZeroLevel, t = s.OvershootThreshold, peak = s.Peak;
+    const bool firstPass = s.FirstPass != 0;
+    const double r1 = 0.1 * riseLevel, r5 = 0.5 * riseLevel, r9 = 0.9 * riseLevel;
+    const double f9 = 0.9 * fallLevel, f5 = 0.5 * fallLevel, f1 = 0.1 * fallLevel;
+    auto v = [&](int32_t i) { return sign * (samples[i] - zero); };
+    int32_t pos = s.Position;
+    int32_t result = 1;
+
+    while (pos < n) {
+        // Rising phase. Each sample first marks every point from the previous sample's state up
+        // to 4, then takes its own state.
         int state = 0;
         bool risen = false;
-        while (s.Position < n) {
-            for (int k = state; k <= 4; ++k) p[k] = s.Position;
-            const double v = V(samples, s.Position);
+        while (pos < n) {
+            if (state == 0) {
+                // A run of samples at state 0 leaves only its last sample in points 0..4, and
+                // the sample after it marks them again.
+                int32_t q = pos;
+                while (q < n && !(v(q) > r1)) ++q;
+                if (q >= n) {
+                    for (int k = 0; k <= 4; ++k) p[k] = n - 1;
+                    pos = n;
+                    break;
+                }
+                pos = q;
+            }
+            for (int k = state; k <= 4; ++k) p[k] = pos;
+            const double x = v(pos);
             state = 0;
-            if (v > 0.1 * riseLevel) {
+            if (x > r1) {
                 state = 1;
-                if (v > 0.5 * riseLevel) {
+                if (x > r5) {
                     state = 2;
-                    if (v > 0.9 * riseLevel) {
+                    if (x > r9) {
                         state = 3;
-                        if (s.FirstPass) {
-                            if (v > t) {
+                        if (firstPass) {
+                            // The first pass also needs the overshoot threshold.
+                            if (x > t) {
                                 state = 4;
-                                if (v >= s.Peak) risen = true;
+                                if (x >= peak) risen = true;
                             }
                         } else {
                             risen = true;
@@ -139,36 +162,59 @@ int32_t FindNextPulse(const double *samples, double riseLevel, double fallLevel,
                 }
             }
             if (risen) break;
-            ++s.Position;
+            ++pos;
         }
-        if (!risen) return 1;
+        if (!risen) break;
 
         // Falling phase: a chain like the rise; in the first pass a sample at or above the
         // overshoot threshold keeps the top going.
         state = 5;
-        ++s.Position;
+        ++pos;
+        const int topState = firstPass ? 5 : 6;
         bool fallen = false;
-        while (s.Position < n) {
-            for (int k = state; k <= 8; ++k) p[k] = s.Position;
-            const double v = V(samples, s.Position);
+        while (pos < n) {
+            if (state == topState) {
+                // The top: samples that keep the state change nothing the next sample does not
+                // overwrite.
+                int32_t q = pos;
+                if (firstPass)
+                    while (q < n && !(v(q) < t)) ++q;
+                else
+                    while (q < n && !(v(q) < f9)) ++q;
+                if (q >= n) {
+                    for (int k = topState; k <= 8; ++k) p[k] = n - 1;
+                    pos = n;
+                    break;
+                }
+                pos = q;
+            }
+            for (int k = state; k <= 8; ++k) p[k] = pos;
+            const double x = v(pos);
             state = 5;
-            if (!s.FirstPass || v < t) {
+            if (!firstPass || x < t) {
                 state = 6;
-                if (v < 0.9 * fallLevel) {
+                if (x < f9) {
                     state = 7;
-                    if (v < 0.5 * fallLevel) {
+                    if (x < f5) {
                         state = 8;
-                        if (v < 0.1 * fallLevel) fallen = true;
+                        if (x < f1) fallen = true;
                     }
                 }
             }
             if (fallen) break;
-            ++s.Position;
+            ++pos;
         }
-        if (!fallen) return 1;
-        if (static_cast<int64_t>(p[7]) - p[1] >= minSamples) return 0;
+        if (!fallen) break;
+        // Accepted when its 50 % duration is long enough; otherwise the search goes on from
+        // its 10 % fall crossing.
+        if (static_cast<int64_t>(p[7]) - p[1] >= minSamples) {
+            result = 0;
+            break;
+        }
     }
-    return 1;
+    std::memcpy(s.PointIndex, p, sizeof p);
+    s.Position = pos;
+    return result;
 }
 
 void EstimatePulseTop(const double *samples) {
