@@ -26,6 +26,12 @@ int CheckStop(SessionRecord *record);
 namespace {
 
 constexpr int64_t kChunk = MaxInMemoryPoints;  // samples per transfer step
+// Within a chunk, samples move in pieces small enough to stay in the processor's cache, so that
+// the overview is reduced from data just read or written rather than from main memory. A piece
+// holds an even number of overview blocks, so that counting blocks from 0 in every piece keeps
+// the even/odd rule of the whole record.
+constexpr int64_t kPiece = 131072;
+static_assert(kChunk % kPiece == 0 && kPiece % (2 * OverviewBlockSize) == 0);
 constexpr size_t kBufferBytes = size_t{MaxInMemoryPoints} * sizeof(double);
 
 std::atomic<bool> g_failReservation{false};
@@ -191,11 +197,18 @@ int32_t WriteSamplesToStore(SessionRecord *record, const std::string &dataPath, 
     int64_t written = 0;
     int64_t overviewCount = 0;
     while (written < n) {
-        const int64_t chunk = std::min(n - written, kChunk);
-        if (!WriteAllAt(fd, samples + written, size_t(chunk) * 8, (start + written) * 8)) break;
-        if (ofd >= 0) overviewCount += BuildOverview(record, samples + written, chunk, overview + overviewCount);
-        written += chunk;
-        if (StopRequested(record)) break;
+        const int64_t chunkEnd = written + std::min(n - written, kChunk);
+        bool shortWrite = false;
+        while (written < chunkEnd) {
+            const int64_t piece = std::min(chunkEnd - written, kPiece);
+            if (!WriteAllAt(fd, samples + written, size_t(piece) * 8, (start + written) * 8)) {
+                shortWrite = true;
+                break;
+            }
+            if (ofd >= 0) overviewCount += BuildOverview(record, samples + written, piece, overview + overviewCount);
+            written += piece;
+        }
+        if (shortWrite || StopRequested(record)) break;
     }
     ::close(fd);
 
@@ -241,8 +254,7 @@ int32_t CopySamples(SessionRecord *record, int64_t n, int32_t widthIn, FILE *fil
     if (overviewFile && widthOut != 8) return 0;         // an overview is made of doubles
     if (n == 0) return 1;
 
-    const int64_t chunkMax = std::min(n, kChunk);
-    double *work = static_cast<double *>(std::malloc(size_t(chunkMax) * sizeof(double)));
+    double *work = static_cast<double *>(std::malloc(size_t(std::min(n, kPiece)) * sizeof(double)));
     if (!work) return 0;
     double *overview = nullptr;
     if (overviewFile) {
@@ -257,15 +269,27 @@ int32_t CopySamples(SessionRecord *record, int64_t n, int32_t widthIn, FILE *fil
     int64_t overviewCount = 0;
     bool ended = false;
     while (copied < n && !ended) {
-        const int64_t chunk = std::min(n - copied, kChunk);
-        const size_t got = std::fread(work, size_t(widthIn), size_t(chunk), fileIn);
-        if (got == 0) break;
-        if (widthIn != widthOut) ConvertSampleBlock(int64_t(got), work, widthIn, widthOut, gain, offset);
-        if (std::fwrite(work, size_t(widthOut), got, fileOut) != got) break;
-        if (overview) overviewCount += BuildOverview(record, work, int64_t(got), overview + overviewCount);
-        copied += int64_t(got);
-        if (int64_t(got) < chunk) ended = true;  // the input ended early
-        if (StopRequested(record)) ended = true;
+        const int64_t chunkEnd = copied + std::min(n - copied, kChunk);
+        while (copied < chunkEnd) {
+            const int64_t piece = std::min(chunkEnd - copied, kPiece);
+            const size_t got = std::fread(work, size_t(widthIn), size_t(piece), fileIn);
+            if (got == 0) {
+                ended = true;  // nothing more to read
+                break;
+            }
+            if (widthIn != widthOut) ConvertSampleBlock(int64_t(got), work, widthIn, widthOut, gain, offset);
+            if (std::fwrite(work, size_t(widthOut), got, fileOut) != got) {
+                ended = true;
+                break;
+            }
+            if (overview) overviewCount += BuildOverview(record, work, int64_t(got), overview + overviewCount);
+            copied += int64_t(got);
+            if (int64_t(got) < piece) {
+                ended = true;  // the input ended early
+                break;
+            }
+        }
+        if (!ended && StopRequested(record)) ended = true;
     }
 
     bool ok = copied == n;
