@@ -2,3 +2,18 @@
 zarvik_unit(zarvik_pulse
   ${CMAKE_CURRENT_LIST_DIR}/pulse_analysis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pulse_timing.cpp)
+
+# The operations beside the pulse analysis need the numerics layer, and the tables of the
+# normality test, which a small generator writes at build time.
+if(TARGET platform_analysis)
+  add_executable(normality_tables_gen ${CMAKE_CURRENT_LIST_DIR}/normality_tables_gen.cpp)
+  set(_normality_tables ${CMAKE_CURRENT_BINARY_DIR}/normality_tables.cpp)
+  add_custom_command(OUTPUT ${_normality_tables}
+    COMMAND normality_tables_gen ${_normality_tables}
+    DEPENDS normality_tables_gen
+    COMMENT "Writing the tables of the normality test")
+  zarvik_unit(zarvik_pulse_extra
+    ${CMAKE_CURRENT_LIST_DIR}/pulse_extra.cpp
+    ${_normality_tables}
+    LIBS platform_analysis)
+endif()
