@@ -163,11 +163,11 @@ struct SessionRecord {
     int32_t CurrentSourcePoint = 0;
 };
 
-// The item of the main toolbar whose value is the impedance of the start input (0-based index
-// of item 11), and the Run and Stop items.
-constexpr int kMainItemRun = 3 - 1;
-constexpr int kMainItemStop = 4 - 1;
-constexpr int kMainItemStartImpedance = 11 - 1;
+// Items of the main toolbar by their place in its table (from 0): Run, Stop, and the item whose
+// value is the impedance of the start input.
+constexpr int kMainItemRun = 3;
+constexpr int kMainItemStop = 4;
+constexpr int kMainItemStartImpedance = 11;
 
 // A new record: value-initialised, Magic 4141, the three default time bases. Null when memory is
 // short.

@@ -72,3 +72,32 @@ void MSRCMCallback(int, int, void *, int) {}
 void MTRGCallback(int, int, void *, int) {}
 void ZRVCallback(int, int, void *, int) {}
 // clang-format on
+
+// Callbacks that only toolbar items name (framework/toolbar_callbacks.h).
+#include "framework/toolbar_callbacks.h"
+
+// clang-format off
+int ARMCCallback(int, int, int, void *, int, int) { return 0; }
+int ARMGCallback(int, int, int, void *, int, int) { return 0; }
+int CBRCallback(int, int, int, void *, int, int) { return 0; }
+int CiklCallback(int, int, int, void *, int, int) { return 0; }
+int CursorCCallback(int, int, int, void *, int, int) { return 0; }
+int FFTCallback(int, int, int, void *, int, int) { return 0; }
+int FsCallback(int, int, int, void *, int, int) { return 0; }
+int FsnCallback(int, int, int, void *, int, int) { return 0; }
+int GSTCallback(int, int, int, void *, int, int) { return 0; }
+int IMPCallback(int, int, int, void *, int, int) { return 0; }
+int MBPCallback(int, int, int, void *, int, int) { return 0; }
+int MSRCallback(int, int, int, void *, int, int) { return 0; }
+int MSRXCallback(int, int, int, void *, int, int) { return 0; }
+int MoveUDCallback(int, int, int, void *, int, int) { return 0; }
+int RscLogCallback(int, int, int, void *, int, int) { return 0; }
+int SlopeCallback(int, int, int, void *, int, int) { return 0; }
+int StartCallback(int, int, int, void *, int, int) { return 0; }
+int TSTCallback(int, int, int, void *, int, int) { return 0; }
+int TabCallback(int, int, int, void *, int, int) { return 0; }
+int cbRDWRCallback(int, int, int, void *, int, int) { return 0; }
+int crMoveCallback(int, int, int, void *, int, int) { return 0; }
+void MMSTRCallback(int, int, void *, int) {}
+void MMSTRGCallback(int, int, void *, int) {}
+// clang-format on
