@@ -1,21 +1,129 @@
 #include "platform/ui/graph/waveform_reduction.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <new>
 
 namespace graph {
 
-void WaveformReduction::FreeDeleter::operator()(float *p) const { std::free(p); }
+void WaveformReduction::FreeDeleter::operator()(std::int16_t *p) const { std::free(p); }
 
 namespace {
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr std::int16_t kNoValue = -32768;  // the code of a non-finite sample
+constexpr double kCodeSpan = 65534.0;      // codes -32767 .. 32767 span a block's [min, max]
+// Blocks whose extremes lie beyond this take the careful path (float range, infinities).
+constexpr double kFastLimit = 1e37;
+
 inline MinMax Join(MinMax a, MinMax b) { return {a.min < b.min ? a.min : b.min, a.max > b.max ? a.max : b.max}; }
 
+inline bool Usable(double x) { return std::fabs(x) <= static_cast<double>(FLT_MAX); }
+
+// A block of samples one by one: extremes of the usable ones, then their codes.
+MinMax CarefulBlock(const double *s, std::size_t count, std::size_t stride, std::int16_t *codes) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = s[i < stride ? i : stride - 1];
+        if (!Usable(x)) continue;
+        lo = x < lo ? x : lo;
+        hi = x > hi ? x : hi;
+    }
+    if (!(lo <= hi)) {
+        for (std::size_t i = 0; i < count; ++i) codes[i] = kNoValue;
+        return {kInf, -kInf};
+    }
+    const double span = hi - lo, scale = span > 0 ? kCodeSpan / span : 0.0, base = lo;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = s[i < stride ? i : stride - 1];
+        codes[i] = Usable(x) ? static_cast<std::int16_t>(std::lround((x - base) * scale) - 32767) : kNoValue;
+    }
+    return {static_cast<float>(lo), static_cast<float>(hi)};
+}
+
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+// The blocks of the one pass with 256-bit vectors; stops at the first block that needs the careful
+// way and returns its index (full when every block was done).
+__attribute__((target("avx2,fma"))) std::size_t FastBlocksAvx2(const double *s, std::size_t b, std::size_t full,
+                                                               MinMax *bottom, std::int16_t *codes) {
+    constexpr std::size_t kBlk = WaveformReduction::kBlock, kVec = kBlk / 4;
+    const __m128i lowest = _mm_set1_epi16(-32767);
+    for (; b < full; ++b) {
+        const double *p = s + b * kBlk;
+        _mm_prefetch(reinterpret_cast<const char *>(p + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(p + 264), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(p + 272), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(p + 280), _MM_HINT_T0);
+        __m256d x[kVec];
+        for (std::size_t k = 0; k < kVec; ++k) x[k] = _mm256_loadu_pd(p + 4 * k);
+        __m256d lo[kVec / 2], hi[kVec / 2], sum[kVec / 2];
+        for (std::size_t k = 0; k < kVec / 2; ++k) {
+            lo[k] = _mm256_min_pd(x[2 * k], x[2 * k + 1]);
+            hi[k] = _mm256_max_pd(x[2 * k], x[2 * k + 1]);
+            sum[k] = _mm256_add_pd(x[2 * k], x[2 * k + 1]);
+        }
+        for (std::size_t w = kVec / 4; w >= 1; w /= 2)
+            for (std::size_t k = 0; k < w; ++k) {
+                lo[k] = _mm256_min_pd(lo[k], lo[k + w]);
+                hi[k] = _mm256_max_pd(hi[k], hi[k + w]);
+                sum[k] = _mm256_add_pd(sum[k], sum[k + w]);
+            }
+        __m128d l2 = _mm_min_pd(_mm256_castpd256_pd128(lo[0]), _mm256_extractf128_pd(lo[0], 1));
+        __m128d h2 = _mm_max_pd(_mm256_castpd256_pd128(hi[0]), _mm256_extractf128_pd(hi[0], 1));
+        __m128d t2 = _mm_add_pd(_mm256_castpd256_pd128(sum[0]), _mm256_extractf128_pd(sum[0], 1));
+        const double l = _mm_cvtsd_f64(_mm_min_sd(l2, _mm_unpackhi_pd(l2, l2)));
+        const double h = _mm_cvtsd_f64(_mm_max_sd(h2, _mm_unpackhi_pd(h2, h2)));
+        const double t = _mm_cvtsd_f64(_mm_add_sd(t2, _mm_unpackhi_pd(t2, t2)));
+        if (!(t - t == 0.0) || !(l >= -kFastLimit) || !(h <= kFastLimit)) return b;
+        bottom[b] = {static_cast<float>(l), static_cast<float>(h)};
+        const double span = h - l, sc = span > 0 ? kCodeSpan / span : 0.0;
+        const __m256d scale = _mm256_set1_pd(sc), shift = _mm256_set1_pd(l * sc + 32767.0);
+        std::int16_t *q = codes + b * kBlk;
+        for (std::size_t k = 0; k < kVec; k += 2) {
+            const __m128i c0 = _mm256_cvtpd_epi32(_mm256_fmsub_pd(x[k], scale, shift));
+            const __m128i c1 = _mm256_cvtpd_epi32(_mm256_fmsub_pd(x[k + 1], scale, shift));
+            _mm_stream_si128(reinterpret_cast<__m128i *>(q + 4 * k), _mm_max_epi16(_mm_packs_epi32(c0, c1), lowest));
+        }
+    }
+    return full;
+}
+
 }  // namespace
+
+void WaveformReduction::Release() {
+    codes_.reset();
+    levels_.clear();
+    capacityBlocks_ = 0;
+    n_ = 0;
+}
+
+bool WaveformReduction::SizeLevels(std::size_t blocks) {
+    try {
+        std::size_t count = 1;
+        for (std::size_t m = blocks; m > 1; m = (m + 1) / 2) ++count;
+        levels_.resize(count);
+        std::size_t m = blocks;
+        for (auto &l : levels_) {
+            l.resize(m);
+            m = (m + 1) / 2;
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
 
 bool WaveformReduction::Build(const double *s, std::size_t n) {
     n_ = 0;
@@ -30,10 +138,17 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
     // every acquisition then touches no fresh pages.
     if (capacityBlocks_ < blocks) {
         Release();
-        // One block of floats is 64 bytes, so the copy is whole cache lines and aligned for streaming.
-        float *copy = static_cast<float *>(std::aligned_alloc(64, blocks * kBlock * sizeof(float)));
-        if (copy == nullptr) return false;
-        copy_.reset(copy);
+        // One block of codes is 32 bytes, so the copy is whole half cache lines, aligned for
+        // streaming. A large copy asks for huge pages: a deep record then costs a few page faults,
+        // not thousands.
+        const std::size_t bytes = blocks * kBlock * sizeof(std::int16_t);
+        constexpr std::size_t kHuge = std::size_t{2} << 20;
+        const bool huge = bytes >= 2 * kHuge;
+        const std::size_t rounded = huge ? (bytes + kHuge - 1) / kHuge * kHuge : (bytes + 63) / 64 * 64;
+        auto *codes = static_cast<std::int16_t *>(std::aligned_alloc(huge ? kHuge : 64, rounded));
+        if (codes == nullptr) return false;
+        if (huge) madvise(codes, rounded, MADV_HUGEPAGE);
+        codes_.reset(codes);
         capacityBlocks_ = blocks;
     }
     if (!SizeLevels(blocks)) {
@@ -41,98 +156,120 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
         return false;
     }
     MinMax *bottom = levels_[0].data();
-    float *copy = copy_.get();
+    std::int16_t *codes = codes_.get();
 
-    // The one pass over the source: per block of 16 samples, its extremes and its float copy. The
-    // copy is written with streaming stores: it is read back only for cursors and column edges.
+    // The one pass over the source: per block of 16 samples, its extremes and its codes. A block
+    // with a non-finite sample (its sum is not finite) or a huge one goes the careful way. The codes
+    // are written with streaming stores: they are read back only for cursors and column edges.
     const std::size_t full = n / kBlock;
+    constexpr std::size_t kVec = kBlock / 2;
+    const __m128i lowest = _mm_set1_epi16(-32767);  // a rounding below the range never reads as "no value"
+    const bool avx2 = HasAvx2();
     for (std::size_t b = 0; b < full; ++b) {
+        if (avx2 && (b = FastBlocksAvx2(s, b, full, bottom, codes)) == full) break;
         const double *p = s + b * kBlock;
-        const __m128d x0 = _mm_loadu_pd(p + 0), x1 = _mm_loadu_pd(p + 2), x2 = _mm_loadu_pd(p + 4),
-                      x3 = _mm_loadu_pd(p + 6), x4 = _mm_loadu_pd(p + 8), x5 = _mm_loadu_pd(p + 10),
-                      x6 = _mm_loadu_pd(p + 12), x7 = _mm_loadu_pd(p + 14);
-        __m128d lo = _mm_min_pd(_mm_min_pd(_mm_min_pd(x0, x1), _mm_min_pd(x2, x3)),
-                                _mm_min_pd(_mm_min_pd(x4, x5), _mm_min_pd(x6, x7)));
-        __m128d hi = _mm_max_pd(_mm_max_pd(_mm_max_pd(x0, x1), _mm_max_pd(x2, x3)),
-                                _mm_max_pd(_mm_max_pd(x4, x5), _mm_max_pd(x6, x7)));
-        lo = _mm_min_sd(lo, _mm_unpackhi_pd(lo, lo));
-        hi = _mm_max_sd(hi, _mm_unpackhi_pd(hi, hi));
-        float *q = copy + b * kBlock;
-        _mm_stream_ps(q + 0, _mm_movelh_ps(_mm_cvtpd_ps(x0), _mm_cvtpd_ps(x1)));
-        _mm_stream_ps(q + 4, _mm_movelh_ps(_mm_cvtpd_ps(x2), _mm_cvtpd_ps(x3)));
-        _mm_stream_ps(q + 8, _mm_movelh_ps(_mm_cvtpd_ps(x4), _mm_cvtpd_ps(x5)));
-        _mm_stream_ps(q + 12, _mm_movelh_ps(_mm_cvtpd_ps(x6), _mm_cvtpd_ps(x7)));
-        bottom[b] = {static_cast<float>(_mm_cvtsd_f64(lo)), static_cast<float>(_mm_cvtsd_f64(hi))};
+        _mm_prefetch(reinterpret_cast<const char *>(p + 256), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(p + 264), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(p + 272), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(p + 280), _MM_HINT_T0);
+        __m128d x[kVec];
+        for (std::size_t k = 0; k < kVec; ++k) x[k] = _mm_loadu_pd(p + 2 * k);
+        __m128d lo[kVec / 2], hi[kVec / 2], sum[kVec / 2];
+        for (std::size_t k = 0; k < kVec / 2; ++k) {
+            lo[k] = _mm_min_pd(x[2 * k], x[2 * k + 1]);
+            hi[k] = _mm_max_pd(x[2 * k], x[2 * k + 1]);
+            sum[k] = _mm_add_pd(x[2 * k], x[2 * k + 1]);
+        }
+        for (std::size_t w = kVec / 4; w >= 1; w /= 2)
+            for (std::size_t k = 0; k < w; ++k) {
+                lo[k] = _mm_min_pd(lo[k], lo[k + w]);
+                hi[k] = _mm_max_pd(hi[k], hi[k + w]);
+                sum[k] = _mm_add_pd(sum[k], sum[k + w]);
+            }
+        const double l = _mm_cvtsd_f64(_mm_min_sd(lo[0], _mm_unpackhi_pd(lo[0], lo[0])));
+        const double h = _mm_cvtsd_f64(_mm_max_sd(hi[0], _mm_unpackhi_pd(hi[0], hi[0])));
+        const double t = _mm_cvtsd_f64(_mm_add_sd(sum[0], _mm_unpackhi_pd(sum[0], sum[0])));
+        std::int16_t *q = codes + b * kBlock;
+        if (!(t - t == 0.0) || !(l >= -kFastLimit) || !(h <= kFastLimit)) {
+            alignas(16) std::int16_t tmp[kBlock];
+            bottom[b] = CarefulBlock(p, kBlock, kBlock, tmp);
+            for (std::size_t k = 0; k < kBlock; k += 8)
+                _mm_stream_si128(reinterpret_cast<__m128i *>(q + k),
+                                 _mm_load_si128(reinterpret_cast<const __m128i *>(tmp + k)));
+            continue;
+        }
+        bottom[b] = {static_cast<float>(l), static_cast<float>(h)};
+        // code = round((x - l) * scale) - 32767 = round(x * scale - shift), within -32767 .. 32767
+        const double span = h - l, sc = span > 0 ? kCodeSpan / span : 0.0;
+        const __m128d scale = _mm_set1_pd(sc), shift = _mm_set1_pd(l * sc + 32767.0);
+        for (std::size_t k = 0; k < kVec; k += 4) {
+            const __m128i c0 = _mm_cvtpd_epi32(_mm_sub_pd(_mm_mul_pd(x[k], scale), shift));
+            const __m128i c1 = _mm_cvtpd_epi32(_mm_sub_pd(_mm_mul_pd(x[k + 1], scale), shift));
+            const __m128i c2 = _mm_cvtpd_epi32(_mm_sub_pd(_mm_mul_pd(x[k + 2], scale), shift));
+            const __m128i c3 = _mm_cvtpd_epi32(_mm_sub_pd(_mm_mul_pd(x[k + 3], scale), shift));
+            const __m128i c = _mm_packs_epi32(_mm_unpacklo_epi64(c0, c1), _mm_unpacklo_epi64(c2, c3));
+            _mm_stream_si128(reinterpret_cast<__m128i *>(q + 2 * k), _mm_max_epi16(c, lowest));
+        }
     }
     _mm_sfence();
     if (full < blocks) {  // a last, partial block; its unused places repeat the last sample
         const std::size_t first = full * kBlock;
-        MinMax m{static_cast<float>(s[first]), static_cast<float>(s[first])};
-        for (std::size_t i = first; i < blocks * kBlock; ++i) {
-            const float v = static_cast<float>(s[i < n ? i : n - 1]);
-            copy[i] = v;
-            m = Join(m, {v, v});
-        }
-        bottom[full] = m;
+        bottom[full] = CarefulBlock(s + first, kBlock, n - first, codes + first);
     }
 
-    // The levels above pair the blocks of the level below; they hold 1/16 + 1/32 + ... of the
+    // The levels above pair the blocks of the level below; together they hold 1/16 of the
     // samples' count, so building them is cheap next to the pass above.
     for (std::size_t k = 1; k < levels_.size(); ++k) {
-        const std::vector<MinMax> &below = levels_[k - 1];
-        std::vector<MinMax> &up = levels_[k];
-        const std::size_t pairs = below.size() / 2;
+        const MinMax *below = levels_[k - 1].data();
+        const std::size_t belowSize = levels_[k - 1].size();
+        MinMax *up = levels_[k].data();
+        const std::size_t pairs = belowSize / 2;
         for (std::size_t i = 0; i < pairs; ++i) up[i] = Join(below[2 * i], below[2 * i + 1]);
-        if (below.size() & 1) up.back() = below.back();
+        if (belowSize & 1) up[pairs] = below[belowSize - 1];
     }
     overall_ = levels_.back()[0];
     n_ = n;
     return true;
 }
 
-void WaveformReduction::Release() {
-    copy_.reset();
-    levels_.clear();
-    capacityBlocks_ = 0;
-    n_ = 0;
+double WaveformReduction::Value(std::size_t i) const {
+    const std::int16_t c = codes_[i];
+    if (c == kNoValue) return std::numeric_limits<double>::quiet_NaN();
+    const MinMax m = levels_[0][i / kBlock];
+    const double base = m.min, span = static_cast<double>(m.max) - base;
+    return base + (static_cast<double>(c) + 32767.0) * (span / kCodeSpan);
 }
 
-bool WaveformReduction::SizeLevels(std::size_t blocks) {
-    try {
-        std::size_t count = 0;
-        for (std::size_t m = blocks;; m = (m + 1) / 2) {
-            ++count;
-            if (m == 1) break;
+MinMax WaveformReduction::ScanCodes(std::size_t a, std::size_t b) const {
+    // Codes are monotonic within a block, so the extreme codes give the extreme values.
+    MinMax r{kInf, -kInf};
+    while (a < b) {
+        const std::size_t end = std::min(b, (a / kBlock + 1) * kBlock);
+        int lo = 32768, hi = -32768;
+        for (std::size_t i = a; i < end; ++i) {
+            const int c = codes_[i];
+            if (c == kNoValue) continue;
+            lo = c < lo ? c : lo;
+            hi = c > hi ? c : hi;
         }
-        levels_.resize(count);
-        std::size_t m = blocks;
-        for (auto &l : levels_) {
-            l.resize(m);
-            m = (m + 1) / 2;
+        if (lo <= hi) {
+            const MinMax m = levels_[0][a / kBlock];
+            const double base = m.min, step = (static_cast<double>(m.max) - base) / kCodeSpan;
+            const float vlo = static_cast<float>(base + (lo + 32767.0) * step);
+            const float vhi = static_cast<float>(base + (hi + 32767.0) * step);
+            r = Join(r, {std::max(vlo, m.min), std::min(vhi, m.max)});
         }
-    } catch (const std::bad_alloc &) {
-        return false;
+        a = end;
     }
-    return true;
-}
-
-MinMax WaveformReduction::ScanCopy(std::size_t a, std::size_t b) const {
-    const float *p = copy_.get();
-    float lo = p[a], hi = p[a];
-    for (std::size_t i = a + 1; i < b; ++i) {
-        const float v = p[i];
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-    }
-    return {lo, hi};
+    return r;
 }
 
 MinMax WaveformReduction::Range(std::size_t a, std::size_t b) const {
-    if (b - a <= 2 * kBlock) return ScanCopy(a, b);
-    std::size_t A = (a + kBlock - 1) / kBlock, B = b / kBlock;  // whole blocks [A, B)
-    MinMax r = ScanCopy(a, a + 1);
-    if (a < A * kBlock) r = Join(r, ScanCopy(a, A * kBlock));
-    if (B * kBlock < b) r = Join(r, ScanCopy(B * kBlock, b));
+    if (b - a <= 2 * kBlock) return ScanCodes(a, b);
+    std::size_t A = (a + kBlock - 1) / kBlock, B = b / kBlock;  // whole blocks [A, B), at least one
+    MinMax r{kInf, -kInf};
+    if (a < A * kBlock) r = Join(r, ScanCodes(a, A * kBlock));
+    if (B * kBlock < b) r = Join(r, ScanCodes(B * kBlock, b));
     for (std::size_t level = 0; A < B; ++level) {
         const std::vector<MinMax> &l = levels_[level];
         if (A & 1) r = Join(r, l[A++]);
@@ -155,13 +292,14 @@ void WaveformReduction::Envelope(double first, double perColumn, int columns, En
         }
         const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
         const MinMax m = Range(ia, ib);
-        e = {m.min, m.max, copy_[ia], copy_[ib - 1], static_cast<std::uint32_t>(ib - ia)};
+        e = {m.min, m.max, static_cast<float>(Value(ia)), static_cast<float>(Value(ib - 1)),
+             static_cast<std::uint32_t>(ib - ia)};
     }
 }
 
 std::size_t WaveformReduction::BytesKept() const {
-    if (n_ == 0) return 0;
-    std::size_t bytes = capacityBlocks_ * kBlock * sizeof(float);
+    if (capacityBlocks_ == 0) return 0;
+    std::size_t bytes = capacityBlocks_ * kBlock * sizeof(std::int16_t);
     for (const auto &l : levels_) bytes += l.capacity() * sizeof(MinMax);
     return bytes;
 }

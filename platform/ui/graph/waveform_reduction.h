@@ -2,12 +2,17 @@
 // The reduced form of a waveform plot. A waveform may hold millions of samples and its caller frees
 // or reuses the buffer right after plotting, so the graph reads the samples once, at plot time, and
 // keeps only:
-//   - a compact copy of every sample as a float (what cursors attached to a point read), and
 //   - a min/max pyramid whose bottom level covers blocks of 16 samples and each level above pairs
-//     two blocks of the level below.
+//     two blocks of the level below (floats, rounded outward so that a block's pair always encloses
+//     its samples), and
+//   - a compact copy of every sample: a 16-bit code within its block's [min, max] (what cursors
+//     attached to a point and the edges of pixel columns read). A sample is given back within
+//     1/131068 of its block's span (the pair is rounded outward to floats).
 // Any range of samples then gets its minimum and maximum in O(log n), so an envelope of w pixel
 // columns costs O(w log n) whatever the zoom, and the source is never needed again.
-// Memory kept: 4 bytes per sample for the copy plus about 1 byte per sample for the pyramid.
+// Memory kept: 2 bytes per sample for the copy plus about 1 byte per sample for the pyramid.
+// Non-finite samples (NaN, infinities) and finite ones beyond the float range take no part in the
+// extremes; they read back as NaN and a column holding only such samples is empty.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +24,13 @@ namespace graph {
 struct MinMax {
     float min;
     float max;
+    // False when no finite sample was met (the pair is then +inf, -inf).
+    bool valid() const { return min <= max; }
 };
 
 // One pixel column of an envelope: extreme values of its samples and the first and last of them (in
-// sample units, before gain and offset). A column without samples has count 0.
+// sample units, before gain and offset). A column without samples has count 0; a column of only
+// non-finite samples has count > 0 and min > max.
 struct EnvelopeColumn {
     float min, max, first, last;
     std::uint32_t count;
@@ -30,19 +38,19 @@ struct EnvelopeColumn {
 
 class WaveformReduction {
 public:
-    static constexpr std::size_t kBlock = 16;  // samples per bottom-level block
+    static constexpr std::size_t kBlock = 32;  // samples per bottom-level block
 
     WaveformReduction() = default;
     WaveformReduction(const WaveformReduction &) = delete;
     WaveformReduction &operator=(const WaveformReduction &) = delete;
 
-    // Reads n samples once (replacing what was built before). Returns false when memory for the
-    // reduced form cannot be had; the reduction is then empty.
+    // Reads n samples once (replacing what was built before; storage large enough is kept). Returns
+    // false when memory for the reduced form cannot be had; the reduction is then empty.
     bool Build(const double *samples, std::size_t n);
 
     std::size_t size() const { return n_; }
-    // Sample i as kept (float precision); i must be below size().
-    double Value(std::size_t i) const { return copy_[i]; }
+    // Sample i as kept (NaN for a non-finite sample); i must be below size().
+    double Value(std::size_t i) const;
     // Minimum and maximum of the samples [a, b); a < b <= size().
     MinMax Range(std::size_t a, std::size_t b) const;
     // Minimum and maximum of all samples (size() > 0).
@@ -55,19 +63,20 @@ public:
 
     // Bytes kept by this reduction.
     std::size_t BytesKept() const;
+    // Samples the kept storage has room for (a reduction built again within it allocates nothing).
+    std::size_t Capacity() const { return capacityBlocks_ * kBlock; }
 
 private:
     struct FreeDeleter {
-        void operator()(float *p) const;
+        void operator()(std::int16_t *p) const;
     };
     std::size_t n_ = 0;
-    std::unique_ptr<float[], FreeDeleter> copy_;
+    std::unique_ptr<std::int16_t[], FreeDeleter> codes_;
     std::vector<std::vector<MinMax>> levels_;  // levels_[0]: blocks of kBlock samples
     MinMax overall_{0.0f, 0.0f};
-
     std::size_t capacityBlocks_ = 0;
 
-    MinMax ScanCopy(std::size_t a, std::size_t b) const;
+    MinMax ScanCodes(std::size_t a, std::size_t b) const;
     void Release();
     bool SizeLevels(std::size_t blocks);
 };

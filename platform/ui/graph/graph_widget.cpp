@@ -1,0 +1,918 @@
+#include "platform/ui/graph/graph_widget.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace graph {
+
+namespace {
+
+// Event and key codes of the user-interface layer (ui.h), repeated so that the widget stands alone.
+enum : int {
+    kEvCommit = 1, kEvValueChanged = 2, kEvLeftClick = 3, kEvLeftDoubleClick = 4, kEvRightClick = 5,
+    kEvRightDoubleClick = 6, kEvKeyPress = 7, kEvGotFocus = 8, kEvMouseMove = 33,
+};
+enum : int {
+    kKeyEsc = 0x1B00, kKeyEnter = 0x0D00, kKeyTab = 0x0900, kKeyBackspace = 0x0800, kKeyDelete = 0x7F00,
+    kKeyUp = 0x0100, kKeyDown = 0x0200, kKeyLeft = 0x0300, kKeyRight = 0x0400, kKeyPageUp = 0x0500,
+    kKeyPageDown = 0x0600, kKeyHome = 0x0700, kKeyEnd = 0x0A00, kKeyF1 = 0x1000,
+};
+enum : int { kModShift = 0x10000, kModCtrl = 0x20000, kModAlt = 0x40000 };
+constexpr int kTransparent = 0x1000000;
+constexpr int kDivisions = 10;
+constexpr std::size_t kMaxSpares = 8;
+
+std::atomic<int> g_nextPlot{1};
+
+QColor Rgb(int rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+bool Visible(int rgb) { return rgb >= 0 && rgb < kTransparent; }
+
+QFont FontFor(const std::string &family, int points) {
+    // Families this machine lacks (the resource names fonts of another platform) fall back to
+    // DejaVu Sans, which carries Cyrillic.
+    QString f = QString::fromStdString(family);
+    if (f.isEmpty() || !QFontDatabase::hasFamily(f)) f = QStringLiteral("DejaVu Sans");
+    QFont font(f);
+    font.setPointSize(points > 0 ? points : 9);
+    return font;
+}
+
+Qt::PenStyle PenStyleOf(int lineStyle) {
+    switch (lineStyle) {
+    case kLineDash: return Qt::DashLine;
+    case kLineDot: return Qt::DotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+int KeyCode(const QKeyEvent *e) {
+    switch (e->key()) {
+    case Qt::Key_Escape: return kKeyEsc;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kKeyEnter;
+    case Qt::Key_Tab: return kKeyTab;
+    case Qt::Key_Backspace: return kKeyBackspace;
+    case Qt::Key_Delete: return kKeyDelete;
+    case Qt::Key_Up: return kKeyUp;
+    case Qt::Key_Down: return kKeyDown;
+    case Qt::Key_Left: return kKeyLeft;
+    case Qt::Key_Right: return kKeyRight;
+    case Qt::Key_PageUp: return kKeyPageUp;
+    case Qt::Key_PageDown: return kKeyPageDown;
+    case Qt::Key_Home: return kKeyHome;
+    case Qt::Key_End: return kKeyEnd;
+    default: break;
+    }
+    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) return kKeyF1 + ((e->key() - Qt::Key_F1) << 8);
+    const QString t = e->text();
+    return t.isEmpty() ? 0 : static_cast<int>(t.toUcs4().value(0));
+}
+
+int Modifiers(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? kModShift : 0) | (m & Qt::ControlModifier ? kModCtrl : 0) |
+           (m & Qt::AltModifier ? kModAlt : 0);
+}
+
+void DrawPoint(QPainter &p, QPointF c, int style) {
+    const double r = 3;
+    switch (style) {
+    case kPointEmptySquare: p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)); break;
+    case kPointSolidSquare: p.fillRect(QRectF(c.x() - r, c.y() - r, 2 * r + 1, 2 * r + 1), p.pen().color()); break;
+    case kPointCross:
+        p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+        p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+        break;
+    case kPointX:
+        p.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+        p.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
+        break;
+    case kPointEmptyCircle: p.drawEllipse(c, r, r); break;
+    case kPointSolidCircle: {
+        const QBrush old = p.brush();
+        p.setBrush(p.pen().color());
+        p.drawEllipse(c, r, r);
+        p.setBrush(old);
+        break;
+    }
+    default: p.fillRect(QRectF(c.x() - 1, c.y() - 1, 3, 3), p.pen().color()); break;
+    }
+}
+
+// Pixel coordinates far outside the widget are brought near it, so that QPainter never sees
+// numbers it cannot rasterise.
+double ClampPx(double v) { return std::clamp(v, -1e6, 1e6); }
+
+}  // namespace
+
+int NewPlotHandle() { return g_nextPlot.fetch_add(1); }
+
+// The envelope of a waveform for one x range and width, kept until either changes.
+struct EnvelopeCache {
+    double first = 0, perColumn = 0;
+    int columns = -1;
+    std::vector<EnvelopeColumn> cols;
+};
+
+struct GraphWidget::Plot {
+    enum Kind { Waveform, XY, Text, Rect, Line, Polygon } kind = XY;
+    int handle = 0;
+    int color = 0xFFFFFF, fill = kTransparent;
+    int plotStyle = kPlotThinLine, pointStyle = kPointDot, lineStyle = kLineSolid, pointFrequency = 1;
+    // waveform
+    std::unique_ptr<WaveformReduction> red;
+    double gain = 1, offset = 0, x0 = 0, dx = 1;
+    EnvelopeCache env;
+    // XY, polygon; rectangle and line use two points
+    std::vector<double> xs, ys;
+    // text
+    std::string text, font;
+    int back = kTransparent;
+
+    double YOf(double v) const { return v * gain + offset; }
+};
+
+GraphWidget::GraphWidget(QWidget *parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetNumCursors(4);
+}
+
+GraphWidget::~GraphWidget() = default;
+
+GraphWidget::Plot *GraphWidget::Find(int handle) const {
+    for (const auto &p : plots_)
+        if (p->handle == handle) return p.get();
+    return nullptr;
+}
+
+int GraphWidget::Add(std::unique_ptr<Plot> p) {
+    p->handle = NewPlotHandle();
+    const int h = p->handle;
+    plots_.push_back(std::move(p));
+    Changed();
+    return h;
+}
+
+void GraphWidget::Changed() {
+    if (!delayed_) update();
+}
+
+void GraphWidget::Refresh() { update(); }
+
+int GraphWidget::PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx,
+                              int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color) {
+    if (y == nullptr || n == 0 || !std::isfinite(dx) || dx == 0 || !std::isfinite(x0)) return 0;
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Waveform;
+    // storage of a deleted waveform is taken again: the smallest spare that is large enough
+    auto best = spares_.end();
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+        if ((*it)->Capacity() >= n && (best == spares_.end() || (*it)->Capacity() < (*best)->Capacity())) best = it;
+    if (best != spares_.end()) {
+        p->red = std::move(*best);
+        spares_.erase(best);
+    } else {
+        p->red = std::make_unique<WaveformReduction>();
+    }
+    if (!p->red->Build(y, n)) return 0;
+    p->gain = yGain;
+    p->offset = yOffset;
+    p->x0 = x0;
+    p->dx = dx;
+    p->plotStyle = plotStyle;
+    p->pointStyle = pointStyle;
+    p->lineStyle = lineStyle;
+    p->pointFrequency = std::max(1, pointFrequency);
+    p->color = color;
+    return Add(std::move(p));
+}
+
+int GraphWidget::PlotXY(const double *x, const double *y, std::size_t n, int plotStyle, int pointStyle, int lineStyle,
+                        int pointFrequency, int color) {
+    if (x == nullptr || y == nullptr || n == 0) return 0;
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::XY;
+    p->xs.assign(x, x + n);
+    p->ys.assign(y, y + n);
+    p->plotStyle = plotStyle;
+    p->pointStyle = pointStyle;
+    p->lineStyle = lineStyle;
+    p->pointFrequency = std::max(1, pointFrequency);
+    p->color = color;
+    return Add(std::move(p));
+}
+
+int GraphWidget::PlotText(double x, double y, const std::string &text, const std::string &font, int textColor,
+                          int backColor) {
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Text;
+    p->xs = {x};
+    p->ys = {y};
+    p->text = text;
+    p->font = font;
+    p->color = textColor;
+    p->back = backColor;
+    return Add(std::move(p));
+}
+
+int GraphWidget::PlotRectangle(double x1, double y1, double x2, double y2, int frameColor, int fillColor) {
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Rect;
+    p->xs = {x1, x2};
+    p->ys = {y1, y2};
+    p->color = frameColor;
+    p->fill = fillColor;
+    return Add(std::move(p));
+}
+
+int GraphWidget::PlotLine(double x1, double y1, double x2, double y2, int color, int lineStyle) {
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Line;
+    p->xs = {x1, x2};
+    p->ys = {y1, y2};
+    p->color = color;
+    p->lineStyle = lineStyle;
+    return Add(std::move(p));
+}
+
+int GraphWidget::PlotPolygon(const double *x, const double *y, std::size_t n, int lineColor, int fillColor) {
+    if (x == nullptr || y == nullptr || n == 0) return 0;
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Polygon;
+    p->xs.assign(x, x + n);
+    p->ys.assign(y, y + n);
+    p->color = lineColor;
+    p->fill = fillColor;
+    return Add(std::move(p));
+}
+
+bool GraphWidget::DeletePlot(int handle) {
+    auto keep = [&](std::unique_ptr<Plot> &p) {
+        if (p->red && spares_.size() < kMaxSpares) spares_.push_back(std::move(p->red));
+    };
+    bool found = false;
+    for (auto it = plots_.begin(); it != plots_.end();) {
+        if (handle == -1 || (*it)->handle == handle) {
+            keep(*it);
+            it = plots_.erase(it);
+            found = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!found) return handle == -1;
+    // a cursor on a deleted plot stays where it was, free
+    for (auto &c : cursors_)
+        if (c.plot != 0 && Find(c.plot) == nullptr) c.plot = 0;
+    Changed();
+    return true;
+}
+
+bool GraphWidget::HasPlot(int handle) const { return Find(handle) != nullptr; }
+
+std::vector<int> GraphWidget::PlotHandles() const {
+    std::vector<int> h;
+    for (const auto &p : plots_) h.push_back(p->handle);
+    return h;
+}
+
+bool GraphWidget::PlotPointCount(int handle, std::size_t *n) const {
+    const Plot *p = Find(handle);
+    if (p == nullptr || (p->kind != Plot::Waveform && p->kind != Plot::XY)) return false;
+    *n = p->kind == Plot::Waveform ? p->red->size() : p->xs.size();
+    return true;
+}
+
+bool GraphWidget::PointOf(const Plot &p, long index, double *x, double *y) const {
+    if (index < 0) return false;
+    const auto i = static_cast<std::size_t>(index);
+    if (p.kind == Plot::Waveform) {
+        if (i >= p.red->size()) return false;
+        *x = p.x0 + p.dx * static_cast<double>(i);
+        *y = p.YOf(p.red->Value(i));
+        return true;
+    }
+    if (p.kind == Plot::XY) {
+        if (i >= p.xs.size()) return false;
+        *x = p.xs[i];
+        *y = p.ys[i];
+        return true;
+    }
+    return false;
+}
+
+bool GraphWidget::PlotPoint(int handle, std::size_t index, double *x, double *y) const {
+    const Plot *p = Find(handle);
+    return p != nullptr && PointOf(*p, static_cast<long>(index), x, y);
+}
+
+bool GraphWidget::PlotData(int handle, std::vector<double> *x, std::vector<double> *y) const {
+    std::size_t n = 0;
+    if (!PlotPointCount(handle, &n)) return false;
+    const Plot *p = Find(handle);
+    x->resize(n);
+    y->resize(n);
+    for (std::size_t i = 0; i < n; ++i) PointOf(*p, static_cast<long>(i), &(*x)[i], &(*y)[i]);
+    return true;
+}
+
+std::size_t GraphWidget::PlotBytes(int handle) const {
+    const Plot *p = Find(handle);
+    if (p == nullptr) return 0;
+    std::size_t bytes = sizeof(Plot) + p->env.cols.capacity() * sizeof(EnvelopeColumn);
+    if (p->red) bytes += p->red->BytesKept();
+    bytes += (p->xs.capacity() + p->ys.capacity()) * sizeof(double) + p->text.capacity();
+    return bytes;
+}
+
+long GraphWidget::NearestIndex(const Plot &p, double x) const {
+    if (p.kind == Plot::Waveform) {
+        const double n = static_cast<double>(p.red->size());
+        const double k = std::round((x - p.x0) / p.dx);
+        return static_cast<long>(std::clamp(std::isfinite(k) ? k : 0.0, 0.0, n - 1));
+    }
+    long best = 0;
+    double d = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < p.xs.size(); ++i)
+        if (std::fabs(p.xs[i] - x) < d) {
+            d = std::fabs(p.xs[i] - x);
+            best = static_cast<long>(i);
+        }
+    return best;
+}
+
+// ---- axes
+
+void GraphWidget::SetAxisScaling(int axis, int mode, double min, double max) {
+    AxisState &a = axes_[axis == kYAxis ? 1 : 0];
+    a.mode = mode == kAutoScale ? kAutoScale : kManualScale;
+    if (a.mode == kManualScale && std::isfinite(min) && std::isfinite(max) && min != max) {
+        a.min = std::min(min, max);
+        a.max = std::max(min, max);
+    }
+    Changed();
+}
+
+void GraphWidget::Range(int axis, double *min, double *max) const {
+    const AxisState &a = axes_[axis == kYAxis ? 1 : 0];
+    if (a.mode == kManualScale) {
+        *min = a.min;
+        *max = a.max;
+        return;
+    }
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    auto take = [&](double v) {
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+    for (const auto &p : plots_) {
+        if (p->kind == Plot::Waveform) {
+            if (axis == kXAxis) {
+                take(p->x0);
+                take(p->x0 + p->dx * static_cast<double>(p->red->size() - 1));
+            } else if (p->red->Overall().valid()) {
+                take(p->YOf(p->red->Overall().min));
+                take(p->YOf(p->red->Overall().max));
+            }
+        } else if (p->kind == Plot::XY || p->kind == Plot::Polygon) {
+            const auto &v = axis == kXAxis ? p->xs : p->ys;
+            for (double d : v) take(d);
+            if (axis == kXAxis && p->kind == Plot::XY && p->plotStyle == kPlotVerticalBar && p->xs.size() > 1) {
+                const double w = std::fabs(p->xs[1] - p->xs[0]) / 2;
+                take(lo - w);
+                take(hi + w);
+            }
+            if (axis == kYAxis && p->kind == Plot::XY && p->plotStyle == kPlotVerticalBar) take(0.0);
+        }
+    }
+    if (!(lo <= hi)) {  // nothing to scale to: keep the last range
+        *min = a.min;
+        *max = a.max;
+        return;
+    }
+    AutoscaleRange(lo, hi, min, max);
+}
+
+void GraphWidget::AxisScaling(int axis, int *mode, double *min, double *max) const {
+    *mode = axes_[axis == kYAxis ? 1 : 0].mode;
+    Range(axis, min, max);
+}
+
+void GraphWidget::SetAxisName(int axis, const std::string &name) {
+    axes_[axis == kYAxis ? 1 : 0].name = name;
+    Changed();
+}
+
+std::string GraphWidget::AxisName(int axis) const { return axes_[axis == kYAxis ? 1 : 0].name; }
+
+void GraphWidget::ClearAxisLabels(int axis) {
+    axes_[axis == kYAxis ? 1 : 0].labels.clear();
+    Changed();
+}
+
+void GraphWidget::AddAxisLabel(int axis, double value, const std::string &text) {
+    axes_[axis == kYAxis ? 1 : 0].labels.emplace_back(value, text);
+    Changed();
+}
+
+// ---- look
+
+void GraphWidget::SetPlotBackColor(int rgb) { plotBack_ = rgb; Changed(); }
+void GraphWidget::SetFrameColor(int rgb) { frame_ = rgb; Changed(); }
+void GraphWidget::SetGridColor(int rgb) { grid_ = rgb; Changed(); }
+void GraphWidget::SetLabelColor(int rgb) { labelColor_ = rgb; Changed(); }
+
+void GraphWidget::SetLabelFont(const std::string &family, int points) {
+    labelFamily_ = family;
+    if (points > 0) labelSize_ = points;
+    Changed();
+}
+
+QRect GraphWidget::PlotArea() const {
+    const QFontMetrics fm(FontFor(labelFamily_, labelSize_));
+    const int left = fm.horizontalAdvance(QStringLiteral("-888.888m")) + fm.height() + 8;
+    const int top = fm.height() / 2 + 4;
+    const int right = fm.horizontalAdvance(QStringLiteral("888.88m")) / 2 + 4;
+    const int bottom = 2 * fm.height() + 8;
+    return QRect(left, top, std::max(1, width() - left - right), std::max(1, height() - top - bottom));
+}
+
+// ---- cursors
+
+void GraphWidget::SetNumCursors(int n) {
+    n = std::clamp(n, 0, 10);
+    const int old = static_cast<int>(cursors_.size());
+    cursors_.resize(n);
+    for (int i = old; i < n; ++i) cursors_[i].color = kTransparent;  // hidden until given a colour
+    Changed();
+}
+
+bool GraphWidget::SetCursor(int cursor, double x, double y) {
+    if (cursor < 1 || cursor > NumCursors()) return false;
+    CursorState &c = cursors_[cursor - 1];
+    if (const Plot *p = c.plot ? Find(c.plot) : nullptr) {
+        c.index = NearestIndex(*p, x);
+        PointOf(*p, c.index, &c.x, &c.y);
+    } else {
+        c.plot = 0;
+        c.x = x;
+        c.y = y;
+    }
+    Changed();
+    return true;
+}
+
+bool GraphWidget::Cursor(int cursor, double *x, double *y) const {
+    if (cursor < 1 || cursor > NumCursors()) return false;
+    const CursorState &c = cursors_[cursor - 1];
+    *x = c.x;
+    *y = c.y;
+    if (const Plot *p = c.plot ? Find(c.plot) : nullptr) PointOf(*p, c.index, x, y);
+    return true;
+}
+
+bool GraphWidget::AttachCursor(int cursor, int plot, long index) {
+    if (cursor < 1 || cursor > NumCursors()) return false;
+    const Plot *p = Find(plot);
+    double x, y;
+    if (p == nullptr || !PointOf(*p, index, &x, &y)) return false;
+    CursorState &c = cursors_[cursor - 1];
+    c.plot = plot;
+    c.index = index;
+    c.x = x;
+    c.y = y;
+    Changed();
+    return true;
+}
+
+bool GraphWidget::CursorAttachment(int cursor, int *plot, long *index) const {
+    if (cursor < 1 || cursor > NumCursors()) return false;
+    const CursorState &c = cursors_[cursor - 1];
+    *plot = c.plot && Find(c.plot) ? c.plot : 0;
+    *index = *plot ? c.index : 0;
+    return true;
+}
+
+bool GraphWidget::SetCursorColor(int cursor, int rgb) {
+    if (cursor < 1 || cursor > NumCursors()) return false;
+    cursors_[cursor - 1].color = rgb;
+    Changed();
+    return true;
+}
+
+int GraphWidget::CursorColor(int cursor) const {
+    return cursor >= 1 && cursor <= NumCursors() ? cursors_[cursor - 1].color : -1;
+}
+
+bool GraphWidget::SetCursorStyle(int cursor, int style) {
+    if (cursor < 1 || cursor > NumCursors() || style < kCursorLongCross || style > kCursorShortCrossAlt) return false;
+    cursors_[cursor - 1].style = style;
+    Changed();
+    return true;
+}
+
+int GraphWidget::CursorStyle(int cursor) const {
+    return cursor >= 1 && cursor <= NumCursors() ? cursors_[cursor - 1].style : -1;
+}
+
+// ---- conversions
+
+void GraphWidget::PixelToGraph(QPointF px, double *x, double *y) const {
+    const QRect a = PlotArea();
+    double xmin, xmax, ymin, ymax;
+    Range(kXAxis, &xmin, &xmax);
+    Range(kYAxis, &ymin, &ymax);
+    *x = AxisMap{xmin, xmax, double(a.left()), double(a.width())}.ToValue(px.x());
+    *y = AxisMap{ymin, ymax, double(a.top() + a.height()), -double(a.height())}.ToValue(px.y());
+}
+
+QPointF GraphWidget::GraphToPixel(double x, double y) const {
+    const QRect a = PlotArea();
+    double xmin, xmax, ymin, ymax;
+    Range(kXAxis, &xmin, &xmax);
+    Range(kYAxis, &ymin, &ymax);
+    return {AxisMap{xmin, xmax, double(a.left()), double(a.width())}.ToPixel(x),
+            AxisMap{ymin, ymax, double(a.top() + a.height()), -double(a.height())}.ToPixel(y)};
+}
+
+// ---- painting
+
+void GraphWidget::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    Paint(p);
+    // storage of deleted waveforms that no new plot took is given back once the graph is shown
+    spares_.clear();
+}
+
+void GraphWidget::resizeEvent(QResizeEvent *) { update(); }
+
+void GraphWidget::Paint(QPainter &p) {
+    p.fillRect(rect(), Rgb(Visible(frame_) ? frame_ : 0xC0C0C0));
+    const QRect area = PlotArea();
+    double xmin, xmax, ymin, ymax;
+    Range(kXAxis, &xmin, &xmax);
+    Range(kYAxis, &ymin, &ymax);
+    const AxisMap mx{xmin, xmax, double(area.left()), double(area.width())};
+    const AxisMap my{ymin, ymax, double(area.top() + area.height()), -double(area.height())};
+    p.fillRect(area, Rgb(Visible(plotBack_) ? plotBack_ : 0));
+    PaintAxes(p, area, xmin, xmax, ymin, ymax);
+
+    p.save();
+    p.setClipRect(area);
+    for (const auto &plot : plots_) {
+        const QColor color = Rgb(plot->color);
+        switch (plot->kind) {
+        case Plot::Waveform: PaintWaveform(p, *plot, area, mx, my); break;
+        case Plot::XY: PaintXY(p, *plot, area, mx, my); break;
+        case Plot::Rect: {
+            const QRectF r = QRectF(QPointF(ClampPx(mx.ToPixel(plot->xs[0])), ClampPx(my.ToPixel(plot->ys[0]))),
+                                    QPointF(ClampPx(mx.ToPixel(plot->xs[1])), ClampPx(my.ToPixel(plot->ys[1]))))
+                                 .normalized();
+            if (Visible(plot->fill)) p.fillRect(r, Rgb(plot->fill));
+            if (Visible(plot->color)) {
+                p.setPen(QPen(color, 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r);
+            }
+            break;
+        }
+        case Plot::Line:
+            if (Visible(plot->color)) {
+                p.setPen(QPen(color, 1, PenStyleOf(plot->lineStyle)));
+                p.drawLine(QPointF(ClampPx(mx.ToPixel(plot->xs[0])), ClampPx(my.ToPixel(plot->ys[0]))),
+                           QPointF(ClampPx(mx.ToPixel(plot->xs[1])), ClampPx(my.ToPixel(plot->ys[1]))));
+            }
+            break;
+        case Plot::Polygon: {
+            QPolygonF poly;
+            for (std::size_t i = 0; i < plot->xs.size(); ++i)
+                poly << QPointF(ClampPx(mx.ToPixel(plot->xs[i])), ClampPx(my.ToPixel(plot->ys[i])));
+            p.setPen(Visible(plot->color) ? QPen(color, 1) : QPen(Qt::NoPen));
+            p.setBrush(Visible(plot->fill) ? QBrush(Rgb(plot->fill)) : QBrush(Qt::NoBrush));
+            p.drawPolygon(poly);
+            p.setBrush(Qt::NoBrush);
+            break;
+        }
+        case Plot::Text: {
+            const QFont f = FontFor(plot->font, labelSize_);
+            const QFontMetrics fm(f);
+            const QString t = QString::fromStdString(plot->text);
+            QRect r(0, 0, fm.horizontalAdvance(t) + 4, fm.height());
+            r.moveTopLeft(QPoint(int(std::lround(ClampPx(mx.ToPixel(plot->xs[0])))),
+                                 int(std::lround(ClampPx(my.ToPixel(plot->ys[0]))))));
+            // a text at an edge of the plot area is moved in so that it stays readable
+            if (r.right() > area.right()) r.moveRight(area.right());
+            if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+            if (r.left() < area.left()) r.moveLeft(area.left());
+            if (r.top() < area.top()) r.moveTop(area.top());
+            if (Visible(plot->back)) p.fillRect(r, Rgb(plot->back));
+            p.setFont(f);
+            p.setPen(color);
+            p.drawText(r, Qt::AlignCenter, t);
+            break;
+        }
+        }
+    }
+    PaintCursors(p, area, mx, my);
+    p.restore();
+}
+
+void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax) {
+    // grid: 10 divisions each way
+    p.setPen(QPen(Rgb(Visible(grid_) ? grid_ : 0x606060), 1, Qt::DotLine));
+    if (Visible(grid_))
+        for (int i = 1; i < kDivisions; ++i) {
+            const int x = area.left() + int(std::lround(double(area.width()) * i / kDivisions));
+            const int y = area.top() + int(std::lround(double(area.height()) * i / kDivisions));
+            p.drawLine(x, area.top(), x, area.bottom());
+            p.drawLine(area.left(), y, area.right(), y);
+        }
+    p.setPen(QPen(Rgb(0x808080), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(area.adjusted(0, 0, -1, -1));
+
+    const QFont f = FontFor(labelFamily_, labelSize_);
+    const QFontMetrics fm(f);
+    p.setFont(f);
+    p.setPen(Rgb(Visible(labelColor_) ? labelColor_ : 0));
+    const int labelTop = area.bottom() + 4;
+    // x labels: the custom ones when there are any, else one per division (fewer when crowded)
+    if (!axes_[0].labels.empty()) {
+        const AxisMap mx{xmin, xmax, double(area.left()), double(area.width())};
+        for (const auto &[v, text] : axes_[0].labels) {
+            const double px = mx.ToPixel(v);
+            if (px < area.left() - 1 || px > area.right() + 1) continue;
+            const QString t = QString::fromStdString(text);
+            const int w = fm.horizontalAdvance(t);
+            p.drawText(QRect(int(px) - w / 2 - 1, labelTop, w + 2, fm.height()), Qt::AlignCenter, t);
+        }
+    } else {
+        const auto labels = AxisLabels(xmin, xmax, kDivisions);
+        int widest = 0;
+        for (const auto &l : labels) widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(l)));
+        const double pitch = double(area.width()) / kDivisions;
+        const int every = std::max(1, int(std::ceil((widest + 6) / std::max(1.0, pitch))));
+        for (int i = 0; i <= kDivisions; i += every) {
+            const QString t = QString::fromStdString(labels[i]);
+            const int w = fm.horizontalAdvance(t);
+            const int x = area.left() + int(std::lround(pitch * i));
+            p.drawText(QRect(x - w / 2 - 1, labelTop, w + 2, fm.height()), Qt::AlignCenter, t);
+        }
+    }
+    {
+        const auto labels = AxisLabels(ymin, ymax, kDivisions);
+        const double pitch = double(area.height()) / kDivisions;
+        const int every = std::max(1, int(std::ceil((fm.height() + 2) / std::max(1.0, pitch))));
+        for (int i = 0; i <= kDivisions; i += every) {
+            const QString t = QString::fromStdString(labels[i]);
+            const int y = area.bottom() - int(std::lround(pitch * i));
+            p.drawText(QRect(fm.height() + 2, y - fm.height() / 2, area.left() - fm.height() - 6, fm.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, t);
+        }
+    }
+    // axis names: x below its labels, y turned along the left edge
+    if (!axes_[0].name.empty())
+        p.drawText(QRect(area.left(), labelTop + fm.height() + 1, area.width(), fm.height()), Qt::AlignCenter,
+                   QString::fromStdString(axes_[0].name));
+    if (!axes_[1].name.empty()) {
+        p.save();
+        p.translate(2, area.top() + area.height() / 2);
+        p.rotate(-90);
+        p.drawText(QRect(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignCenter,
+                   QString::fromStdString(axes_[1].name));
+        p.restore();
+    }
+}
+
+void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my) {
+    if (!Visible(plot.color)) return;
+    const WaveformReduction &r = *plot.red;
+    const int W = area.width();
+    // sample position of the left edge of the plot area and samples per pixel column
+    const double first = (mx.min - plot.x0) / plot.dx;
+    const double perColumn = (mx.max - mx.min) / (double(W) * plot.dx);
+    p.setPen(QPen(Rgb(plot.color), 1, PenStyleOf(plot.lineStyle)));
+    auto ypx = [&](double v) { return ClampPx(my.ToPixel(plot.YOf(v))); };
+
+    if (!(std::fabs(perColumn) > 2.0) || plot.plotStyle == kPlotScatter) {
+        // few samples per column: the samples themselves, as a line or as points
+        const double a = std::floor(std::min(first, first + perColumn * W)) - 1;
+        const double b = std::ceil(std::max(first, first + perColumn * W)) + 1;
+        const double n = double(r.size());
+        const auto ia = std::size_t(std::clamp(a, 0.0, n)), ib = std::size_t(std::clamp(b + 1, 0.0, n));
+        if (std::fabs(perColumn) > 2.0) {
+            // points of a dense scatter plot: one per pixel column is all that shows
+        }
+        QPolygonF line;
+        auto flush = [&] {
+            if (line.size() > 1) p.drawPolyline(line);
+            else if (line.size() == 1) p.drawPoint(line[0]);
+            line.clear();
+        };
+        const std::size_t stride = std::fabs(perColumn) > 2.0 ? std::size_t(std::fabs(perColumn)) : 1;
+        for (std::size_t i = ia; i < ib; i += stride) {
+            const double v = r.Value(i);
+            if (!std::isfinite(v)) {
+                flush();
+                continue;
+            }
+            const QPointF pt(ClampPx(mx.ToPixel(plot.x0 + plot.dx * double(i))), ypx(v));
+            if (plot.plotStyle == kPlotScatter) {
+                if ((i % std::size_t(plot.pointFrequency)) == 0) DrawPoint(p, pt, plot.pointStyle);
+            } else {
+                line << pt;
+            }
+        }
+        flush();
+        return;
+    }
+
+    // many samples per column: the min/max envelope, one vertical stroke per column, each joined to
+    // the last sample of the column before so that a steep edge shows as a stroke, never a gap
+    EnvelopeCache &e = plot.env;
+    if (e.columns != W || e.first != first || e.perColumn != perColumn) {
+        e.cols.resize(std::size_t(W));
+        if (perColumn > 0) {
+            r.Envelope(first, perColumn, W, e.cols.data());
+        } else {  // a negative step: columns run from the last sample down
+            r.Envelope(first + perColumn * W, -perColumn, W, e.cols.data());
+            std::reverse(e.cols.begin(), e.cols.end());
+            for (auto &c : e.cols) std::swap(c.first, c.last);
+        }
+        e.columns = W;
+        e.first = first;
+        e.perColumn = perColumn;
+    }
+    QVector<QLineF> strokes;
+    strokes.reserve(W);
+    bool havePrev = false;
+    double prevLast = 0;
+    for (int c = 0; c < W; ++c) {
+        const EnvelopeColumn &col = e.cols[std::size_t(c)];
+        if (col.count == 0 || !(col.min <= col.max)) {
+            havePrev = false;
+            continue;
+        }
+        double y1 = ypx(col.min), y2 = ypx(col.max);
+        if (y1 > y2) std::swap(y1, y2);
+        if (havePrev) {
+            y1 = std::min(y1, prevLast);
+            y2 = std::max(y2, prevLast);
+        }
+        const double x = area.left() + c + 0.5;
+        strokes.append(QLineF(x, y1, x, y2 + (y2 - y1 < 1 ? 0.5 : 0.0)));
+        havePrev = std::isfinite(col.last);
+        if (havePrev) prevLast = ypx(col.last);
+    }
+    p.drawLines(strokes);
+}
+
+void GraphWidget::PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my) {
+    if (!Visible(plot.color)) return;
+    const QColor color = Rgb(plot.color);
+    const std::size_t n = plot.xs.size();
+    if (plot.plotStyle == kPlotVerticalBar) {
+        // bars centred on x, as wide as the spacing of x
+        const double w = n > 1 ? std::fabs(plot.xs[1] - plot.xs[0]) : (mx.max - mx.min) / 20;
+        const double base = ClampPx(my.ToPixel(std::clamp(0.0, my.min, my.max)));
+        p.setPen(QPen(color.darker(130), 1));
+        p.setBrush(color);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(plot.xs[i]) || !std::isfinite(plot.ys[i])) continue;
+            const QRectF r(QPointF(ClampPx(mx.ToPixel(plot.xs[i] - w / 2)), ClampPx(my.ToPixel(plot.ys[i]))),
+                           QPointF(ClampPx(mx.ToPixel(plot.xs[i] + w / 2)), base));
+            p.drawRect(r.normalized());
+        }
+        p.setBrush(Qt::NoBrush);
+        return;
+    }
+    p.setPen(QPen(color, 1, PenStyleOf(plot.lineStyle)));
+    QPolygonF line;
+    auto flush = [&] {
+        if (line.size() > 1) p.drawPolyline(line);
+        line.clear();
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(plot.xs[i]) || !std::isfinite(plot.ys[i])) {
+            flush();
+            continue;
+        }
+        const QPointF pt(ClampPx(mx.ToPixel(plot.xs[i])), ClampPx(my.ToPixel(plot.ys[i])));
+        if (plot.plotStyle == kPlotScatter) {
+            if (i % std::size_t(plot.pointFrequency) == 0) {
+                p.setPen(QPen(color, 1));
+                DrawPoint(p, pt, plot.pointStyle);
+            }
+        } else {
+            line << pt;
+        }
+    }
+    flush();
+    (void)area;
+}
+
+void GraphWidget::PaintCursors(QPainter &p, const QRect &area, const AxisMap &mx, const AxisMap &my) {
+    for (int i = 1; i <= NumCursors(); ++i) {
+        const CursorState &c = cursors_[std::size_t(i - 1)];
+        if (!Visible(c.color)) continue;
+        double x, y;
+        Cursor(i, &x, &y);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        const double px = std::round(ClampPx(mx.ToPixel(x))), py = std::round(ClampPx(my.ToPixel(y)));
+        p.setPen(QPen(Rgb(c.color), 1));
+        switch (c.style) {
+        case kCursorLongCross:
+            p.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+            p.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+            break;
+        case kCursorVerticalLine: p.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom())); break;
+        case kCursorHorizontalLine: p.drawLine(QPointF(area.left(), py), QPointF(area.right(), py)); break;
+        default:
+            p.drawLine(QPointF(px - 8, py), QPointF(px + 8, py));
+            p.drawLine(QPointF(px, py - 8), QPointF(px, py + 8));
+            break;
+        }
+    }
+}
+
+// ---- events
+
+int GraphWidget::Raise(int event, int d1, int d2) { return sink_ ? sink_(event, d1, d2) : 0; }
+
+int GraphWidget::RaiseMouse(int event, QPoint widgetPos) {
+    const QPoint o = Out(widgetPos);
+    return Raise(event, o.y(), o.x());
+}
+
+void GraphWidget::MoveDragCursor(QPoint pos) {
+    // the mouse moves the highest-numbered cursor (cursor 4 of a graph with four)
+    if (NumCursors() == 0) return;
+    const QRect a = PlotArea();
+    const QPoint in(std::clamp(pos.x(), a.left(), a.right()), std::clamp(pos.y(), a.top(), a.bottom()));
+    double x, y;
+    PixelToGraph(in, &x, &y);
+    SetCursor(NumCursors(), x, y);
+}
+
+void GraphWidget::mousePressEvent(QMouseEvent *e) {
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        dragging_ = PlotArea().contains(pos);
+        if (dragging_) MoveDragCursor(pos);
+        RaiseMouse(kEvLeftClick, pos);
+    } else if (e->button() == Qt::RightButton) {
+        RaiseMouse(kEvRightClick, pos);
+    }
+}
+
+void GraphWidget::mouseMoveEvent(QMouseEvent *e) {
+    const QPoint pos = e->position().toPoint();
+    if (dragging_ && (e->buttons() & Qt::LeftButton)) {
+        MoveDragCursor(pos);
+        RaiseMouse(kEvValueChanged, pos);
+    } else if (e->buttons() == Qt::NoButton) {
+        RaiseMouse(kEvMouseMove, pos);
+    }
+}
+
+void GraphWidget::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        RaiseMouse(kEvCommit, e->position().toPoint());
+    }
+}
+
+void GraphWidget::mouseDoubleClickEvent(QMouseEvent *e) {
+    const QPoint pos = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) RaiseMouse(kEvLeftDoubleClick, pos);
+    else if (e->button() == Qt::RightButton) RaiseMouse(kEvRightDoubleClick, pos);
+}
+
+void GraphWidget::keyPressEvent(QKeyEvent *e) {
+    const int key = KeyCode(e);
+    if (key == 0) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    // the graph itself neither zooms nor pans on keys; the callback decides
+    if (Raise(kEvKeyPress, key, Modifiers(e->modifiers())) == 0) Raise(kEvCommit, 0, 0);
+    e->accept();
+}
+
+void GraphWidget::focusInEvent(QFocusEvent *e) {
+    QWidget::focusInEvent(e);
+    Raise(kEvGotFocus, 0, 0);
+}
+
+}  // namespace graph

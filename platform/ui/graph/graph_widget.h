@@ -1,0 +1,197 @@
+#pragma once
+// The graph control's widget: plot area with a 10 x 10 grid, a bottom x axis and a left y axis,
+// plots (waveforms, XY, texts, rectangles, lines, polygons) by handle, cursors, and the mouse and
+// key events of the control. It paints through QPainter only, so the screen, a PNG and a PDF get
+// the same picture. graph.h binds it to the panels of the user-interface layer.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/graph/graph_axis.h"
+#include "platform/ui/graph/waveform_reduction.h"
+
+namespace graph {
+
+// Plot styles of waveform and XY plots.
+enum PlotStyle : int {
+    kPlotThinLine = 0,     // points joined by a thin line
+    kPlotScatter = 2,      // points only
+    kPlotVerticalBar = 8,  // bars centred on x, height y, as wide as the spacing of x
+};
+// Point styles of scatter plots.
+enum PointStyle : int {
+    kPointDot = 0,          // a 3 x 3 dot
+    kPointEmptySquare = 1,  // a 7 x 7 square frame
+    kPointSolidSquare = 2,
+    kPointCross = 3,        // +
+    kPointX = 4,            // x
+    kPointEmptyCircle = 5,
+    kPointSolidCircle = 6,
+};
+// Line styles.
+enum LineStyle : int { kLineSolid = 0, kLineDash = 1, kLineDot = 2 };
+// Cursor styles.
+enum CursorStyle : int {
+    kCursorLongCross = 0,       // lines across the whole plot area
+    kCursorVerticalLine = 1,
+    kCursorHorizontalLine = 2,
+    kCursorShortCross = 3,      // a cross 17 pixels wide (style 4 draws the same)
+    kCursorShortCrossAlt = 4,
+};
+enum Axis : int { kXAxis = 0, kYAxis = 1 };
+enum ScaleMode : int { kManualScale = 0, kAutoScale = 1 };
+
+// The events the widget reports: a UiEvent code (ui.h) with its two data values. For mouse events
+// d1 is the pointer's y and d2 its x, in the coordinates that the widget's point mapping gives
+// (widget coordinates unless a mapping is set). For key presses d1 is the key code (UiKey or a
+// Unicode character) and d2 the modifier bits. A non-zero result of a key press swallows it (no
+// commit follows).
+using GraphEventSink = std::function<int(int event, int d1, int d2)>;
+
+struct EnvelopeCache;
+
+class GraphWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit GraphWidget(QWidget *parent = nullptr);
+    ~GraphWidget() override;
+
+    void SetEventSink(GraphEventSink sink) { sink_ = std::move(sink); }
+    // Maps a widget point to the coordinates events report (the panel's client area, say).
+    void SetPointMapping(std::function<QPoint(QPoint)> out, std::function<QPoint(QPoint)> in) {
+        mapOut_ = std::move(out);
+        mapIn_ = std::move(in);
+    }
+
+    // ---- plots: each returns a new handle (> 0, never reused in the process), or 0 on failure
+    int PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx,
+                     int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color);
+    int PlotXY(const double *x, const double *y, std::size_t n, int plotStyle, int pointStyle, int lineStyle,
+               int pointFrequency, int color);
+    int PlotText(double x, double y, const std::string &text, const std::string &font, int textColor, int backColor);
+    int PlotRectangle(double x1, double y1, double x2, double y2, int frameColor, int fillColor);
+    int PlotLine(double x1, double y1, double x2, double y2, int color, int lineStyle);
+    int PlotPolygon(const double *x, const double *y, std::size_t n, int lineColor, int fillColor);
+    // Deletes one plot (false when the graph holds no such handle) or, with handle -1, all.
+    bool DeletePlot(int handle);
+    bool HasPlot(int handle) const;
+    std::vector<int> PlotHandles() const;
+    // Point count and values of a waveform or XY plot (waveform values as kept, with gain and offset).
+    bool PlotPointCount(int handle, std::size_t *n) const;
+    bool PlotPoint(int handle, std::size_t index, double *x, double *y) const;
+    bool PlotData(int handle, std::vector<double> *x, std::vector<double> *y) const;
+    // Bytes the graph keeps for a plot (its reduced form and copies).
+    std::size_t PlotBytes(int handle) const;
+
+    // Delayed drawing: while set, changes wait for Refresh().
+    void SetDelayedDraw(bool delayed) { delayed_ = delayed; }
+    bool DelayedDraw() const { return delayed_; }
+    void Refresh();
+
+    // ---- axes
+    void SetAxisScaling(int axis, int mode, double min, double max);
+    // The mode and the range in force (autoscaling gives the range the plots need now).
+    void AxisScaling(int axis, int *mode, double *min, double *max) const;
+    void SetAxisName(int axis, const std::string &name);
+    std::string AxisName(int axis) const;
+    void ClearAxisLabels(int axis);
+    void AddAxisLabel(int axis, double value, const std::string &text);
+
+    // ---- look
+    void SetPlotBackColor(int rgb);
+    int PlotBackColor() const { return plotBack_; }
+    void SetFrameColor(int rgb);
+    int FrameColor() const { return frame_; }
+    void SetGridColor(int rgb);
+    int GridColor() const { return grid_; }
+    void SetLabelColor(int rgb);
+    int LabelColor() const { return labelColor_; }
+    void SetLabelFont(const std::string &family, int points);
+    std::string LabelFontFamily() const { return labelFamily_; }
+    int LabelFontSize() const { return labelSize_; }
+    // The plot area in widget pixels.
+    QRect PlotArea() const;
+
+    // ---- cursors, numbered from 1
+    void SetNumCursors(int n);
+    int NumCursors() const { return static_cast<int>(cursors_.size()); }
+    bool SetCursor(int cursor, double x, double y);
+    bool Cursor(int cursor, double *x, double *y) const;
+    // Attaches the cursor to point index of a waveform or XY plot (it then sits on that point and a
+    // drag snaps it to the nearest point); false for an unknown plot or index.
+    bool AttachCursor(int cursor, int plot, long index);
+    bool CursorAttachment(int cursor, int *plot, long *index) const;
+    bool SetCursorColor(int cursor, int rgb);
+    int CursorColor(int cursor) const;
+    bool SetCursorStyle(int cursor, int style);
+    int CursorStyle(int cursor) const;
+
+    // ---- conversions between widget pixels and graph units (within or outside the plot area)
+    void PixelToGraph(QPointF px, double *x, double *y) const;
+    QPointF GraphToPixel(double x, double y) const;
+
+    // Paints the whole control into a painter whose device has the widget's size.
+    void Paint(QPainter &p);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+
+public:
+    struct Plot;
+    struct CursorState {
+        double x = 0, y = 0;
+        int color = 0x1000000;  // transparent: hidden
+        int style = kCursorLongCross;
+        int plot = 0;     // attached plot handle, 0 free
+        long index = 0;
+    };
+    struct AxisState {
+        int mode = kAutoScale;
+        double min = 0, max = 10;
+        std::string name;
+        std::vector<std::pair<double, std::string>> labels;
+    };
+
+private:
+    std::vector<std::unique_ptr<Plot>> plots_;
+    std::vector<std::unique_ptr<WaveformReduction>> spares_;  // storage of deleted waveforms, reused
+    std::vector<CursorState> cursors_;
+    AxisState axes_[2];
+    int plotBack_ = 0x000000, frame_ = 0xC0C0C0, grid_ = 0x606060, labelColor_ = 0x000000;
+    std::string labelFamily_;
+    int labelSize_ = 9;
+    bool delayed_ = false;
+    bool dragging_ = false;
+    GraphEventSink sink_;
+    std::function<QPoint(QPoint)> mapOut_, mapIn_;
+
+    Plot *Find(int handle) const;
+    int Add(std::unique_ptr<Plot> p);
+    void Changed();
+    void Range(int axis, double *min, double *max) const;
+    QPoint Out(QPoint p) const { return mapOut_ ? mapOut_(p) : p; }
+    int Raise(int event, int d1, int d2);
+    int RaiseMouse(int event, QPoint widgetPos);
+    void MoveDragCursor(QPoint widgetPos);
+    bool PointOf(const Plot &p, long index, double *x, double *y) const;
+    long NearestIndex(const Plot &p, double x) const;
+    void PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my);
+    void PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my);
+    void PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax);
+    void PaintCursors(QPainter &p, const QRect &area, const AxisMap &mx, const AxisMap &my);
+};
+
+// The next plot handle of the process.
+int NewPlotHandle();
+
+}  // namespace graph

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/ui/graph/graph_widget.h"
+
+namespace {
+
+using graph::GraphWidget;
+
+QApplication *App() {
+    static int argc = 1;
+    static char name[] = "test_graph_widget";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    return app;
+}
+
+struct Event {
+    int event, d1, d2;
+    bool operator==(const Event &o) const { return event == o.event && d1 == o.d1 && d2 == o.d2; }
+};
+std::ostream &operator<<(std::ostream &os, const Event &e) { return os << "{" << e.event << "," << e.d1 << "," << e.d2 << "}"; }
+
+class GraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        g = std::make_unique<GraphWidget>();
+        g->resize(600, 400);
+        g->SetEventSink([this](int e, int d1, int d2) {
+            events.push_back({e, d1, d2});
+            return swallowKeys && e == 7 ? 1 : 0;
+        });
+        g->SetAxisScaling(graph::kXAxis, graph::kManualScale, 0, 10);
+        g->SetAxisScaling(graph::kYAxis, graph::kManualScale, -1, 1);
+    }
+    QImage Render() {
+        QImage img(g->size(), QImage::Format_RGB32);
+        QPainter p(&img);
+        g->Paint(p);
+        return img;
+    }
+    static int Count(const QImage &img, QRgb c, QRect r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF);
+        return n;
+    }
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), g->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(g.get(), &e);
+    }
+    std::unique_ptr<GraphWidget> g;
+    std::vector<Event> events;
+    bool swallowKeys = false;
+};
+
+TEST_F(GraphTest, EveryPlotKindDrawsUntilItsHandleIsDeleted) {
+    const std::vector<double> y = {0, 0.5, -0.5, 0.25, 0.75}, x = {1, 3, 5, 7, 9};
+    struct Kind {
+        const char *name;
+        int colour;
+        std::function<int()> plot;
+    };
+    const std::vector<Kind> kinds = {
+        {"waveform", 0xFF0000, [&] { return g->PlotWaveform(y.data(), y.size(), 1, 0, 1, 2, graph::kPlotThinLine, 0, 0, 1, 0xFF0000); }},
+        {"xy line", 0x00FF00, [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotThinLine, 0, 0, 1, 0x00FF00); }},
+        {"scatter", 0x0000FF, [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotScatter, graph::kPointSolidSquare, 0, 1, 0x0000FF); }},
+        {"bars", 0xFFFF00, [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotVerticalBar, 0, 0, 0, 0xFFFF00); }},
+        {"text", 0xFF00FF, [&] { return g->PlotText(2, 0.5, "W = 0.25", "NIAppMetaFont", 0xFF00FF, 0x000000); }},
+        {"filled rectangle", 0x00FFFF, [&] { return g->PlotRectangle(2, -0.5, 4, 0.5, 0x00FFFF, 0x00FFFF); }},
+        {"dashed line", 0x808000, [&] { return g->PlotLine(0, 0.1, 10, 0.1, 0x808000, graph::kLineDash); }},
+        {"polygon", 0x008000, [&] {
+             const double px[] = {6, 8, 7}, py[] = {-0.8, -0.8, -0.2};
+             return g->PlotPolygon(px, py, 3, 0x008000, 0x008000);
+         }},
+    };
+    const QRect area = g->PlotArea();
+    std::vector<int> handles;
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const int h = k.plot();
+        ASSERT_GT(h, 0);
+        EXPECT_GT(Count(Render(), k.colour, area), 0);
+        EXPECT_TRUE(g->DeletePlot(h));
+        EXPECT_EQ(Count(Render(), k.colour, area), 0);
+        EXPECT_FALSE(g->DeletePlot(h));  // a second delete finds nothing
+        handles.push_back(h);
+    }
+    // handles are never reused, not even across graphs
+    GraphWidget other;
+    const int h = other.PlotText(0, 0, "x", "", 0xFFFFFF, 0x1000000);
+    for (int old : handles) EXPECT_NE(h, old);
+    EXPECT_GT(h, handles.back());
+}
+
+TEST_F(GraphTest, AttachedCursorReadsItsPointAfterTheSourceIsGone) {
+    auto samples = std::make_unique<std::vector<double>>(100000);
+    for (std::size_t i = 0; i < samples->size(); ++i) (*samples)[i] = std::sin(i * 1e-3);
+    const double want = (*samples)[777] * 0.5 + 0.1;
+    const int h = g->PlotWaveform(samples->data(), samples->size(), 0.5, 0.1, 2.0, 1e-4, 0, 0, 0, 1, 0xFFFFFF);
+    ASSERT_GT(h, 0);
+    samples.reset();  // the caller frees its buffer at once
+    ASSERT_TRUE(g->AttachCursor(1, h, 777));
+    double x, y;
+    ASSERT_TRUE(g->Cursor(1, &x, &y));
+    EXPECT_DOUBLE_EQ(x, 2.0 + 777 * 1e-4);
+    EXPECT_NEAR(y, want, 1e-5);
+    // moving an attached cursor snaps it to the nearest point
+    ASSERT_TRUE(g->SetCursor(1, 2.0 + 1000.4e-4, 5));
+    int plot;
+    long index;
+    ASSERT_TRUE(g->CursorAttachment(1, &plot, &index));
+    EXPECT_EQ(plot, h);
+    EXPECT_EQ(index, 1000);
+    // deleting the plot leaves the cursor free where it was
+    g->DeletePlot(h);
+    ASSERT_TRUE(g->CursorAttachment(1, &plot, &index));
+    EXPECT_EQ(plot, 0);
+    EXPECT_FALSE(g->AttachCursor(1, h, 0));
+}
+
+TEST_F(GraphTest, MouseAndKeysRaiseTheirEventsWithThePointer) {
+    const QRect a = g->PlotArea();
+    const QPoint in = a.center(), drag = in + QPoint(40, -30), outside(2, 2);
+    Mouse(QEvent::MouseButtonPress, in, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, drag, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, drag, Qt::LeftButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonDblClick, drag, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonPress, in, Qt::RightButton, Qt::RightButton);
+    Mouse(QEvent::MouseButtonDblClick, in, Qt::RightButton, Qt::RightButton);
+    Mouse(QEvent::MouseMove, outside, Qt::NoButton, Qt::NoButton);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::sendEvent(g.get(), &left);
+    swallowKeys = true;
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(g.get(), &up);
+    const std::vector<Event> want = {
+        {3, in.y(), in.x()},     {2, drag.y(), drag.x()}, {1, drag.y(), drag.x()}, {4, drag.y(), drag.x()},
+        {5, in.y(), in.x()},     {6, in.y(), in.x()},     {33, outside.y(), outside.x()},
+        {7, 0x0300, 0x10000},    {1, 0, 0},               {7, 0x0100, 0},  // swallowed: no commit
+    };
+    EXPECT_EQ(events, want);
+    // the drag moved cursor 4 to the pointer, and a press outside the plot area moves nothing
+    double x, y, gx, gy;
+    g->Cursor(4, &x, &y);
+    g->PixelToGraph(drag, &gx, &gy);
+    EXPECT_DOUBLE_EQ(x, gx);
+    EXPECT_DOUBLE_EQ(y, gy);
+    Mouse(QEvent::MouseButtonPress, outside, Qt::LeftButton, Qt::LeftButton);
+    double x2, y2;
+    g->Cursor(4, &x2, &y2);
+    EXPECT_EQ(std::tie(x2, y2), std::tie(x, y));
+}
+
+TEST_F(GraphTest, PixelAndGraphUnitsRoundTripOnBothAxes) {
+    for (auto [xmin, xmax, ymin, ymax] : {std::tuple{0.0, 10.0, -1.0, 1.0}, std::tuple{-5e-9, 3e-9, 0.0, 0.1},
+                                          std::tuple{1e6, 2e6, -90.0, 10.0}}) {
+        g->SetAxisScaling(graph::kXAxis, graph::kManualScale, xmin, xmax);
+        g->SetAxisScaling(graph::kYAxis, graph::kManualScale, ymin, ymax);
+        const QRect a = g->PlotArea();
+        const QPointF corner = g->GraphToPixel(xmin, ymax);
+        EXPECT_DOUBLE_EQ(corner.x(), a.left());
+        EXPECT_DOUBLE_EQ(corner.y(), a.top());
+        for (QPointF px : {QPointF(a.left() + 13, a.top() + 7), QPointF(a.right(), a.bottom())}) {
+            double x, y;
+            g->PixelToGraph(px, &x, &y);
+            const QPointF back = g->GraphToPixel(x, y);
+            EXPECT_NEAR(back.x(), px.x(), 1e-6);
+            EXPECT_NEAR(back.y(), px.y(), 1e-6);
+        }
+    }
+}
+
+TEST_F(GraphTest, DeepWaveformShowsSteepEdgesAsStrokesAndKeepsLittle) {
+    // a square wave of 2,000,000 points on 500 or so columns: each edge column is painted from the
+    // low level to the high one without a gap
+    std::vector<double> s(2000000);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = (i / 250000) % 2 ? 0.8 : -0.8;
+    g->SetAxisScaling(graph::kXAxis, graph::kManualScale, 0, double(s.size() - 1));
+    const int h = g->PlotWaveform(s.data(), s.size(), 1, 0, 0, 1, 0, 0, 0, 1, 0x00FF00);
+    EXPECT_LE(double(g->PlotBytes(h)) / double(s.size()), 8.0);
+    const QImage img = Render();
+    const QRect a = g->PlotArea();
+    const int edge = int(std::lround(g->GraphToPixel(250000, 0).x()));
+    const int top = int(std::lround(g->GraphToPixel(0, 0.8).y())), bottom = int(std::lround(g->GraphToPixel(0, -0.8).y()));
+    int best = 0;
+    for (int x = edge - 1; x <= edge + 1; ++x) best = std::max(best, Count(img, 0x00FF00, QRect(x, top, 1, bottom - top + 1)));
+    EXPECT_GE(best, bottom - top - 1);
+    // flat stretches are one pixel high
+    const int mid = int(std::lround(g->GraphToPixel(125000, 0).x()));
+    EXPECT_LE(Count(img, 0x00FF00, QRect(mid, a.top(), 1, a.height())), 2);
+}
+
+TEST_F(GraphTest, TextAtTheRightAndBottomEdgesStaysInsideThePlotArea) {
+    g->PlotText(10, -1, "100 ns/div", "", 0xFFFFFF, 0x00FF00);
+    const QImage img = Render();
+    const QRect a = g->PlotArea();
+    EXPECT_GT(Count(img, 0x00FF00, a), 100);
+    EXPECT_EQ(Count(img, 0x00FF00, QRect(0, 0, img.width(), img.height())), Count(img, 0x00FF00, a));
+}
+
+TEST_F(GraphTest, AutoscaleFollowsThePlotsAndAxisNamesReadBack) {
+    g->SetAxisScaling(graph::kXAxis, graph::kAutoScale, 0, 0);
+    g->SetAxisScaling(graph::kYAxis, graph::kAutoScale, 0, 0);
+    const double y[] = {-3, 4, 1};
+    g->PlotWaveform(y, 3, 1.0, 0.0, 5.0, 0.5, 0, 0, 0, 1, 0xFFFFFF);
+    int mode;
+    double lo, hi;
+    g->AxisScaling(graph::kXAxis, &mode, &lo, &hi);
+    EXPECT_EQ(mode, graph::kAutoScale);
+    EXPECT_DOUBLE_EQ(lo, 5.0);
+    EXPECT_DOUBLE_EQ(hi, 6.0);
+    g->AxisScaling(graph::kYAxis, &mode, &lo, &hi);
+    EXPECT_NEAR(lo, -3, 1e-4);
+    EXPECT_NEAR(hi, 4, 1e-4);
+    g->SetAxisName(graph::kYAxis, "дБм");
+    EXPECT_EQ(g->AxisName(graph::kYAxis), "дБм");
+    g->SetPlotBackColor(0x102030);
+    EXPECT_EQ(g->PlotBackColor(), 0x102030);
+    EXPECT_EQ(Render().pixel(g->PlotArea().left() + 3, g->PlotArea().top() + 3) & 0xFFFFFF, 0x102030u);
+}
+
+TEST_F(GraphTest, CursorStylesAndTransparentColourHide) {
+    g->SetCursor(1, 5, 0);
+    g->SetCursorColor(1, 0xFF8800);
+    const QRect a = g->PlotArea();
+    struct Case {
+        int style;
+        bool fullRow, fullColumn;
+    };
+    for (const Case c : {Case{graph::kCursorLongCross, true, true}, Case{graph::kCursorVerticalLine, false, true},
+                         Case{graph::kCursorHorizontalLine, true, false}, Case{graph::kCursorShortCross, false, false}}) {
+        SCOPED_TRACE(c.style);
+        ASSERT_TRUE(g->SetCursorStyle(1, c.style));
+        const QImage img = Render();
+        const QPointF p = g->GraphToPixel(5, 0);
+        const int row = Count(img, 0xFF8800, QRect(a.left(), int(std::lround(p.y())), a.width(), 1));
+        const int col = Count(img, 0xFF8800, QRect(int(std::lround(p.x())), a.top(), 1, a.height()));
+        EXPECT_EQ(row > a.width() / 2, c.fullRow);
+        EXPECT_EQ(col > a.height() / 2, c.fullColumn);
+        EXPECT_GT(row + col, 0);
+    }
+    g->SetCursorColor(1, 0x1000000);
+    EXPECT_EQ(Count(Render(), 0xFF8800, a), 0);
+    EXPECT_EQ(g->CursorColor(1), 0x1000000);
+}
+
+TEST_F(GraphTest, XYPlotsGiveBackTheirPoints) {
+    const double x[] = {0.05, 0.15, 0.25}, y[] = {0.2, 0.5, 0.3};
+    const int h = g->PlotXY(x, y, 3, graph::kPlotVerticalBar, 1, 0, 0, 0xFFFFFF);
+    std::vector<double> xs, ys;
+    ASSERT_TRUE(g->PlotData(h, &xs, &ys));
+    EXPECT_EQ(xs, std::vector<double>(x, x + 3));
+    EXPECT_EQ(ys, std::vector<double>(y, y + 3));
+    std::size_t n = 0;
+    EXPECT_TRUE(g->PlotPointCount(h, &n));
+    EXPECT_EQ(n, 3u);
+    const int t = g->PlotText(0, 0, "x", "", 0, 0);
+    EXPECT_FALSE(g->PlotPointCount(t, &n));
+}
+
+}  // namespace

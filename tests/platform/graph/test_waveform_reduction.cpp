@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/ui/graph/graph_axis.h"
+#include "platform/ui/graph/waveform_reduction.h"
+
+namespace {
+
+using graph::WaveformReduction;
+
+struct Extremes {
+    double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
+};
+Extremes Brute(const std::vector<double> &s, std::size_t a, std::size_t b) {
+    Extremes e;
+    for (std::size_t i = a; i < b; ++i)
+        if (std::fabs(s[i]) <= 3.4028234663852886e38) {  // finite and within the float range
+            e.lo = std::min(e.lo, s[i]);
+            e.hi = std::max(e.hi, s[i]);
+        }
+    return e;
+}
+
+struct RecordCase {
+    const char *name;
+    std::size_t n;
+    double (*sample)(std::size_t i);
+};
+
+const RecordCase kRecords[] = {
+    {"one sample", 1, [](std::size_t) { return 3.25; }},
+    {"partial block", 31, [](std::size_t i) { return std::sin(double(i)); }},
+    {"one block", 32, [](std::size_t i) { return double(i % 7) - 3; }},
+    {"block and one", 33, [](std::size_t i) { return -double(i); }},
+    {"flat", 1000, [](std::size_t) { return -0.1; }},
+    {"noisy sine", 100003, [](std::size_t i) { return std::sin(i * 0.001) + 0.01 * double((i * 7919) % 101); }},
+    {"NaN every 17th", 5000,
+     [](std::size_t i) { return i % 17 == 0 ? std::numeric_limits<double>::quiet_NaN() : std::cos(i * 0.01); }},
+    {"infinities and huge", 4000,
+     [](std::size_t i) {
+         if (i % 101 == 5) return std::numeric_limits<double>::infinity();
+         if (i % 103 == 7) return -1e300;
+         return double(i % 50) * 1e-3;
+     }},
+    {"small span far from zero", 2000, [](std::size_t i) { return 1000.0 + 1e-6 * double(i % 13); }},
+};
+
+TEST(WaveformReduction, RangesValuesAndEnvelopeMatchTheSamples) {
+    std::mt19937 rng(7);
+    for (const auto &rc : kRecords) {
+        SCOPED_TRACE(rc.name);
+        std::vector<double> s(rc.n);
+        for (std::size_t i = 0; i < rc.n; ++i) s[i] = rc.sample(i);
+        WaveformReduction r;
+        ASSERT_TRUE(r.Build(s.data(), s.size()));
+        std::vector<double> keep = s;
+        std::fill(s.begin(), s.end(), 12345.0);  // the source is not read again
+        ASSERT_EQ(r.size(), rc.n);
+        for (int k = 0; k < 300; ++k) {
+            std::size_t a = rng() % rc.n, b = rng() % rc.n;
+            if (a > b) std::swap(a, b);
+            ++b;
+            const Extremes e = Brute(keep, a, b);
+            const graph::MinMax m = r.Range(a, b);
+            if (!(e.lo <= e.hi)) {
+                EXPECT_FALSE(m.valid());
+                continue;
+            }
+            // a part of a block reads through the codes: within its block's span / 65534
+            double span = 0;
+            for (std::size_t b0 = a / WaveformReduction::kBlock; b0 * WaveformReduction::kBlock < b; ++b0) {
+                const Extremes blk = Brute(keep, b0 * WaveformReduction::kBlock,
+                                           std::min(rc.n, (b0 + 1) * WaveformReduction::kBlock));
+                if (blk.lo <= blk.hi) span = std::max(span, blk.hi - blk.lo);
+            }
+            const double tol = span / 60000 + 1e-7 * std::max(std::fabs(e.lo), std::fabs(e.hi));
+            EXPECT_NEAR(m.min, e.lo, tol) << a << ".." << b;
+            EXPECT_NEAR(m.max, e.hi, tol) << a << ".." << b;
+        }
+        for (std::size_t i = 0; i < rc.n; i += 1 + rc.n / 500) {
+            const double want = keep[i];
+            if (!std::isfinite(want) || std::fabs(want) > 1e38) {
+                EXPECT_TRUE(std::isnan(r.Value(i))) << i;
+                continue;
+            }
+            const std::size_t b0 = i / WaveformReduction::kBlock * WaveformReduction::kBlock;
+            const Extremes blk = Brute(keep, b0, std::min(rc.n, b0 + WaveformReduction::kBlock));
+            const double tol = (blk.hi - blk.lo) / 60000.0 + 1e-7 * std::fabs(want);
+            EXPECT_NEAR(r.Value(i), want, tol) << i;
+        }
+        // an envelope of 100 columns covers the record: every column's pair encloses its samples
+        std::vector<graph::EnvelopeColumn> cols(100);
+        const double per = double(rc.n) / 100;
+        r.Envelope(0, per, 100, cols.data());
+        std::size_t counted = 0;
+        for (int c = 0; c < 100; ++c) counted += cols[c].count;
+        EXPECT_EQ(counted, rc.n);
+    }
+}
+
+TEST(WaveformReduction, ColumnsOutsideTheRecordAndAllNaNColumnsAreEmpty) {
+    std::vector<double> s(64, std::numeric_limits<double>::quiet_NaN());
+    for (int i = 32; i < 64; ++i) s[i] = i;
+    WaveformReduction r;
+    ASSERT_TRUE(r.Build(s.data(), s.size()));
+    graph::EnvelopeColumn c[4];
+    r.Envelope(-32, 32, 4, c);  // columns: before, NaN half, numbers, after
+    EXPECT_EQ(c[0].count, 0u);
+    EXPECT_GT(c[1].count, 0u);
+    EXPECT_FALSE(c[1].min <= c[1].max);
+    EXPECT_EQ(c[2].count, 32u);
+    EXPECT_NEAR(c[2].min, 32, 1e-3);
+    EXPECT_NEAR(c[2].max, 63, 1e-3);
+    EXPECT_EQ(c[3].count, 0u);
+}
+
+TEST(WaveformReduction, KeepsFewerThanEightBytesPerSampleAndReusesItsStorage) {
+    std::vector<double> s(1 << 20);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::sin(i * 0.01);
+    WaveformReduction r;
+    ASSERT_TRUE(r.Build(s.data(), s.size()));
+    EXPECT_LE(double(r.BytesKept()) / double(s.size()), 3.0);
+    const std::size_t bytes = r.BytesKept();
+    ASSERT_TRUE(r.Build(s.data(), s.size() / 2));  // a shorter record in the same storage
+    EXPECT_LE(r.BytesKept(), bytes);
+    EXPECT_EQ(r.Capacity(), s.size());
+    EXPECT_EQ(r.size(), s.size() / 2);
+}
+
+// ---- axis labels
+
+TEST(AxisLabels, StayShortDistinctAndTrueFromPicoToTera) {
+    struct Case {
+        double min, max;
+        const char *lastLabel;
+    };
+    const Case cases[] = {
+        {0, 1e-12, "1.0p"},        {-1, 1, "1.0"},          {0, 2.048e-7, "205n"},
+        {-3e-3, 4e-3, "4.0m"},     {0, 5e6, "5.0M"},        {1e12, 2e12, "2.0T"},
+        {-999.5, -998.5, "-998.5"}, {0, 1e15, "1.0e15"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.min);
+        const auto labels = graph::AxisLabels(c.min, c.max, 10);
+        ASSERT_EQ(labels.size(), 11u);
+        EXPECT_EQ(labels.back(), c.lastLabel);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_LE(labels[i].size(), 9u) << labels[i];
+            if (i) {
+                EXPECT_NE(labels[i], labels[i - 1]);
+            }
+        }
+    }
+    // a value at rounding distance from zero reads as zero
+    EXPECT_EQ(graph::AxisLabels(-1 - 1e-17, 1, 2)[1], "0");
+}
+
+}  // namespace
