@@ -852,6 +852,7 @@ std::string genTables() {
         o << "void draw_" << p.name << "(QPainter &p, int width, int height) {\n"
           << "    p.save();\n    p.setRenderHint(QPainter::Antialiasing, true);\n"
           << "    p.setRenderHint(QPainter::TextAntialiasing, true);\n"
+          << "    p.setPen(QPen(QColor(32, 32, 32), 1));\n    p.setBrush(Qt::NoBrush);\n"
           << "    p.scale(width / " << num(p.width) << ".0, height / " << num(p.height) << ".0);\n"
           << drawCode(p) << "    p.restore();\n}\n\n";
     }
