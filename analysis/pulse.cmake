@@ -1,7 +1,8 @@
 # Pulse analysis and pulse-train timing: pure computation on sample arrays and pulse records.
 zarvik_unit(zarvik_pulse
   ${CMAKE_CURRENT_LIST_DIR}/pulse_analysis.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pulse_timing.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_timing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_results.cpp)
 
 # The operations beside the pulse analysis need the numerics layer, and the tables of the
 # normality test, which a small generator writes at build time.
