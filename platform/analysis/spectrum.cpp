@@ -1,0 +1,220 @@
+// Windows, amplitude and power spectra, unit conversion and harmonic analysis.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/analysis/analysis_internal.h"
+
+using namespace analysis_detail;
+
+namespace {
+
+// Cosine-sum coefficients a_0..a_4 of each window code.
+constexpr int kMaxTerms = 5;
+struct WindowTerms {
+    int count;
+    double a[kMaxTerms];
+};
+constexpr WindowTerms kWindowTerms[] = {
+    {1, {1.0}},
+    {2, {0.5, 0.5}},
+    {2, {0.54, 0.46}},
+    {3, {0.42323, 0.49755, 0.07922}},
+    {3, {7938.0 / 18608.0, 9240.0 / 18608.0, 1430.0 / 18608.0}},
+    {3, {0.42, 0.5, 0.08}},
+    {5, {0.215578948, 0.41663158, 0.277263158, 0.083578947, 0.006947368}},
+};
+constexpr int kWindowCodes = static_cast<int>(sizeof kWindowTerms / sizeof kWindowTerms[0]);
+
+// 1 when n divides m (m may be 0 or negative).
+double Divides(int64_t n, int64_t m) { return (m % n) == 0 ? 1.0 : 0.0; }
+
+// Sums of a periodic cosine-sum window over n samples, in closed form: the sum of
+// cos(2 pi m i / n) over a whole period is n when n divides m and 0 otherwise.
+void WindowSums(const WindowTerms& t, int64_t n, double* sumW, double* sumW2) {
+    double s = 0.0, s2 = 0.0;
+    for (int m = 0; m < t.count; ++m) {
+        const double am = (m % 2 ? -1.0 : 1.0) * t.a[m];
+        s += am * Divides(n, m);
+        for (int k = 0; k < t.count; ++k) {
+            const double ak = (k % 2 ? -1.0 : 1.0) * t.a[k];
+            s2 += am * ak * 0.5 * (Divides(n, m - k) + Divides(n, m + k));
+        }
+    }
+    *sumW = s * static_cast<double>(n);
+    *sumW2 = s2 * static_cast<double>(n);
+}
+
+// Adds whole turns so that consecutive phases differ by at most pi.
+void UnwrapPhase(double* phase, int64_t count) {
+    double offset = 0.0;
+    double previousRaw = count > 0 ? phase[0] : 0.0;
+    for (int64_t k = 1; k < count; ++k) {
+        const double raw = phase[k];
+        const double jump = raw - previousRaw;
+        offset -= 2.0 * M_PI * std::floor((jump + M_PI) / (2.0 * M_PI));
+        phase[k] = raw + offset;
+        previousRaw = raw;
+    }
+}
+
+struct FftwBlock {
+    fftw_complex* p = nullptr;
+    explicit FftwBlock(int64_t count) {
+        p = static_cast<fftw_complex*>(fftw_malloc(static_cast<size_t>(count) * sizeof(fftw_complex)));
+    }
+    ~FftwBlock() { fftw_free(p); }
+    FftwBlock(const FftwBlock&) = delete;
+    FftwBlock& operator=(const FftwBlock&) = delete;
+};
+
+bool DtOk(double dt) { return std::isfinite(dt) && dt > 0.0; }
+
+}  // namespace
+
+int ScaledWindow(double* x, int64_t n, int code, WindowConstants* wc) {
+    if (!x || code < 0 || code >= kWindowCodes) return AnalysisBadArgument;
+    if (!CountOk(n)) return AnalysisBadSize;
+    const WindowTerms& t = kWindowTerms[code];
+    if (code == WindowNone || n == 1) {
+        // A single sample has no shape to weigh; the normalised window of one point is 1.
+        if (wc) *wc = WindowConstants{};
+        return AnalysisOk;
+    }
+    double sumW = 0.0, sumW2 = 0.0;
+    WindowSums(t, n, &sumW, &sumW2);
+    const double cg = sumW / static_cast<double>(n);
+    // Coefficients with the signs and the gain folded in: x_i *= sum_m b_m T_m(cos(2 pi i / n)),
+    // since cos(m a) is the Chebyshev polynomial T_m of cos a.
+    double b[kMaxTerms] = {};
+    for (int m = 0; m < t.count; ++m) b[m] = (m % 2 ? -1.0 : 1.0) * t.a[m] / cg;
+    const CosineRuns cosines(n);
+    double c[kCosineBlock];
+    for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
+        const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
+        cosines.Fill(i0, count, c);
+        double* xb = x + i0;
+        if (t.count == 2) {
+            for (int j = 0; j < count; ++j) xb[j] *= b[0] + b[1] * c[j];
+        } else if (t.count == 3) {
+            for (int j = 0; j < count; ++j) {
+                const double t2 = 2.0 * c[j] * c[j] - 1.0;
+                xb[j] *= b[0] + b[1] * c[j] + b[2] * t2;
+            }
+        } else {
+            for (int j = 0; j < count; ++j) {
+                const double t1 = c[j];
+                const double t2 = 2.0 * t1 * t1 - 1.0;
+                const double t3 = 2.0 * t1 * t2 - t1;
+                const double t4 = 2.0 * t1 * t3 - t2;
+                xb[j] *= b[0] + b[1] * t1 + b[2] * t2 + b[3] * t3 + b[4] * t4;
+            }
+        }
+    }
+    if (wc) {
+        wc->coherentGain = cg;
+        wc->enbw = static_cast<double>(n) * sumW2 / (sumW * sumW);
+    }
+    return AnalysisOk;
+}
+
+int AmpPhaseSpectrum(double* x, int64_t n, int unwrap, double dt, double* amp, double* phase, double* df,
+                     int64_t room) {
+    if (!x || !amp || !df || !DtOk(dt)) return AnalysisBadArgument;
+    if (!TransformCountOk(n)) return AnalysisBadSize;
+    const bool inPlace = room >= n + 2;
+    const int64_t half = n / 2;
+    if (!inPlace && amp == x) return AnalysisBadArgument;
+    FftwBlock work(inPlace ? 0 : half + 1);
+    if (!inPlace && !work.p) return AnalysisOutOfMemory;
+    fftw_complex* X = inPlace ? reinterpret_cast<fftw_complex*>(x) : work.p;
+    const int status = RealForward(x, n, X);
+    if (status != AnalysisOk) return status;
+    // In place, amp[k] overwrites values that bins below k held, so each bin is read before any
+    // later one is written.
+    const double scale0 = 1.0 / static_cast<double>(n);
+    const double scale = M_SQRT2 / static_cast<double>(n);
+    if (phase) {
+        for (int64_t k = 0; k < half; ++k) {
+            const double re = X[k][0], im = X[k][1];
+            phase[k] = std::atan2(im, re);
+            amp[k] = std::sqrt(re * re + im * im) * (k == 0 ? scale0 : scale);
+        }
+        if (unwrap) UnwrapPhase(phase, half);
+    } else {
+        amp[0] = std::sqrt(X[0][0] * X[0][0] + X[0][1] * X[0][1]) * scale0;
+        for (int64_t k = 1; k < half; ++k) {
+            const double re = X[k][0], im = X[k][1];
+            amp[k] = std::sqrt(re * re + im * im) * scale;
+        }
+    }
+    *df = 1.0 / (static_cast<double>(n) * dt);
+    return AnalysisOk;
+}
+
+int SpectrumUnitConversion(const double* s, int64_t n, int type, int scaling, int display, double /*df*/,
+                           const WindowConstants& /*wc*/, double* out, std::string* unit) {
+    if (!s || !out) return AnalysisBadArgument;
+    if (!CountOk(n)) return AnalysisBadSize;
+    if (type != 1 || scaling != 0 || display != 0) return AnalysisBadArgument;
+    if (out != s) std::memmove(out, s, static_cast<size_t>(n) * sizeof(double));
+    if (unit) {
+        unit->clear();
+        unit->push_back('V');
+    }
+    return AnalysisOk;
+}
+
+int AutoPowerSpectrum(const double* x, int64_t n, double dt, double* spectrum, double* df) {
+    if (!x || !spectrum || !df || !DtOk(dt)) return AnalysisBadArgument;
+    if (!TransformCountOk(n)) return AnalysisBadSize;
+    const int64_t half = n / 2;
+    FftwBlock work(half + 1);
+    if (!work.p) return AnalysisOutOfMemory;
+    const int status = RealForward(x, n, work.p);
+    if (status != AnalysisOk) return status;
+    const double n2 = static_cast<double>(n) * static_cast<double>(n);
+    const fftw_complex* X = work.p;
+    spectrum[0] = (X[0][0] * X[0][0] + X[0][1] * X[0][1]) / n2;
+    const double scale = 2.0 / n2;
+    for (int64_t k = 1; k < half; ++k) spectrum[k] = (X[k][0] * X[k][0] + X[k][1] * X[k][1]) * scale;
+    *df = 1.0 / (static_cast<double>(n) * dt);
+    return AnalysisOk;
+}
+
+int HarmonicAnalyzer(const double* spectrum, int64_t size, int64_t fftSize, int harmonics, int windowCode,
+                     double fs, double fundamental, double* amps, double* freqs, double* thd,
+                     double* thdPlusNoise) {
+    if (!spectrum || !amps || !freqs) return AnalysisBadArgument;
+    if (harmonics < 1 || harmonics > 40 || windowCode < 0 || windowCode >= kWindowCodes) return AnalysisBadArgument;
+    if (!std::isfinite(fs) || fs <= 0.0 || !std::isfinite(fundamental) || fundamental <= 0.0)
+        return AnalysisBadArgument;
+    if (!CountOk(size) || fftSize < 2 || fftSize > AnalysisMaxPoints) return AnalysisBadSize;
+    static constexpr int kHalfWidth[] = {1, 2, 2, 3, 3, 3, 5};
+    const int64_t w = kHalfWidth[windowCode];
+    const double df = fs / static_cast<double>(fftSize);
+    double fundamentalBand = 0.0;
+    double harmonicPower = 0.0;
+    for (int h = 1; h <= harmonics; ++h) {
+        const double f = h * fundamental;
+        freqs[h - 1] = f;
+        double power = 0.0;
+        const int64_t k = std::llround(f / df);
+        if (f < fs / 2.0 && k < size) {
+            const int64_t lo = std::max<int64_t>(1, k - w);
+            const int64_t hi = std::min<int64_t>(size - 1, k + w);
+            for (int64_t i = lo; i <= hi; ++i) power += spectrum[i];
+        }
+        amps[h - 1] = std::sqrt(power);
+        if (h == 1) fundamentalBand = power;
+        else harmonicPower += power;
+    }
+    const double a1 = amps[0];
+    double total = 0.0;
+    for (int64_t i = 1; i < size; ++i) total += spectrum[i];
+    if (thd) *thd = a1 == 0.0 ? NotANumber() : 100.0 * std::sqrt(harmonicPower) / a1;
+    if (thdPlusNoise)
+        *thdPlusNoise = a1 == 0.0 ? NotANumber() : 100.0 * std::sqrt(std::max(0.0, total - fundamentalBand)) / a1;
+    return AnalysisOk;
+}
