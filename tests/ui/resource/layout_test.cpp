@@ -74,14 +74,16 @@ void checkPanel(const UiPanelDesc &p, const Texts &text, std::vector<std::string
     for (int i = 0; i < p.controlCount; ++i) {
         const UiCtrlDesc &c = p.controls[i];
         const std::string cc = c.constant;
-        if (!c.visible || c.kind == UiKind::Timer) continue;
+        if (c.kind == UiKind::Timer) continue;
         QRect r(c.left, c.top, c.width, c.height);
         if (c.width <= 0 || c.height <= 0) {
             problem(cc + " has no size");
             continue;
         }
-        if (!client.contains(r)) problem(cc + " lies outside the panel");
-        if (c.kind != UiKind::Decoration) ctrls.push_back({r, cc});
+        // hidden controls (shown by the code in some modes) must fit their texts too; where they
+        // sit is checked for the controls shown at load
+        if (c.visible && !client.contains(r)) problem(cc + " lies outside the panel");
+        if (c.visible && c.kind != UiKind::Decoration) ctrls.push_back({r, cc});
         QFont face = fontOf(c, false);
         QFontMetrics fm(face);
         // captions and texts on the control itself
@@ -115,7 +117,8 @@ void checkPanel(const UiPanelDesc &p, const Texts &text, std::vector<std::string
         }
         // the separate label
         std::string label = t(cc + ".label", c.label);
-        if (!isButton(c.kind) && c.kind != UiKind::TextMessage && !label.empty() && c.labelPos != UiLabelPos::None) {
+        if (c.visible && !isButton(c.kind) && c.kind != UiKind::TextMessage && !label.empty() &&
+            c.labelPos != UiLabelPos::None) {
             QFont lf = fontOf(c, true);
             int w = textWidth(lf, label), h = QFontMetrics(lf).height();
             QRect lr;
