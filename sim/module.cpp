@@ -1,0 +1,701 @@
+// The simulated module: hidden truths, calibration memory, signal chain, trigger, generator.
+#include "sim/module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock/clock.h"
+
+namespace sim {
+
+const double kRangeTable[10] = {0.05, 0.1, 0.25, 0.5, 1.0, 2.5, 5.0, 10.0, 20.0, 50.0};
+const double kIntervalTable[13] = {0.2e-9, 0.4e-9, 0.8e-9, 1e-9,   2e-9,   5e-9, 10e-9,
+                                   20e-9,  50e-9,  100e-9, 200e-9, 500e-9, 1e-6};
+const double kBandwidthHz[5] = {2e9, 1.5e9, 600e6, 500e6, 20e6};
+const double kSourceNominal[8] = {0.05, 0.1, 0.25, 0.5, 1.0, 2.5, 5.0, 10.0};
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kOfsStep = 1.0 / 2048.0;   // one OFS_n code: one ADC step
+constexpr double kAmpStep = 0.0005;         // one AMP_n code: 0.05 % gain
+constexpr double kGlobalStep = 1.0 / 16384.0;  // one OFS code, in full scales
+constexpr double kNoise = 0.35 / 2048.0;    // ADC noise, in full scales
+constexpr double kPulseZeroStep = 1.0 / 16384.0;  // volts per capC code (1 V stage)
+constexpr double kPulseScale = 7199.25;          // capU codes per volt at source value 112
+const double kDefaultKdG[8] = {500, 500, 500, 500, 500, 200, 100, 50};
+const double kPulseTest[8] = {0.04, 0.8, 0.2, 0.4, 0.8, 2.0, 4.0, 8.0};
+
+uint64_t SplitMix(uint64_t &s) {
+    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// A fixed table of Gaussian values; the records index it from seeded positions.
+constexpr uint32_t kNoiseSize = 1u << 16;
+const float *NoiseTable() {
+    static float *table = [] {
+        static float t[kNoiseSize + 8192];
+        uint64_t s = 0x5EEDull;
+        for (uint32_t i = 0; i < kNoiseSize; i += 2) {
+            double u1 = ((SplitMix(s) >> 11) + 1.0) / 9007199254740993.0;
+            double u2 = (SplitMix(s) >> 11) / 9007199254740992.0;
+            double r = std::sqrt(-2.0 * std::log(u1));
+            t[i] = (float)(r * std::cos(2 * kPi * u2));
+            t[i + 1] = (float)(r * std::sin(2 * kPi * u2));
+        }
+        for (uint32_t i = 0; i < 8192; ++i) t[kNoiseSize + i] = t[i];
+        return t;
+    }();
+    return table;
+}
+
+double Frac(double x) { return x - std::floor(x); }
+
+int SourceRangeFor(double maxAbs) {
+    for (int r = 0; r < 8; ++r)
+        if (maxAbs <= kSourceNominal[r] * (1 + 1e-12)) return r;
+    return 7;
+}
+
+double Attenuation(int r) { return r <= 4 ? kSourceNominal[r] : 1.0; }
+}  // namespace
+
+namespace img {
+double GetF64(const uint8_t *image, int offset, int element) {
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = (u << 8) | image[offset + element * 8 + i];
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+void SetF64(uint8_t *image, int offset, int element, double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    for (int i = 0; i < 8; ++i) image[offset + element * 8 + i] = (uint8_t)(u >> (8 * i));
+}
+uint16_t GetU16(const uint8_t *image, int offset, int element) {
+    return (uint16_t)(image[offset + element * 2] | (image[offset + element * 2 + 1] << 8));
+}
+void SetU16(uint8_t *image, int offset, int element, uint16_t v) {
+    image[offset + element * 2] = (uint8_t)v;
+    image[offset + element * 2 + 1] = (uint8_t)(v >> 8);
+}
+}  // namespace img
+
+// ---- waves
+
+double Wave::Mean() const {
+    switch (kind) {
+    case Const:
+    case Sine:
+    case Triangle:
+    case Noise: return dc;
+    case Steps: {
+        double m = 0, prev = 0;
+        for (size_t i = 0; i < ends.size(); ++i) {
+            m += (ends[i] - prev) * levels[i];
+            prev = ends[i];
+        }
+        return m;
+    }
+    }
+    return dc;
+}
+
+double Wave::At(double t) const {
+    switch (kind) {
+    case Const:
+    case Noise: return dc;
+    case Sine: return dc + amp * std::sin(2 * kPi * Frac(freq * t));
+    case Triangle: {
+        double p = Frac(freq * t);
+        double tri = p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4;
+        return dc + amp * tri;
+    }
+    case Steps: {
+        double p = Frac(freq * t);
+        size_t i = std::upper_bound(ends.begin(), ends.end(), p) - ends.begin();
+        if (i >= levels.size()) i = levels.size() - 1;
+        return levels[i];
+    }
+    }
+    return dc;
+}
+
+Wave WaveOf(const SignalSpec &s) {
+    Wave w;
+    w.dc = s.dc;
+    w.amp = s.amplitude;
+    w.freq = s.frequency > 0 ? s.frequency : 1.0;
+    switch (s.shape) {
+    case Shape::Sine: w.kind = Wave::Sine; break;
+    case Shape::Triangle: w.kind = Wave::Triangle; break;
+    case Shape::Noise: w.kind = Wave::Noise; break;
+    case Shape::Dc: w.kind = Wave::Const; break;
+    case Shape::Square:
+        w.kind = Wave::Steps;
+        w.ends = {s.duty, 1.0};
+        w.levels = {s.dc + s.amplitude, s.dc - s.amplitude};
+        break;
+    case Shape::Pulse:
+        w.kind = Wave::Steps;
+        w.ends = {s.duty, 1.0};
+        w.levels = {s.dc + s.amplitude, s.dc};
+        break;
+    }
+    if (w.amp == 0.0 && w.kind != Wave::Steps) w.kind = Wave::Const;
+    return w;
+}
+
+// ---- the module
+
+double Module::Uniform() { return (SplitMix(rng) >> 11) / 4503599627370496.0 - 1.0; }
+
+Module::Module(const ModuleSpec &s, uint64_t benchSeed, int c, int p) : spec(s), carrier(c), position(p) {
+    seed = benchSeed * 1000003ull + (uint64_t)c * 131 + (uint64_t)p * 7 + 1;
+    rng = seed;
+    const double e = spec.errors;
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int r = 0; r < 8; ++r)
+            for (int imp = 0; imp < 2; ++imp) {
+                PathTruth &t = truth.path[ch][r][imp];
+                t.gF = 1.0 + 0.02 * e * Uniform();
+                t.kOf = 1.0 + 0.03 * e * Uniform();
+                t.z4 = (int)std::lround(400 * e * Uniform());
+                t.z3 = (int)std::lround(400 * e * Uniform());
+                for (int n = 0; n < 4; ++n) {
+                    t.gErr[n] = 0.015 * e * Uniform();
+                    t.oErr[n] = 0.02 * e * Uniform();
+                }
+            }
+        for (int imp = 0; imp < 2; ++imp) truth.h[ch][imp] = 1.0 + 0.01 * e * Uniform();
+        truth.d20[ch] = 1.0 + 0.02 * e * Uniform();
+        truth.d50[ch] = 1.0 + 0.02 * e * Uniform();
+    }
+    for (int in = 0; in < 3; ++in)
+        for (int k = 0; k < 2; ++k) {
+            truth.cmpZero[in][k] = 2048.0 + 80.0 * e * Uniform() + 0.37;
+            truth.cmpScale[in][k] = (in < 2 ? 819.2 : 328.0) * (1.0 + 0.02 * e * Uniform());
+        }
+    double c4 = 32768.0 + 1000 * e * Uniform(), g4 = 1.0 + 0.01 * e * Uniform();
+    for (int r = 0; r < 8; ++r) {
+        truth.kuo[r] = 200 * e * Uniform();
+        truth.kup[r] = 1.0 + 0.01 * e * Uniform();
+        truth.kum[r] = 1.0 + 0.01 * e * Uniform();
+        truth.amp[r] = 1.0 + 0.01 * e * Uniform();
+        truth.c0[r] = r <= 4 ? c4 : 32768.0 + 1000 * e * Uniform();
+        truth.gU[r] = r <= 4 ? g4 : 1.0 + 0.01 * e * Uniform();
+    }
+    FactoryImage(memory);
+    if (!spec.calibrationFile.empty()) {
+        if (FILE *f = std::fopen(spec.calibrationFile.c_str(), "rb")) {
+            uint8_t buf[img::Size];
+            if (std::fread(buf, 1, img::Size, f) == (size_t)img::Size) std::memcpy(memory, buf, img::Size);
+            std::fclose(f);
+        }
+    }
+    std::memset(live, 0, sizeof live);
+    std::memcpy(live, memory, img::Size);
+    Reset();
+}
+
+void Module::FactoryImage(uint8_t *im) const {
+    std::memset(im, 0, img::Size);
+    using namespace img;
+    for (int r = 0; r < 8; ++r) {
+        SetF64(im, KUo, r, truth.kuo[r]);
+        SetF64(im, KUp, r, truth.kup[r]);
+        SetF64(im, KUm, r, truth.kum[r]);
+        SetU16(im, capC, r, (uint16_t)std::lround(truth.c0[r]));
+        int rr = r <= 4 ? 4 : r;
+        double t = r <= 4 ? kPulseTest[4] : kPulseTest[r];
+        SetU16(im, capU, r, (uint16_t)std::lround(t * kPulseScale / (truth.gU[rr] * Attenuation(rr))));
+        SetF64(im, KdG, r, kDefaultKdG[r] * truth.amp[r]);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int range = 0; range < 10; ++range)
+            for (int imp = 0; imp < 2; ++imp) {
+                int el = Element(ch, range, imp);
+                const PathTruth &t = truth.path[ch][std::min(range, 7)][imp];
+                double kd = range == 8 ? 1.0 / truth.d20[ch] : range == 9 ? 1.0 / truth.d50[ch] : 1.0;
+                SetF64(im, Kd, el, kd);
+                SetF64(im, KOf, el, 1.0 / t.kOf);
+                SetF64(im, kUf, el, 1.0 / truth.h[ch][imp]);
+                SetU16(im, OFS_FNC, el, (uint16_t)(32768 + t.z4));
+                SetU16(im, OFS, el, (uint16_t)(32768 + t.z3));
+                for (int n = 0; n < 4; ++n) {
+                    SetU16(im, OFS_n + n * PartStride, el, (uint16_t)std::lround(128 - t.oErr[n] / kOfsStep));
+                    SetU16(im, AMP_n + n * PartStride, el,
+                           (uint16_t)std::lround(128 + (1.0 / t.gF - 1.0 - t.gErr[n]) / kAmpStep));
+                }
+            }
+    for (int in = 0; in < 3; ++in)
+        for (int range = 0; range < 10; ++range)
+            for (int imp = 0; imp < 2; ++imp) {
+                if (in == 2 && (range || imp)) continue;
+                int el = in * 20 + range * 2 + imp;
+                SetU16(im, capL10, el, (uint16_t)std::floor(truth.cmpZero[in][0]));
+                SetU16(im, capL20, el, (uint16_t)std::floor(truth.cmpZero[in][1]));
+                double div = in < 2 ? 819.2 : 328.0;
+                SetF64(im, KL1, el, truth.cmpScale[in][0] / div);
+                SetF64(im, KL2, el, truth.cmpScale[in][1] / div);
+            }
+}
+
+void Module::Reset() {
+    for (int ch = 0; ch < 2; ++ch) {
+        pendingIn[ch] = in[ch] = InputCfg();
+        LatchTrims(ch, 6, 0, nullptr);
+    }
+    pendingTime = time = TimeCfg();
+    pendingTrig = trig = TrigCfg();
+    pendingMode = mode = pendingBase = base = pendingEx = inputEx = 0;
+    for (auto &l : pendingLevels) l[0] = l[1] = 2048;
+    for (auto &l : levels) l[0] = l[1] = 2048;
+    gen = Generator();
+    rec = Record();
+}
+
+static int RangeIndex(double range) {
+    for (int i = 0; i < 10; ++i)
+        if (std::fabs(range - kRangeTable[i]) <= 1e-9 * kRangeTable[i]) return i;
+    return 6;
+}
+
+void Module::LatchTrims(int ch, int range, int imp, const uint16_t *ofsOverride) {
+    using namespace img;
+    int el = Element(ch, range, imp);
+    Trims &t = trims[ch];
+    for (int n = 0; n < 4; ++n) {
+        t.ofsN[n] = GetU16(live, OFS_n + n * PartStride, el) & 0xFF;
+        t.ampN[n] = GetU16(live, AMP_n + n * PartStride, el) & 0xFF;
+    }
+    if (ofsOverride) {
+        t.ofs = *ofsOverride;
+        t.overrideOfs = true;
+        t.overrideRange = range;
+        t.overrideImp = imp;
+    } else {
+        t.ofs = GetU16(live, in[ch].bandwidth == 4 ? OFS_FNC : OFS, el);
+        t.overrideOfs = false;
+    }
+}
+
+void Module::Apply() {
+    for (int ch = 0; ch < 2; ++ch) {
+        int ri = RangeIndex(pendingIn[ch].range);
+        uint16_t keep = trims[ch].ofs;
+        bool ov = trims[ch].overrideOfs && trims[ch].overrideRange == ri && trims[ch].overrideImp == pendingIn[ch].impedance;
+        in[ch] = pendingIn[ch];
+        LatchTrims(ch, ri, in[ch].impedance, ov ? &keep : nullptr);
+    }
+    time = pendingTime;
+    trig = pendingTrig;
+    mode = pendingMode;
+    base = pendingBase;
+    inputEx = pendingEx;
+}
+
+Wave Module::InputWave(int ch, const InputCfg *cfg, double *scale) const {
+    bool genHere = gen.on && (gen.connection == 3 || (ch < 2 && gen.connection == ch) || (ch == 2 && gen.connection == 2));
+    if (genHere) {
+        bool fifty = ch < 2 ? (cfg && cfg->impedance == 1) : inputEx == 1;
+        *scale = fifty ? 0.5 : 1.0;
+        return gen.wave;
+    }
+    *scale = 1.0;
+    return WaveOf(ch < 2 ? spec.input[ch] : spec.start);
+}
+
+namespace {
+// First time at or after t0 where the wave crosses level with the slope and stays past it for
+// minStay seconds; negative when it never does.
+double FindCrossing(const Wave &w, double scale, double offsetV, double level, int slope, double t0, double minStay,
+                    double &jitterSource) {
+    auto v = [&](double t) { return w.At(t) * scale - offsetV; };
+    if (w.kind == Wave::Const) return -1;
+    if (w.kind == Wave::Noise) {
+        double sd = std::fabs(w.amp * scale);
+        if (std::fabs(level - (w.dc * scale - offsetV)) > 3 * sd) return -1;
+        return t0 + 1e-7 * (1.0 + jitterSource);
+    }
+    double period = w.Period();
+    const int steps = 4096;
+    double h = period / steps;
+    double prev = v(t0);
+    for (int k = 1; k <= 3 * steps; ++k) {
+        double t = t0 + k * h, cur = v(t);
+        bool hit = slope == 0 ? (prev < level && cur >= level) : (prev > level && cur <= level);
+        if (hit) {
+            double lo = t - h, hi = t;
+            for (int it = 0; it < 60; ++it) {
+                double mid = 0.5 * (lo + hi);
+                bool past = slope == 0 ? v(mid) >= level : v(mid) <= level;
+                (past ? hi : lo) = mid;
+            }
+            bool stays = true;
+            if (minStay > 0) {
+                for (int q = 1; q <= 64 && stays; ++q) {
+                    double x = v(hi + minStay * q / 64.0);
+                    stays = slope == 0 ? x >= level : x <= level;
+                }
+            }
+            if (stays) return hi;
+        }
+        prev = cur;
+    }
+    return -1;
+}
+
+double FilterDelay(double freq, double dt, int bandwidth, double digital) {
+    double d = 0;
+    double fcs[2] = {kBandwidthHz[bandwidth], digital};
+    for (double fc : fcs) {
+        if (!(fc > 0)) continue;
+        double a = 1.0 - std::exp(-2 * kPi * fc * dt);
+        if (a >= 0.9999) continue;
+        double tau = 1.0 / (2 * kPi * fc);
+        d += freq > 0 ? std::atan(2 * kPi * freq * tau) / (2 * kPi * freq) : tau;
+    }
+    return d;
+}
+}  // namespace
+
+static constexpr double kLatency = 0.001;
+static constexpr double kMaxWait = 0.25;  // the simulated module never keeps a caller longer
+
+void Module::Arm(double now) {
+    rec = Record();
+    rec.armed = true;
+    rec.armTime = now;
+    rec.time = time;
+    rec.testMode = mode;
+    for (int ch = 0; ch < 2; ++ch) {
+        rec.in[ch] = in[ch];
+        rec.trims[ch] = trims[ch];
+        int el = img::Element(ch, RangeIndex(in[ch].range), in[ch].impedance);
+        rec.kd[ch] = img::GetF64(live, img::Kd, el);
+        rec.kuf[ch] = img::GetF64(live, img::kUf, el);
+        rec.wave[ch] = InputWave(ch, &in[ch], &rec.scale[ch]);
+    }
+    rec.seed = seed ^ (0xA5A5A5A5ull * ++recordCount);
+    uint64_t s = rec.seed;
+    double jitter = (SplitMix(s) >> 11) / 9007199254740992.0;  // 0 .. 1 sample
+    double window = time.window, pre = time.trig;
+    if (trig.external == 0) {
+        rec.t0 = now;
+        rec.readyAt = now + std::min(window, kMaxWait) + kLatency;
+        rec.valid = true;
+        return;
+    }
+    int src = std::clamp<int>(trig.source, 0, 2);
+    double scale = 1.0;
+    Wave w = src < 2 ? rec.wave[src] : InputWave(2, nullptr, &scale);
+    if (src < 2) scale = rec.scale[src];
+    double acMean = (src < 2 && in[src].coupling == 1) ? w.Mean() * scale : 0.0;
+    double minStay = trig.event != 0 && trig.parameter > 0 ? trig.parameter : 0.0;
+    double tc = FindCrossing(w, scale, acMean, trig.level, trig.slope, now + pre, minStay, jitter);
+    if (tc < 0) {
+        rec.waiting = true;
+        rec.valid = false;
+        return;
+    }
+    double delay = 0;
+    if (src < 2) delay = FilterDelay(w.freq, time.dt, in[src].bandwidth, in[src].digital);
+    uint32_t preSamples = (uint32_t)std::lround(pre / time.dt);
+    rec.t0 = tc - (preSamples - jitter) * time.dt - delay;
+    rec.readyAt = tc + std::min(window - pre, kMaxWait) + kLatency;
+    rec.valid = true;
+}
+
+void Module::Force(double now) {
+    if (!rec.armed || rec.valid) return;
+    rec.waiting = false;
+    rec.t0 = now;
+    rec.readyAt = now + std::min(rec.time.window, kMaxWait) + kLatency;
+    rec.valid = true;
+}
+
+uint32_t Module::Comparators(double now) const {
+    int input = levelsInput;
+    double scale = 1;
+    Wave w = InputWave(input, input < 2 ? &in[input] : nullptr, &scale);
+    double v = w.At(now) * scale;
+    uint32_t state = 0;
+    for (int k = 0; k < 2; ++k) {
+        double threshold;
+        if (input < 2) {
+            if (in[input].coupling == 1) v -= w.Mean() * scale;
+            threshold = truth.cmpZero[input][k] + v / in[input].range * truth.cmpScale[input][k];
+        } else {
+            threshold = truth.cmpZero[2][k] + v * truth.cmpScale[2][k];
+        }
+        if (threshold > levels[input][k]) state |= k == 0 ? 1u : 0x10000u;
+    }
+    return state;
+}
+
+int32_t Module::SetGenerator(int connection, int modeSel, int range, int count, const double *values, double hz) {
+    using namespace img;
+    Wave w;
+    auto dcOut = [&](int r, uint16_t code) {
+        double m = r <= 4 ? 1.0 : 5.0;
+        double num = (double)code - 32768.0 + truth.kuo[r];
+        double k = num >= 0 ? truth.kup[r] : truth.kum[r];
+        return num * 5.0 * m / 65536.0 / k;
+    };
+    auto pulseZero = [&](int r) {
+        return Attenuation(r) * kPulseZeroStep * (GetU16(live, capC, r) - truth.c0[r]);
+    };
+    auto pulseRaw = [&](int r, double sv) {
+        return pulseZero(r) + Attenuation(r) * (512.0 - sv) / 400.0 * GetU16(live, capU, r) / kPulseScale * truth.gU[r];
+    };
+    auto pulseVolts = [&](int r, double v) {
+        return v * kDefaultKdG[r] / GetF64(live, KdG, r) * truth.amp[r] + pulseZero(r);
+    };
+    if (modeSel == 1) {
+        int r;
+        uint16_t code;
+        if (range == 0) {
+            double v = values[0];
+            r = SourceRangeFor(std::fabs(v));
+            double m = r <= 4 ? 1.0 : 5.0;
+            double k = v <= 0 ? GetF64(live, KUm, r) : GetF64(live, KUp, r);
+            double c = std::nearbyint(32768.0 + k * v / (5.0 * m) * 65536.0 - GetF64(live, KUo, r));
+            code = (uint16_t)((int64_t)c & 0xFFFF);
+        } else {
+            r = range - 1;
+            code = (uint16_t)((int64_t)std::nearbyint(values[0]) & 0xFFFF);
+        }
+        w.kind = Wave::Const;
+        w.dc = dcOut(r, code);
+    } else if (modeSel == 2) {
+        double maxAbs = 0;
+        for (int i = 0; i < count; ++i) maxAbs = std::max(maxAbs, std::fabs(values[i]));
+        int r = range == 0 ? SourceRangeFor(maxAbs) : range - 1;
+        std::vector<double> lv;
+        for (int i = 0; i < count; ++i) lv.push_back(range == 0 ? pulseVolts(r, values[i]) : pulseRaw(r, values[i]));
+        if (count == 1) {
+            w.kind = Wave::Const;
+            w.dc = lv[0];
+        } else {
+            w.kind = Wave::Steps;
+            w.freq = hz;
+            if (count == 2) {
+                w.ends = {0.5, 1.0};
+                w.levels = lv;
+            } else {
+                w.ends = {0.25, 0.5, 0.75, 1.0};
+                w.levels = {lv[0], lv[1], lv[0], lv[2]};
+            }
+        }
+    } else if (modeSel == 4) {
+        w.kind = Wave::Steps;
+        w.freq = hz / count;
+        for (int i = 0; i < count; ++i) {
+            w.ends.push_back((i + 1.0) / count);
+            w.levels.push_back(values[i]);
+        }
+        w.ends.back() = 1.0;
+    } else {  // 5: triangle between -A and +A with the slew rate hz in V/us
+        double a = std::fabs(values[0]);
+        w.kind = a > 0 ? Wave::Triangle : Wave::Const;
+        w.amp = a;
+        w.freq = a > 0 ? hz * 1e6 / (4.0 * a) : 1.0;
+    }
+    gen.on = true;
+    gen.connection = connection;
+    gen.wave = w;
+    return 0;
+}
+
+void Module::SaveMemory() const {
+    if (spec.calibrationFile.empty()) return;
+    if (FILE *f = std::fopen(spec.calibrationFile.c_str(), "wb")) {
+        std::fwrite(memory, 1, img::Size, f);
+        std::fclose(f);
+    }
+}
+
+// ---- the signal chain
+
+namespace {
+struct Coef {
+    double A[4], B[4];
+    double outScale;  // volts per full scale, with the read's corrections
+};
+constexpr int kPartOfSample[4] = {0, 2, 1, 3};  // sample i mod 4 -> part 1, 3, 2, 4
+
+Coef MakeCoef(const Module &m, int ch, const InputCfg &cfg, const Trims &t, double kd, double kuf, bool cal) {
+    Coef c;
+    int ri = RangeIndex(cfg.range);
+    const PathTruth &p = m.truth.path[ch][std::min(ri, 7)][cfg.impedance];
+    double rPath = cfg.range, divGain = 1.0, corr = 1.0;
+    if (cfg.divider == 20 || cfg.divider == 50) {
+        divGain = (cfg.divider == 20 ? m.truth.d20[ch] / 2.0 : m.truth.d50[ch] / 5.0);
+    } else if (ri >= 8) {
+        double nom = ri == 8 ? 2.0 : 5.0;
+        divGain = (ri == 8 ? m.truth.d20[ch] : m.truth.d50[ch]) / nom;
+        rPath = 10.0;
+        corr = cal ? nom : nom * kd;
+    }
+    if (!cal && cfg.bandwidth != 4) corr *= kuf;
+    double gF = p.gF * (cfg.bandwidth == 4 ? 1.0 : m.truth.h[ch][cfg.impedance]);
+    int z = cfg.bandwidth == 4 ? p.z4 : p.z3;
+    double g0 = (32768.0 + z - t.ofs) * kGlobalStep;
+    double kOfImg = img::GetF64(m.live, img::KOf, img::Element(ch, ri, cfg.impedance));
+    double off = cfg.offset * kOfImg * p.kOf;
+    for (int n = 0; n < 4; ++n) {
+        double G = 1.0 + p.gErr[n] + ((int)t.ampN[n] - 128) * kAmpStep;
+        double O = p.oErr[n] + ((int)t.ofsN[n] - 128) * kOfsStep;
+        c.A[n] = divGain * gF / rPath * G;
+        c.B[n] = (off * divGain * gF / rPath + g0) * G + O;
+    }
+    c.outScale = rPath * corr;
+    return c;
+}
+}  // namespace
+
+Renderer::Renderer(const Module &m, int ch, bool cal) : m_(m), r_(m.rec), ch_(ch) {
+    const InputCfg &cfg = r_.in[ch];
+    wave_ = r_.wave[ch];
+    scale_ = r_.scale[ch];
+    mean_ = cfg.coupling == 1 ? wave_.Mean() : 0.0;
+    if (!cfg.on) {
+        wave_ = Wave();
+        scale_ = 0;
+    }
+    Coef c = MakeCoef(m, ch, cfg, r_.trims[ch], r_.kd[ch], r_.kuf[ch], cal);
+    for (int i = 0; i < 4; ++i) {
+        A_[i] = c.A[kPartOfSample[i]];
+        B_[i] = c.B[kPartOfSample[i]];
+    }
+    outScale_ = c.outScale;
+    test_ = r_.testMode != 0;
+    double dt = r_.time.dt;
+    a1_ = 1.0 - std::exp(-2 * kPi * kBandwidthHz[cfg.bandwidth] * dt);
+    a2_ = cfg.digital > 0 ? 1.0 - std::exp(-2 * kPi * cfg.digital * dt) : 1.0;
+    if (a1_ > 0.9999) a1_ = 1.0;
+    if (a2_ > 0.9999) a2_ = 1.0;
+    noiseState_ = r_.seed * 2654435761ull + (uint64_t)ch * 97 + 13;
+    phaseStep_ = wave_.freq * dt;
+    if (wave_.kind == Wave::Sine)
+        for (int k = 0; k < 4096; ++k) {
+            sinK_[k] = std::sin(2 * kPi * Frac(phaseStep_ * k));
+            cosK_[k] = std::cos(2 * kPi * Frac(phaseStep_ * k));
+        }
+}
+
+void Renderer::Analog(double *x, uint32_t n) {
+    const double dt = r_.time.dt;
+    const double tStart = r_.t0 + (double)index_ * dt;
+    const double sc = scale_, mean = mean_ * scale_;
+    switch (wave_.kind) {
+    case Wave::Const:
+        for (uint32_t k = 0; k < n; ++k) x[k] = wave_.dc * sc - mean;
+        break;
+    case Wave::Sine: {
+        // samples index_.. : phase = f t0 + f dt index; split to keep the fraction exact
+        double p0 = Frac(Frac(wave_.freq * r_.t0) + Frac(phaseStep_ * (double)index_));
+        double sb = std::sin(2 * kPi * p0), cb = std::cos(2 * kPi * p0);
+        double a = wave_.amp * sc, d = wave_.dc * sc - mean;
+        for (uint32_t k = 0; k < n; ++k) x[k] = d + a * (sb * cosK_[k] + cb * sinK_[k]);
+        break;
+    }
+    case Wave::Triangle: {
+        double p0 = Frac(Frac(wave_.freq * r_.t0) + Frac(phaseStep_ * (double)index_));
+        double a = wave_.amp * sc, d = wave_.dc * sc - mean;
+        for (uint32_t k = 0; k < n; ++k) {
+            double p = p0 + phaseStep_ * k;
+            p -= (double)(int64_t)p;
+            double tri = p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4;
+            x[k] = d + a * tri;
+        }
+        break;
+    }
+    case Wave::Steps: {
+        double p0 = Frac(Frac(wave_.freq * r_.t0) + Frac(phaseStep_ * (double)index_));
+        const size_t ns = wave_.levels.size();
+        for (uint32_t k = 0; k < n; ++k) {
+            double p = p0 + phaseStep_ * k;
+            p -= (double)(int64_t)p;
+            size_t i = 0;
+            while (i + 1 < ns && p >= wave_.ends[i]) ++i;
+            x[k] = wave_.levels[i] * sc - mean;
+        }
+        break;
+    }
+    case Wave::Noise: {
+        const float *nt = NoiseTable();
+        uint64_t s = noiseState_ ^ 0x77ull;
+        uint32_t base = (uint32_t)(SplitMix(s) % kNoiseSize);
+        noiseState_ = s;
+        double a = wave_.amp * sc, d = wave_.dc * sc - mean;
+        for (uint32_t k = 0; k < n; ++k) x[k] = d + a * nt[(base + k * 7919u) & (kNoiseSize - 1)];
+        break;
+    }
+    }
+    (void)tStart;
+}
+
+void Renderer::Next(double *out, uint32_t n) {
+    const float *nt = NoiseTable();
+    while (n > 0) {
+        uint32_t chunk = std::min<uint32_t>(n, 4096);
+        if (test_) {
+            double step = outScale_ / 2048.0;
+            for (uint32_t k = 0; k < chunk; ++k) out[k] = ((double)((index_ + k) & 4095) - 2048.0) * step;
+        } else {
+            Analog(out, chunk);
+            if (!started_) {
+                y1_ = y2_ = out[0];
+                started_ = true;
+            }
+            if (a1_ < 1.0) {
+                double y = y1_, a = a1_;
+                for (uint32_t k = 0; k < chunk; ++k) out[k] = y += a * (out[k] - y);
+                y1_ = y;
+            }
+            if (a2_ < 1.0) {
+                double y = y2_, a = a2_;
+                for (uint32_t k = 0; k < chunk; ++k) out[k] = y += a * (out[k] - y);
+                y2_ = y;
+            }
+            uint32_t base = (uint32_t)(SplitMix(noiseState_) % kNoiseSize);
+            const float *nz = nt + base;
+            const double step = outScale_ / 2048.0;
+            const uint32_t phase = (uint32_t)(index_ & 3);
+            double A[4], B[4];
+            for (int i = 0; i < 4; ++i) {
+                A[i] = A_[(i + phase) & 3] * 2048.0;
+                B[i] = B_[(i + phase) & 3] * 2048.0 + 4096.5;
+            }
+            for (uint32_t k = 0; k < chunk; ++k) {
+                double u = out[k] * A[k & 3] + B[k & 3] + (double)nz[k] * (kNoise * 2048.0);
+                u = u < 2048.0 ? 2048.0 : u;
+                u = u > 6143.0 ? 6143.0 : u;
+                out[k] = ((double)(int32_t)u - 4096.0) * step;
+            }
+        }
+        index_ += chunk;
+        out += chunk;
+        n -= chunk;
+    }
+}
+
+double Renderer::StaticReading(const Module &m, int ch, const InputCfg &cfg, const Trims &t, double kd, double kuf,
+                               double volts, bool cal) {
+    Coef c = MakeCoef(m, ch, cfg, t, kd, kuf, cal);
+    double sum = 0;
+    for (int n = 0; n < 4; ++n) {
+        double u = std::clamp(volts * c.A[n] + c.B[n], -1.0, 2047.0 / 2048.0);
+        sum += u;
+    }
+    return sum / 4 * c.outScale;
+}
+
+}  // namespace sim

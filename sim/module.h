@@ -1,0 +1,170 @@
+#pragma once
+// The simulated digitizer module (type 45): its settings, the hidden truths of its analogue parts,
+// its calibration memory, the built-in generator, the trigger and the record.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/bench.h"
+
+namespace sim {
+
+// Calibration memory layout (byte offsets; little-endian).
+namespace img {
+constexpr int KUo = 0x000, KUp = 0x040, KUm = 0x080, capC = 0x0C0, capU = 0x0D0, KdG = 0x0E0;
+constexpr int Kd = 0x120, KOf = 0x260, kUf = 0x3A0, OFS_FNC = 0x4E0, OFS = 0x530;
+constexpr int capL10 = 0x580, capL20 = 0x5F8, KL1 = 0x670, KL2 = 0x850;
+constexpr int OFS_n = 0xA30, AMP_n = 0xB70;
+constexpr int Size = 0xCB0;
+constexpr int PartStride = 80;  // one part of OFS_n / AMP_n
+static_assert(Size == 3248, "calibration memory is 3,248 bytes");
+static_assert(AMP_n + 4 * PartStride == Size, "AMP_n ends the image");
+inline int Element(int ch, int range, int imp) { return ch * 20 + range * 2 + imp; }
+double GetF64(const uint8_t *image, int offset, int element);
+void SetF64(uint8_t *image, int offset, int element, double v);
+uint16_t GetU16(const uint8_t *image, int offset, int element);
+void SetU16(uint8_t *image, int offset, int element, uint16_t v);
+}  // namespace img
+
+extern const double kRangeTable[10];
+extern const double kIntervalTable[13];
+extern const double kBandwidthHz[5];
+extern const double kSourceNominal[8];
+
+// A periodic (or constant, or noise) voltage as a function of time.
+struct Wave {
+    enum Kind { Const, Sine, Steps, Triangle, Noise } kind = Const;
+    double dc = 0.0, amp = 0.0, freq = 1.0;
+    std::vector<double> ends, levels;  // Steps: fraction of the period where each level ends
+    double Mean() const;
+    double At(double t) const;  // Noise gives its mean here
+    double Period() const { return kind == Const || kind == Noise ? 0.0 : 1.0 / freq; }
+};
+Wave WaveOf(const SignalSpec &s);
+
+struct PathTruth {
+    double gF = 1.0;   // front-end gain with bandwidth index 4
+    double kOf = 1.0;  // gain of the offset DAC
+    int z4 = 0, z3 = 0;  // zero of the global offset code (bandwidth 4 / others)
+    double gErr[4] = {0, 0, 0, 0}, oErr[4] = {0, 0, 0, 0};  // ADC parts 1..4
+};
+
+struct Truth {
+    PathTruth path[2][8][2];  // 20 V and 50 V use the 10 V path behind their divider
+    double h[2][2] = {{1, 1}, {1, 1}};  // gain of the other bandwidths relative to index 4
+    double d20[2] = {1, 1}, d50[2] = {1, 1};
+    double cmpZero[3][2] = {}, cmpScale[3][2] = {};  // inputs: codes per range; start input: codes per volt
+    double kuo[8] = {}, kup[8] = {}, kum[8] = {};
+    double c0[8] = {}, gU[8] = {}, amp[8] = {};
+};
+
+struct InputCfg {
+    int16_t on = 1, coupling = 0, impedance = 0, bandwidth = 0;
+    double range = 5.0, offset = 0.0, digital = 0.0;
+    double divider = 0.0;  // 20 or 50 while the calibration divider is in
+};
+
+struct Trims {
+    uint16_t ofsN[4] = {128, 128, 128, 128}, ampN[4] = {128, 128, 128, 128};
+    uint16_t ofs = 32768;
+    bool overrideOfs = false;  // an offset code given by the caller, kept while range and impedance stay
+    int overrideRange = -1, overrideImp = -1;
+};
+
+struct TimeCfg {
+    double dt = 1e-9, window = 1024e-9, trig = 512e-9;
+    uint32_t n = 1024;
+};
+
+struct TrigCfg {
+    int16_t source = 0, event = 0, slope = 0;
+    double parameter = 0.0, level = 0.0;
+    int16_t external = 0, master = 0;
+};
+
+struct Generator {
+    bool on = false;
+    int connection = 0;
+    Wave wave;
+};
+
+struct Record {
+    bool armed = false, waiting = false, valid = false;
+    double armTime = 0, readyAt = 0, t0 = 0;
+    TimeCfg time;
+    InputCfg in[2];
+    Trims trims[2];
+    double kd[2] = {1, 1}, kuf[2] = {1, 1};
+    Wave wave[2];
+    double scale[2] = {1, 1};
+    int16_t testMode = 0;
+    uint64_t seed = 0;
+};
+
+class Module {
+public:
+    Module(const ModuleSpec &spec, uint64_t seed, int carrier, int position);
+    ModuleSpec spec;
+    Truth truth;
+    int carrier, position;
+    uint64_t seed;
+    uint64_t rng;
+    uint8_t memory[img::Size];
+    uint8_t live[3260];
+
+    InputCfg pendingIn[2], in[2];
+    Trims trims[2];
+    TimeCfg pendingTime, time;
+    TrigCfg pendingTrig, trig;
+    int16_t pendingMode = 0, mode = 0, pendingBase = 0, base = 0, pendingEx = 0, inputEx = 0;
+    uint16_t pendingLevels[3][2] = {{2048, 2048}, {2048, 2048}, {2048, 2048}};
+    uint16_t levels[3][2] = {{2048, 2048}, {2048, 2048}, {2048, 2048}};
+    int levelsInput = 0;
+    Generator gen;
+    Record rec;
+    uint64_t recordCount = 0;
+
+    void Reset();
+    void FactoryImage(uint8_t *image) const;
+    void LatchTrims(int ch, int range, int imp, const uint16_t *ofsOverride);
+    void Apply();  // tolvar_config
+    // The wave at input ch (0, 1, or 2 the start input), with its scale (50 Ohm halves the generator).
+    Wave InputWave(int ch, const InputCfg *cfg, double *scale) const;
+    void Arm(double now);
+    void Force(double now);
+    bool Ready(double now) const { return rec.valid && now >= rec.readyAt; }
+    uint32_t Comparators(double now) const;
+    // Generator; returns a driver status.
+    int32_t SetGenerator(int connection, int modeSel, int range, int count, const double *values, double hz);
+    void SaveMemory() const;
+    double Uniform();  // -1 .. 1
+};
+
+// Streams the samples of one input of the armed record.
+class Renderer {
+public:
+    Renderer(const Module &m, int ch, bool calibrationRead);
+    void Next(double *out, uint32_t n);
+    // Mean reading of a DC input level through the chain (no noise), for the channel tests.
+    static double StaticReading(const Module &m, int ch, const InputCfg &cfg, const Trims &t, double kd, double kuf,
+                                double volts, bool calibrationRead);
+
+private:
+    void Analog(double *x, uint32_t n);
+    const Module &m_;
+    const Record &r_;
+    int ch_;
+    Wave wave_;
+    double scale_, mean_;
+    double A_[4], B_[4], outScale_;
+    double a1_ = 1, a2_ = 1, y1_ = 0, y2_ = 0;
+    bool started_ = false;
+    bool test_;
+    uint64_t index_ = 0;
+    uint64_t noiseState_;
+    double sinK_[4096], cosK_[4096];
+    double phaseStep_;
+};
+
+}  // namespace sim

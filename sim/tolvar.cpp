@@ -1,0 +1,773 @@
+// The simulated module driver: the session space of the bench and the tolvar_* calls.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "platform/clock/clock.h"
+#include "sim/model.h"
+#include "sim/module.h"
+#include "sim/pelkor_32.h"
+#include "sim/tolvar_32.h"
+#include "sim/visa.h"
+
+namespace sim {
+namespace {
+
+struct State {
+    BenchSpec bench;
+    bool built = false;
+    std::map<uint32_t, Session> sessions;
+    uint32_t next = 0x00010001;
+    std::vector<std::vector<std::unique_ptr<Module>>> modules;  // [carrier][position], null when empty
+    std::map<std::string, int> uses;
+};
+
+State &St() {
+    static State s;
+    return s;
+}
+
+void Build(const BenchSpec &b) {
+    State &s = St();
+    s.bench = b;
+    s.sessions.clear();
+    s.uses.clear();
+    s.modules.clear();
+    for (size_t c = 0; c < b.carriers.size(); ++c) {
+        s.modules.emplace_back();
+        for (int p = 0; p < 4; ++p) {
+            const ModuleSpec &ms = b.carriers[c].modules[p];
+            s.modules.back().emplace_back(ms.type == 45 ? std::make_unique<Module>(ms, b.seed, (int)c, p) : nullptr);
+        }
+    }
+    s.built = true;
+}
+
+void BuildFromEnvironment() {
+    BenchSpec b = DefaultBench();
+    if (const char *path = std::getenv("ZARVIK_SIM"); path && *path) {
+        BenchSpec loaded = DefaultBench();
+        std::string err;
+        if (LoadBench(path, loaded, &err)) b = loaded;
+        else std::fprintf(stderr, "ZARVIK_SIM: %s; the default bench is used\n", err.c_str());
+    }
+    Build(b);
+}
+
+}  // namespace
+
+std::recursive_mutex &Lock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+const BenchSpec &Bench() {
+    if (!St().built) BuildFromEnvironment();
+    return St().bench;
+}
+
+uint32_t NewSession(const Session &s) {
+    Bench();
+    uint32_t id = St().next;
+    St().next += 0x10;
+    St().sessions[id] = s;
+    return id;
+}
+
+Session *FindSession(uint32_t id) {
+    Bench();
+    auto it = St().sessions.find(id);
+    return it == St().sessions.end() ? nullptr : &it->second;
+}
+
+void CloseSession(uint32_t id) { St().sessions.erase(id); }
+
+int FindCarrier(const std::string &resource) {
+    const BenchSpec &b = Bench();
+    for (size_t i = 0; i < b.carriers.size(); ++i) {
+        const std::string &r = b.carriers[i].resource;
+        if (r.size() == resource.size() &&
+            std::equal(r.begin(), r.end(), resource.begin(), [](char a, char c) { return std::tolower(a) == std::tolower(c); }))
+            return (int)i;
+    }
+    return -1;
+}
+
+int CarrierOfSession(uint32_t id) {
+    Session *s = FindSession(id);
+    if (!s || s->kind == SessionKind::VisaManager || s->kind == SessionKind::VisaFindList) return -1;
+    return s->carrier;
+}
+
+int32_t InjectedFault(const char *call) {
+    State &s = St();
+    int n = ++s.uses[call];
+    for (const FaultSpec &f : s.bench.faults)
+        if (f.call == call && f.use == n) {
+            int32_t st = f.status;
+            // -1 and the statuses with a fixed meaning are never given for a plain failure
+            if (st == 0 || st == -1 || st == TOLVAR_STATUS_CANCEL_READ || st == TOLVAR_STATUS_READ_WARNING ||
+                st == TOLVAR_STATUS_SELFTEST_NOTE || st == TOLVAR_STATUS_SELFTEST_NOTE_2)
+                st = TOLVAR_ERROR_SIMULATED;
+            return st;
+        }
+    return 0;
+}
+
+Module *ModuleAt(int carrier, int position) {
+    State &s = St();
+    if (carrier < 0 || carrier >= (int)s.modules.size() || position < 0 || position > 3) return nullptr;
+    return s.modules[carrier][position].get();
+}
+
+}  // namespace sim
+
+using namespace sim;
+
+void SimConfigure(const BenchSpec &bench) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Build(bench);
+}
+
+void SimConfigureFromEnvironment() {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    BuildFromEnvironment();
+}
+
+int SimHiddenComparatorZero(int carrier, int position, int input, int comparator) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Bench();
+    Module *m = ModuleAt(carrier, position);
+    return m ? (int)std::floor(m->truth.cmpZero[input][comparator]) : -1;
+}
+
+namespace {
+
+constexpr int32_t kInvalid = TOLVAR_ERROR_INVALID_SESSION;
+
+// Looks up the session and the module it is connected to; fills status on failure.
+struct Call {
+    std::lock_guard<std::recursive_mutex> guard{Lock()};
+    Session *session = nullptr;
+    Module *module = nullptr;
+    int32_t status = 0;
+    Call(uint32_t vi, const char *name, bool needModule = true) {
+        Bench();
+        session = FindSession(vi);
+        if (!session || session->kind != SessionKind::Module) {
+            status = kInvalid;
+            return;
+        }
+        if (needModule) {
+            module = session->position >= 0 ? ModuleAt(session->carrier, session->position) : nullptr;
+            if (!module) {
+                status = TOLVAR_ERROR_NOT_CONNECTED;
+                return;
+            }
+        }
+        status = InjectedFault(name);
+    }
+};
+
+bool Bad(double v) { return !std::isfinite(v); }
+
+void CopyText(char *dst, const std::string &s) {
+    std::snprintf(dst, 256, "%s", s.c_str());
+}
+
+double LookUpInterval(double v) {
+    for (double e : kIntervalTable)
+        if (e >= v * (1 - 1e-9)) return e;
+    return kIntervalTable[12];
+}
+
+double SnapRange(double v) {
+    for (double e : kRangeTable)
+        if (e >= v * (1 - 1e-9)) return e;
+    return kRangeTable[9];
+}
+
+void Note(char *message, const std::string &text) {
+    if (message) CopyText(message, text);
+}
+
+}  // namespace
+
+extern "C" {
+
+TOLVAR_EXPORT int32_t tolvar_init(const char *resourceName, int16_t, int16_t, uint32_t *vi) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    if (!vi || !resourceName) return TOLVAR_ERROR_NULL_POINTER;
+    if (int32_t f = InjectedFault("tolvar_init")) return f;
+    int c = FindCarrier(resourceName);
+    if (c < 0) return TOLVAR_ERROR_RESOURCE;
+    Session s;
+    s.kind = SessionKind::Module;
+    s.carrier = c;
+    *vi = NewSession(s);
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_connect(uint32_t vi, uint32_t carrier, int16_t module, int16_t, int16_t reset) {
+    Call c(vi, "tolvar_connect", false);
+    if (c.status) return c.status;
+    if (module < 1 || module > 4) return TOLVAR_ERROR_PARAMETER;
+    if (CarrierOfSession(carrier) != c.session->carrier) return TOLVAR_ERROR_RESOURCE;
+    Module *m = ModuleAt(c.session->carrier, module - 1);
+    if (!m) return TOLVAR_ERROR_NO_MODULE;
+    c.session->position = module - 1;
+    if (reset) m->Reset();
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_close(uint32_t vi) {
+    Call c(vi, "tolvar_close", false);
+    if (c.status) return c.status;
+    CloseSession(vi);
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_reset(uint32_t vi) {
+    Call c(vi, "tolvar_reset");
+    if (c.status) return c.status;
+    c.module->Reset();
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_error_message(uint32_t vi, int32_t status, char message[256]) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    if (vi != 0) {
+        Session *s = FindSession(vi);
+        if (!s || s->kind != SessionKind::Module) return kInvalid;
+    }
+    if (!message) return TOLVAR_ERROR_NULL_POINTER;
+    static const std::pair<int32_t, const char *> texts[] = {
+        {0, "Нет ошибок"},
+        {TOLVAR_STATUS_CANCEL_READ, "Чтение данных прервано"},
+        {TOLVAR_STATUS_READ_WARNING, "Чтение данных завершено досрочно"},
+        {TOLVAR_STATUS_SELFTEST_NOTE, "Замечание самоконтроля"},
+        {TOLVAR_STATUS_SELFTEST_NOTE_2, "Замечание проверки кабелей или памяти"},
+        {TOLVAR_ERROR_INVALID_SESSION, "Недействительный сеанс"},
+        {TOLVAR_ERROR_PARAMETER, "Недопустимое значение параметра"},
+        {TOLVAR_ERROR_NULL_POINTER, "Нулевой указатель"},
+        {TOLVAR_ERROR_RESOURCE, "Ресурс не найден"},
+        {TOLVAR_ERROR_NO_MODULE, "На этой позиции нет модуля этого типа"},
+        {TOLVAR_ERROR_NOT_CONNECTED, "Сеанс не подключён к модулю"},
+        {TOLVAR_ERROR_NO_DATA, "Данные не готовы"},
+        {TOLVAR_ERROR_FILE, "Ошибка записи файла данных"},
+        {TOLVAR_ERROR_IMPEDANCE, "Вход 50 Ом недопустим на диапазонах выше 5 В"},
+        {TOLVAR_ERROR_SIMULATED, "Отказ, заданный конфигурацией стенда"},
+        {TOLVAR_ERROR_MEMORY, "Недостаточно памяти"},
+        {PELKOR_ERROR_INVALID_SESSION, "Недействительный сеанс носителя"},
+        {PELKOR_ERROR_PARAMETER, "Недопустимое значение параметра носителя"},
+        {PELKOR_ERROR_RESOURCE, "Носитель не найден"},
+        {PELKOR_ERROR_ATTRIBUTE, "Неизвестный атрибут носителя"},
+        {VI_ERROR_LIBRARY_NFOUND, "Библиотека VISA не найдена"},
+        {VI_ERROR_INV_OBJECT, "Недействительный сеанс VISA"},
+        {VI_ERROR_RSRC_NFOUND, "Ресурс VISA не найден"},
+        {VI_ERROR_NSUP_ATTR, "Атрибут VISA не поддерживается"},
+    };
+    for (auto &t : texts)
+        if (t.first == status) {
+            CopyText(message, t.second);
+            return 0;
+        }
+    std::snprintf(message, 256, "Неизвестная ошибка 0x%08X", (unsigned)status);
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_revision_query(uint32_t vi, char driverRevision[256], char moduleRevision[256]) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Session *s = vi ? FindSession(vi) : nullptr;
+    if (vi && (!s || s->kind != SessionKind::Module)) return kInvalid;
+    if (!driverRevision || !moduleRevision) return TOLVAR_ERROR_NULL_POINTER;
+    if (int32_t f = InjectedFault("tolvar_revision_query")) return f;
+    CopyText(driverRevision, "tolvar_32 1.0.0 (имитатор модуля)");
+    if (s && s->position >= 0) {
+        char t[256];
+        std::snprintf(t, sizeof t, "Модуль 45, прошивка 2.04, позиция %d на %s", s->position + 1,
+                      Bench().carriers[s->carrier].resource.c_str());
+        CopyText(moduleRevision, t);
+    } else {
+        CopyText(moduleRevision, "Модуль не подключён");
+    }
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_config(uint32_t vi) {
+    Call c(vi, "tolvar_config");
+    if (c.status) return c.status;
+    c.module->Apply();
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configInput(uint32_t vi, int16_t input, int16_t on, int16_t coupling, int16_t impedance,
+                                         int16_t bandwidth, double *range, double *offset) {
+    Call c(vi, "tolvar_configInput");
+    if (c.status) return c.status;
+    if (input < 0 || input > 1 || coupling < 0 || coupling > 1 || impedance < 0 || impedance > 1 || bandwidth < 0 ||
+        bandwidth > 4 || (range && (Bad(*range) || *range <= 0)) || (offset && Bad(*offset)))
+        return TOLVAR_ERROR_PARAMETER;
+    InputCfg n = c.module->pendingIn[input];
+    n.on = on ? 1 : 0;
+    n.coupling = coupling;
+    n.impedance = impedance;
+    n.bandwidth = bandwidth;
+    if (range) n.range = SnapRange(*range);
+    if (n.impedance == 1 && n.range > 5.0) return TOLVAR_ERROR_IMPEDANCE;
+    if (offset) n.offset = std::clamp(*offset, -n.range, n.range);
+    else n.offset = std::clamp(n.offset, -n.range, n.range);
+    c.module->pendingIn[input] = n;
+    if (range) *range = n.range;
+    if (offset) *offset = n.offset;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configInput_Q(uint32_t vi, int16_t input, int16_t *on, int16_t *coupling,
+                                           int16_t *impedance, int16_t *bandwidth, double *range, double *offset) {
+    Call c(vi, "tolvar_configInput_Q");
+    if (c.status) return c.status;
+    if (input < 0 || input > 1) return TOLVAR_ERROR_PARAMETER;
+    const InputCfg &a = c.module->in[input];
+    if (on) *on = a.on;
+    if (coupling) *coupling = a.coupling;
+    if (impedance) *impedance = a.impedance;
+    if (bandwidth) *bandwidth = a.bandwidth;
+    if (range) *range = a.range;
+    if (offset) *offset = a.offset;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configFncDidgit(uint32_t vi, int16_t input, double cutoffHz) {
+    Call c(vi, "tolvar_configFncDidgit");
+    if (c.status) return c.status;
+    if (input < 0 || input > 1 || Bad(cutoffHz) || cutoffHz < 0) return TOLVAR_ERROR_PARAMETER;
+    c.module->pendingIn[input].digital = cutoffHz;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configMode(uint32_t vi, int16_t mode) {
+    Call c(vi, "tolvar_configMode");
+    if (c.status) return c.status;
+    c.module->pendingMode = mode ? 1 : 0;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configBaseFreq(uint32_t vi, int16_t mode) {
+    Call c(vi, "tolvar_configBaseFreq");
+    if (c.status) return c.status;
+    c.module->pendingBase = mode;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configInputEx(uint32_t vi, int16_t impedance) {
+    Call c(vi, "tolvar_configInputEx");
+    if (c.status) return c.status;
+    if (impedance < 0 || impedance > 1) return TOLVAR_ERROR_PARAMETER;
+    c.module->pendingEx = impedance;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configTime(uint32_t vi, double *interval, double *window, double *triggerTime) {
+    Call c(vi, "tolvar_configTime");
+    if (c.status) return c.status;
+    if ((interval && Bad(*interval)) || (window && Bad(*window)) || (triggerTime && Bad(*triggerTime)))
+        return TOLVAR_ERROR_PARAMETER;
+    TimeCfg t = c.module->pendingTime;
+    if (interval) t.dt = LookUpInterval(*interval);
+    double w = window ? *window : t.window;
+    double pts = w / t.dt;
+    uint64_t n = 1024;
+    while (n < (1ull << 30) && (double)n < pts * (1 - 1e-9)) n <<= 1;
+    t.n = (uint32_t)n;
+    t.window = n * t.dt;
+    double trig = triggerTime ? *triggerTime : t.trig;
+    double step = 32 * t.dt;
+    double k = std::nearbyint(trig / step);
+    k = std::clamp(k, 0.0, (double)(n / 32 - 1));
+    t.trig = k * step;
+    c.module->pendingTime = t;
+    if (interval) *interval = t.dt;
+    if (window) *window = t.window;
+    if (triggerTime) *triggerTime = t.trig;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configEvents(uint32_t vi, int16_t source, int16_t event, int16_t slope, int16_t,
+                                          int16_t, double *parameter, double *level) {
+    Call c(vi, "tolvar_configEvents");
+    if (c.status) return c.status;
+    if (source < 0 || source > 2 || event < 0 || event > 15 || slope < 0 || slope > 1 ||
+        (parameter && Bad(*parameter)) || (level && Bad(*level)))
+        return TOLVAR_ERROR_PARAMETER;
+    TrigCfg &t = c.module->pendingTrig;
+    t.source = source;
+    t.event = event;
+    t.slope = slope;
+    if (parameter) t.parameter = *parameter;
+    if (level) t.level = *level;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configTrigger(uint32_t vi, int16_t externalStart, int16_t master) {
+    Call c(vi, "tolvar_configTrigger");
+    if (c.status) return c.status;
+    c.module->pendingTrig.external = externalStart ? 1 : 0;
+    c.module->pendingTrig.master = master ? 1 : 0;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_ready_Q(uint32_t vi, uint16_t *state) {
+    Call c(vi, "tolvar_ready_Q");
+    if (c.status) return c.status;
+    if (!state) return TOLVAR_ERROR_NULL_POINTER;
+    *state = c.module->Ready(Timer()) ? 1 : 0;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_statL_Q(uint32_t vi, uint32_t *state) {
+    Call c(vi, "tolvar_statL_Q");
+    if (c.status) return c.status;
+    if (!state) return TOLVAR_ERROR_NULL_POINTER;
+    *state = c.module->Comparators(Timer());
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_stop(uint32_t vi) {
+    Call c(vi, "tolvar_stop");
+    if (c.status) return c.status;
+    Record &r = c.module->rec;
+    if (r.armed && !(r.valid && Timer() >= r.readyAt)) r.valid = false;
+    r.armed = false;
+    r.waiting = false;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_trigger(uint32_t vi) {
+    Call c(vi, "tolvar_trigger");
+    if (c.status) return c.status;
+    c.module->Arm(Timer());
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_trigger_auto(uint32_t vi) {
+    Call c(vi, "tolvar_trigger_auto");
+    if (c.status) return c.status;
+    c.module->Force(Timer());
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_readWaveform(uint32_t vi, int16_t input, int16_t option, int16_t, int32_t *points,
+                                          int16_t mode, int16_t, double *level, void *target, FILE *overview,
+                                          tolvar_ProgressCallback callback, void *userData) {
+    Call c(vi, "tolvar_readWaveform");
+    if (c.status) return c.status;
+    if (input < 0 || input > 1 || (mode != 1 && mode != 2)) return TOLVAR_ERROR_PARAMETER;
+    if (!points || !target) return TOLVAR_ERROR_NULL_POINTER;
+    Module &m = *c.module;
+    if (!m.Ready(Timer())) return TOLVAR_ERROR_NO_DATA;
+    if (*points <= 0) return TOLVAR_ERROR_PARAMETER;
+    uint32_t total = std::min<uint32_t>((uint32_t)*points, m.rec.time.n);
+    uint32_t n = total;
+    bool early = false;
+    if (m.spec.readEnd >= 0 && (uint64_t)m.spec.readEnd < n) {
+        n = (uint32_t)m.spec.readEnd;
+        early = true;
+    }
+    Renderer gen(m, input, option == 1000);
+    double sum = 0;
+    uint32_t done = 0;
+    int32_t status = 0;
+    if (mode == 1) {
+        double *out = static_cast<double *>(target);
+        gen.Next(out, n);
+        for (uint32_t i = 0; i < n; ++i) sum += out[i];
+        done = n;
+    } else {
+        FILE *data = static_cast<FILE *>(target);
+        const uint32_t chunk = 1u << 16;  // a multiple of the 1,024-sample overview block
+        std::vector<double> buf(chunk), ov(chunk / 1024);
+        uint64_t block = 0;
+        while (done < n) {
+            uint32_t k = std::min(chunk, n - done);
+            gen.Next(buf.data(), k);
+            uint32_t nov = 0;
+            for (uint32_t b = 0; b < k; b += 1024, ++block) {
+                uint32_t e = std::min(k, b + 1024);
+                double mn = buf[b], mx = buf[b];
+                for (uint32_t i = b; i < e; ++i) {
+                    double v = buf[i];
+                    mn = v < mn ? v : mn;
+                    mx = v > mx ? v : mx;
+                    sum += v;
+                }
+                ov[nov++] = (block & 1) ? mx : mn;
+            }
+            static_assert(sizeof(double) == 8, "samples are 8-byte doubles");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the sample files are little-endian"
+#endif
+            if (std::fwrite(buf.data(), 8, k, data) != k ||
+                (overview && std::fwrite(ov.data(), 8, nov, overview) != nov)) {
+                status = TOLVAR_ERROR_FILE;
+                break;
+            }
+            uint32_t before = done;
+            done += k;
+            if (callback) {
+                bool cancel = false;
+                for (uint32_t d = before + 1024; !cancel; d += 1024) {
+                    uint32_t reported = std::min(d, done);
+                    if (callback(vi, userData, (int32_t)total, (int32_t)reported) == TOLVAR_STATUS_CANCEL_READ)
+                        cancel = true;
+                    if (reported >= done) break;
+                }
+                if (cancel) {
+                    status = TOLVAR_STATUS_CANCEL_READ;
+                    break;
+                }
+            }
+        }
+    }
+    *points = (int32_t)done;
+    if (level) *level = done ? sum / done : 0.0;
+    if (status) return status;
+    return early ? TOLVAR_STATUS_READ_WARNING : 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_self_test(uint32_t vi, int16_t *result, char message[256]) {
+    Call c(vi, "tolvar_self_test");
+    if (c.status) return c.status;
+    if (!result) return TOLVAR_ERROR_NULL_POINTER;
+    auto it = c.module->spec.notes.find("tolvar_self_test");
+    if (it != c.module->spec.notes.end()) {
+        *result = 1;
+        Note(message, it->second);
+        return TOLVAR_STATUS_SELFTEST_NOTE;
+    }
+    *result = 0;
+    Note(message, "Самоконтроль: память, синтезатор частоты, АЦП - норма");
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_testOK_off(uint32_t vi, int16_t cable, int16_t *result, char message[256]) {
+    Call c(vi, "tolvar_testOK_off");
+    if (c.status) return c.status;
+    if (cable < 1 || cable > 4) return TOLVAR_ERROR_PARAMETER;
+    if (!result) return TOLVAR_ERROR_NULL_POINTER;
+    static const char *names[4] = {"КАНАЛ1", "КАНАЛ2", "ЗАПУСК ВХ", "ОПОРНАЯ ЧАСТОТА ВХ"};
+    auto it = c.module->spec.notes.find("tolvar_testOK_off");
+    char t[256];
+    if (it != c.module->spec.notes.end() || !c.module->spec.cable[cable - 1]) {
+        *result = 1;
+        if (it != c.module->spec.notes.end()) Note(message, it->second);
+        else {
+            std::snprintf(t, sizeof t, "Тест %d: нет сигнала на соединителе \"%s\"", cable, names[cable - 1]);
+            Note(message, t);
+        }
+        return TOLVAR_STATUS_SELFTEST_NOTE_2;
+    }
+    *result = 0;
+    std::snprintf(t, sizeof t, "Тест %d: сигнал на соединителе \"%s\" - норма", cable, names[cable - 1]);
+    Note(message, t);
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_testMemory(uint32_t vi, int16_t pattern, int16_t mode, int16_t input, int16_t,
+                                        int32_t points, int16_t *result, char message[256],
+                                        tolvar_ProgressCallback callback, void *userData) {
+    Call c(vi, "tolvar_testMemory");
+    if (c.status) return c.status;
+    if (pattern < 0 || pattern > 3 || mode < 0 || mode > 1 || input < 0 || input > 1 || points <= 0)
+        return TOLVAR_ERROR_PARAMETER;
+    if (!result) return TOLVAR_ERROR_NULL_POINTER;
+    static const char *names[4] = {"пила", "метла", "инкремент", "инкремент-32"};
+    for (int32_t done = 1024;; done += 1024) {
+        int32_t d = std::min(done, points);
+        if (callback && callback(vi, userData, points, d) == TOLVAR_STATUS_CANCEL_READ) {
+            *result = 1;
+            Note(message, "Проверка памяти прервана");
+            return TOLVAR_STATUS_CANCEL_READ;
+        }
+        if (d >= points) break;
+    }
+    char t[256];
+    auto it = c.module->spec.notes.find("tolvar_testMemory");
+    if (it != c.module->spec.notes.end()) {
+        *result = 1;
+        Note(message, it->second);
+        return TOLVAR_STATUS_SELFTEST_NOTE_2;
+    }
+    *result = 0;
+    std::snprintf(t, sizeof t, "%s \"%s\", канал %d, %d отсчётов: ошибок нет", mode ? "Чтение данных" : "Тест памяти",
+                  names[pattern], input + 1, points);
+    Note(message, t);
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, int16_t range, int16_t connection,
+                                    double window, double interval, char message[256], tolvar_ProgressCallback,
+                                    void *) {
+    Call c(vi, "tolvar_testCH");
+    if (c.status) return c.status;
+    if ((test != 1 && test != 2 && test != 4) || input < 0 || input > 1 || range < 0 || range > 10 ||
+        connection < 0 || connection > 3 || Bad(window) || Bad(interval))
+        return TOLVAR_ERROR_PARAMETER;
+    Module &m = *c.module;
+    auto it = m.spec.notes.find("tolvar_testCH");
+    if (it != m.spec.notes.end()) {
+        Note(message, it->second);
+        return TOLVAR_STATUS_SELFTEST_NOTE;
+    }
+    std::string failed;
+    int first = range == 10 ? 0 : range, last = range == 10 ? 9 : range;
+    for (int r = first; r <= last && test != 4; ++r) {
+        InputCfg cfg;
+        cfg.range = kRangeTable[r];
+        cfg.bandwidth = 4;
+        double level = 0.0;
+        if (test == 1) level = 0.8 * std::min(cfg.range, 10.0);
+        else cfg.offset = 0.5 * cfg.range;
+        Trims t = m.trims[input];
+        uint8_t save[sizeof(Trims)];
+        std::memcpy(save, &m.trims[input], sizeof save);
+        InputCfg old = m.in[input];
+        m.in[input] = cfg;
+        m.LatchTrims(input, r, 0, nullptr);
+        int el = img::Element(input, r, 0);
+        double v = Renderer::StaticReading(m, input, cfg, m.trims[input], img::GetF64(m.live, img::Kd, el),
+                                           img::GetF64(m.live, img::kUf, el), level, false);
+        m.in[input] = old;
+        std::memcpy(&m.trims[input], save, sizeof save);
+        (void)t;
+        double expect = test == 1 ? level : cfg.offset;
+        double err = std::fabs(v - expect) / cfg.range * 100.0;
+        if (err > 2.0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s%g В: %.2f %%", failed.empty() ? "" : ", ", cfg.range, err);
+            failed += buf;
+        }
+    }
+    static const char *names[5] = {"", "Проверка диапазонов", "Проверка смещения", "", "Проверка синхронизации"};
+    if (!failed.empty()) {
+        Note(message, std::string(names[test]) + ", канал " + std::to_string(input + 1) + ": погрешность " + failed);
+        return TOLVAR_STATUS_SELFTEST_NOTE;
+    }
+    Note(message, std::string(names[test]) + ": норма");
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_setGenerator(uint32_t vi, int16_t connection, int16_t mode, int16_t range, int16_t count,
+                                          const double *values, double hz) {
+    Call c(vi, "tolvar_setGenerator");
+    if (c.status) return c.status;
+    if (connection < 0 || connection > 3 || range < 0 || range > 8 || Bad(hz)) return TOLVAR_ERROR_PARAMETER;
+    if (!values) return TOLVAR_ERROR_NULL_POINTER;
+    bool ok = false;
+    switch (mode) {
+    case 1: ok = count >= 1; break;
+    case 2: ok = count >= 1 && count <= 3 && (count == 1 || hz > 0); break;
+    case 4: ok = count >= 1 && count <= 1024 && range == 0 && hz > 0; break;
+    case 5: ok = count >= 1 && range == 0 && hz > 0; break;
+    default: ok = false;
+    }
+    if (!ok) return TOLVAR_ERROR_PARAMETER;
+    for (int i = 0; i < count; ++i) {
+        if (Bad(values[i])) return TOLVAR_ERROR_PARAMETER;
+        if (range == 0 && std::fabs(values[i]) > 10.0 + 1e-9) return TOLVAR_ERROR_PARAMETER;
+        if (range > 0 && (values[i] < -65536.0 || values[i] > 131071.0)) return TOLVAR_ERROR_PARAMETER;
+    }
+    return c.module->SetGenerator(connection, mode, range, count, values, hz);
+}
+
+TOLVAR_EXPORT int32_t tolvar_offGenerator(uint32_t vi) {
+    Call c(vi, "tolvar_offGenerator");
+    if (c.status) return c.status;
+    c.module->gen = Generator();
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configLevels(uint32_t vi, int16_t input, int16_t, const double *levels) {
+    Call c(vi, "tolvar_configLevels");
+    if (c.status) return c.status;
+    if (input < 0 || input > 2) return TOLVAR_ERROR_PARAMETER;
+    if (!levels) return TOLVAR_ERROR_NULL_POINTER;
+    for (int k = 0; k < 2; ++k)
+        if (Bad(levels[k]) || levels[k] < 0 || levels[k] > 4095.5) return TOLVAR_ERROR_PARAMETER;
+    for (int k = 0; k < 2; ++k) c.module->pendingLevels[input][k] = (uint16_t)std::lround(levels[k]);
+    c.module->levelsInput = input;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configL(uint32_t vi) {
+    Call c(vi, "tolvar_configL");
+    if (c.status) return c.status;
+    std::memcpy(c.module->levels, c.module->pendingLevels, sizeof c.module->levels);
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configACP(uint32_t vi, int16_t input, int16_t range, int16_t impedance,
+                                       const uint16_t *codes) {
+    Call c(vi, "tolvar_configACP");
+    if (c.status) return c.status;
+    if (input < 0 || input > 1 || range < 0 || range > 9 || impedance < 0 || impedance > 1)
+        return TOLVAR_ERROR_PARAMETER;
+    c.module->LatchTrims(input, range, impedance, codes);
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_configClbr20_50(uint32_t vi, int16_t input, double volts) {
+    Call c(vi, "tolvar_configClbr20_50");
+    if (c.status) return c.status;
+    if (input < 0 || input > 1 || !(volts == 0 || volts == 20 || volts == 50)) return TOLVAR_ERROR_PARAMETER;
+    c.module->in[input].divider = volts;
+    c.module->pendingIn[input].divider = volts;
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_dataRPZU_Q(uint32_t vi, void **image, int32_t *size) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Module *m = nullptr;
+    if (vi == 0) {
+        for (size_t ci = 0; !m && ci < Bench().carriers.size(); ++ci)
+            for (int p = 0; !m && p < 4; ++p) m = ModuleAt((int)ci, p);
+        if (!m) return TOLVAR_ERROR_NO_MODULE;
+    } else {
+        Call c(vi, "tolvar_dataRPZU_Q");
+        if (c.status) return c.status;
+        m = c.module;
+    }
+    if (!image || !size) return TOLVAR_ERROR_NULL_POINTER;
+    *image = m->live;
+    *size = img::Size;
+    return m->spec.imageCopy ? 1 : 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_readDataRPZU(uint32_t vi, void *image, int32_t size) {
+    Call c(vi, "tolvar_readDataRPZU");
+    if (c.status) return c.status;
+    if (!image) return TOLVAR_ERROR_NULL_POINTER;
+    if (size <= 0) return TOLVAR_ERROR_PARAMETER;
+    std::memmove(image, c.module->memory, (size_t)std::min<int32_t>(size, img::Size));
+    return 0;
+}
+
+TOLVAR_EXPORT int32_t tolvar_writeDataRPZU(uint32_t vi, const void *image, int32_t size) {
+    Call c(vi, "tolvar_writeDataRPZU");
+    if (c.status) return c.status;
+    if (!image) return TOLVAR_ERROR_NULL_POINTER;
+    if (size <= 0) return TOLVAR_ERROR_PARAMETER;
+    size_t n = (size_t)std::min<int32_t>(size, img::Size);
+    std::memmove(c.module->memory, image, n);
+    // the driver works from what the module's memory holds
+    if (image != c.module->live) std::memmove(c.module->live, image, n);
+    c.module->SaveMemory();
+    return 0;
+}
+
+}  // extern "C"
