@@ -1,5 +1,6 @@
 #include "analysis/pulse_analysis.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,11 @@ inline int32_t Half(int32_t a, int32_t b) { return static_cast<int32_t>((static_
 
 void PumpEvents() {
     if (g_pump) g_pump->ProcessEvents();
+}
+
+// The stop flag is raised from other threads too (the progress thread), so it is read atomically.
+bool StopRequested(const int16_t *flag) {
+    return std::atomic_ref<int16_t>(*const_cast<int16_t *>(flag)).load(std::memory_order_relaxed) != 0;
 }
 
 // durationLimit / dt truncated toward zero, kept within the 32-bit range (no pulse of a usable
@@ -301,7 +307,7 @@ int32_t ScanPulses(const double *samples, int32_t n, double regionStart, double 
     while (s.Position < n && count < maxCount) {
         if (stopFlag) {
             PumpEvents();
-            if (*stopFlag) break;
+            if (StopRequested(stopFlag)) break;
         }
         const double a = amplitudeLimit / 0.99;
         s.TopLevelRise = a;
@@ -431,7 +437,7 @@ int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int
     if (mode == 0) {
         if (stopFlag) {
             PumpEvents();
-            if (*stopFlag) return 0;
+            if (StopRequested(stopFlag)) return 0;
         }
         g_scan.ZeroLevel = zeroLevel;
         g_scan.Sign = 1.0;

@@ -46,7 +46,7 @@ void PulseTableValues(const PulseRecord &r, double out[7]) {
     out[6] = r.OvershootDuration;
 }
 
-void PreparePulseTable(PulseRecord *records, int32_t count, int32_t meanIndex, PulseValueRounder round) {
+void PreparePulseTable(PulseRecord *records, int32_t count, int32_t meanIndex, const PulseValueRounder &round) {
     if (!records || meanIndex < 0 || (meanIndex < count)) return;
     PulseRecord &mean = records[meanIndex];
     for (int c = 0; c < 7; ++c) *Field(mean, c) = 0.0;

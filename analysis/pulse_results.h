@@ -5,6 +5,7 @@
 // of samples that a measurement covers.
 
 #include <cstdint>
+#include <functional>
 
 #include "analysis/pulse_analysis.h"
 
@@ -26,13 +27,13 @@ void PulseTableValues(const PulseRecord &record, double out[7]);
 
 // Rounds a value to what its column shows and returns it (the panel passes FormatNumber's
 // rounding).
-using PulseValueRounder = double (*)(int style, double value, int decimals);
+using PulseValueRounder = std::function<double(int style, double value, int decimals)>;
 
 // Prepares records 0 .. count - 1 for the table: a record without overshoot duration gets an
 // overshoot amplitude of 0, and every table value is rounded in the record. The record at
 // meanIndex gets the means of the rounded values (of the absolute values for Amplitude and
 // OvershootAmplitude; StartTime 0). meanIndex must not lie within 0 .. count - 1.
-void PreparePulseTable(PulseRecord *records, int32_t count, int32_t meanIndex, PulseValueRounder round);
+void PreparePulseTable(PulseRecord *records, int32_t count, int32_t meanIndex, const PulseValueRounder &round);
 
 // Period over the mean Duration of pulses 2 .. count (records 1 .. count - 1); NaN for 2 pulses
 // or fewer.
