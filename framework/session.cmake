@@ -5,5 +5,7 @@ if(TARGET platform_ui)
     ${CMAKE_CURRENT_LIST_DIR}/session.cpp ${CMAKE_CURRENT_LIST_DIR}/session.h
     ${CMAKE_CURRENT_LIST_DIR}/callback_tag.h ${CMAKE_CURRENT_LIST_DIR}/layout_node.h
     ${CMAKE_CURRENT_LIST_DIR}/toolbar_item.h
-    LIBS platform_ui)
+    ${CMAKE_CURRENT_LIST_DIR}/messages.cpp ${CMAKE_CURRENT_LIST_DIR}/messages.h
+    ${CMAKE_CURRENT_LIST_DIR}/progress.cpp ${CMAKE_CURRENT_LIST_DIR}/progress.h
+    LIBS platform_ui platform_threads platform_clock)
 endif()

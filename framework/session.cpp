@@ -1,6 +1,7 @@
 #include "framework/session.h"
 
 #include <atomic>
+#include <iterator>
 #include <new>
 
 #include "platform/ui/ui.h"
@@ -28,6 +29,17 @@ namespace {
 ToolbarDataReader g_toolbarReader = nullptr;
 }
 void SetToolbarDataReader(ToolbarDataReader reader) { g_toolbarReader = reader; }
+namespace {
+ToolbarItemActivator g_itemActivator = nullptr;
+}
+void SetToolbarItemActivator(ToolbarItemActivator activator) { g_itemActivator = activator; }
+void SetMainToolbarItemActive(SessionRecord *record, int item, int active, bool redraw) {
+    if (!record || item < 0 || item >= static_cast<int>(std::size(record->MainItems))) return;
+    ToolbarItemDesc &desc = record->MainItems[item];
+    desc.Active = active;
+    if (g_itemActivator && desc.Toolbar > 0) g_itemActivator(desc.Toolbar, desc.Index, active, redraw ? 1 : 0);
+}
+
 void *ToolbarCallbackData(int toolbar) {
     if (!g_toolbarReader || toolbar <= 0) return nullptr;
     void *data = nullptr;

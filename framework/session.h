@@ -184,6 +184,13 @@ using ToolbarDataReader = int (*)(int toolbar, void **data);
 void SetToolbarDataReader(ToolbarDataReader reader);
 void *ToolbarCallbackData(int toolbar);
 
+// Shows (active 1) or hides an item of the main toolbar, redrawing the toolbar when asked. The
+// item's Active field always follows; the built toolbar follows through the activator that the
+// toolbar layer installs (nothing is drawn before the toolbar exists).
+using ToolbarItemActivator = int (*)(int toolbar, int index, int active, int redraw);
+void SetToolbarItemActivator(ToolbarItemActivator activator);
+void SetMainToolbarItemActive(SessionRecord *record, int item, int active, bool redraw);
+
 // Whether data is a session record (carries the magic).
 inline bool IsSessionRecord(const void *data) { return CallbackDataTag(data) == kSessionMagic; }
 
