@@ -1,11 +1,378 @@
-// Placeholder entry calls until the session and its teardown are in place.
+// The four entry calls and the one teardown of a session.
 #include "instrument/entry.h"
 
-int32_t EntryInit(uint32_t, uint16_t, uint16_t, uint16_t, void **data) {
-    if (!data) return -1;
-    *data = nullptr;
-    return -1;
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/messages.h"
+#include "framework/session.h"
+#include "instrument/calibration_image.h"
+#include "instrument/companion.h"
+#include "instrument/visa_binding.h"
+#include "platform/clock/clock.h"
+#include "platform/sysenv/sysenv.h"
+#include "platform/ui/ui.h"
+#include "sim/pelkor_32.h"
+#include "sim/tolvar_32.h"
+#include "ui/gp.h"
+
+namespace {
+
+// The records handed out by zarvik_init and not yet torn down. The entry calls look a handle up
+// here before they read it, so a stale or foreign handle is refused without being touched.
+std::mutex g_liveLock;
+std::set<const void *> g_live;
+
+// Removes the working directory the session made: only when it is empty, never recursively,
+// never an empty path.
+void RemoveWorkingDirectory(const std::string &path) {
+    if (!path.empty()) ::rmdir(path.c_str());
 }
-int32_t EntryDisplay(void *vg) { return vg ? 0 : -1; }
-int32_t EntryHide(void *vg) { return vg ? 0 : -1; }
-int32_t EntryClose(void **vg) { return (vg && *vg) ? 0 : -1; }
+
+std::string FormatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatText(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+    if (n > 0) std::vsnprintf(out.data(), out.size(), format, args);
+    va_end(args);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+// Looks for the companion library and shows what its file says: a warning box when it is
+// missing or changed, its version line in the about panel when it is found.
+void CheckCompanionFile(SessionRecord *record) {
+    std::string path;
+    DirectoryList *list = FindFileOnPath(GetDir(), kCompanionFileName, path);
+    uint32_t expected = 0, actual = 0, whole = 0;
+    const int result = CheckEmbeddedCrc(path, &expected, &actual, &whole);
+    if (result == -1) {
+        MessagePopup("ВНИМАНИЕ!",
+                     FormatText("Невозмжно определить контрольную сумму\nфайл %s не найден!", kCompanionFileName).c_str(),
+                     "OK");
+    } else if (result == 1) {
+        MessagePopup("ВНИМАНИЕ!",
+                     FormatText("Некорректная контрольная сумма файла %s!\nCRC32=%08X. Ожидается CRC32=%08X",
+                                kCompanionFileName, actual, expected)
+                         .c_str(),
+                     "OK");
+    }
+    if (result == 0 || result == 1) {
+        std::string version, date;
+        GetFileVersionAndDate(path, &version, &date, nullptr, nullptr);
+        if (record->AboutPanel > 0 && IsPanel(record->AboutPanel))
+            SetCtrlValue(record->AboutPanel, ABOUT_CERT_MSG,
+                         FormatText("%s, версия:%s, дата:%s, CRC32=%08X", kCompanionFileName, version.c_str(),
+                                    date.c_str(), whole));
+    }
+    FreeDirList(list);
+}
+
+void WaitWhile(const std::atomic<int32_t> &flag, int32_t value) {
+    while (flag.load() == value) {
+        ProcessSystemEvents();
+        SleepMs(20);
+    }
+}
+
+bool UsablePanel(int panel) { return panel > 0 && IsPanel(panel); }
+
+}  // namespace
+
+bool IsLiveSession(const void *handle) {
+    if (!handle) return false;
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    return g_live.count(handle) != 0;
+}
+
+void RegisterLiveSession(SessionRecord *record) {
+    if (!record) return;
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    g_live.insert(record);
+}
+
+void UnregisterLiveSession(SessionRecord *record) {
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    g_live.erase(record);
+}
+
+int LiveSessionCount() {
+    std::lock_guard<std::mutex> lock(g_liveLock);
+    return static_cast<int>(g_live.size());
+}
+
+int32_t EntryInit(uint32_t nmvi, uint16_t m_num, uint16_t IDquery, uint16_t doReset, void **data) {
+    if (!data) return -1;
+    const int32_t hostPanel = static_cast<int32_t>(reinterpret_cast<intptr_t>(*data));
+    *data = nullptr;
+
+    uint16_t present = 0, type = 0;
+    int32_t status = pelkor_m_type_q(nmvi, m_num, &present, &type);
+    if (status < 0) return status;
+    if (present == 0 || type != kModuleType) return status;
+
+    char resourceName[256] = {};
+    status = VisaGetAttribute(nmvi, VI_ATTR_RSRC_NAME, resourceName);
+    if (status < 0) return status;
+    resourceName[255] = '\0';
+
+    const int16_t idQuery = static_cast<int16_t>(IDquery), reset = static_cast<int16_t>(doReset);
+    uint32_t driverSession = 0;
+    status = tolvar_init(resourceName, idQuery, reset, &driverSession);
+    if (status < 0) return status;
+    status = tolvar_connect(driverSession, nmvi, static_cast<int16_t>(m_num), idQuery, reset);
+    if (status < 0) {
+        tolvar_close(driverSession);
+        return status;
+    }
+
+    SessionRecord *record = NewSessionRecord();
+    if (!record) {
+        tolvar_close(driverSession);
+        ShowMessage(nullptr, "Не возможно занять память");
+        return 4;
+    }
+    record->DriverSession = driverSession;
+    record->UiUp = 0;
+    record->HostPanel = hostPanel;
+    // Cleared first, so a failed query leaves an empty text.
+    char attribute[256] = {};
+    pelkor_m_get_attribute(driverSession, PELKOR_ATTR_DESCRIPTION, attribute);
+    attribute[255] = '\0';
+    record->Caption = FormatText("мез.№ %d на %s", static_cast<int>(m_num), attribute);
+    record->ModuleCount = 0;
+    ModuleEntry &entry = record->Modules[0];
+    entry.TypeCode = kModuleType;
+    entry.SlotWords[0] = entry.SlotWords[1] = entry.SlotWords[2] = 0;
+    entry.CarrierSession = nmvi;
+    entry.DriverSession = driverSession;
+    entry.ModuleNumber = m_num;
+    entry.InUse = 0;
+    // The record is new, so its language is Russian whatever the settings file will say.
+    entry.DisplayName = FormatText("%s %s", ProgramTitle(record), record->Caption.c_str());
+
+    RegisterLiveSession(record);
+    *data = record;
+    return 0;
+}
+
+int32_t EntryDisplay(void *vg) {
+    if (!IsLiveSession(vg)) return -1;
+    SessionRecord *record = static_cast<SessionRecord *>(vg);
+    if (record->UiUp) {
+        if (UsablePanel(record->MainPanel)) DisplayPanel(record->MainPanel);
+        return 0;
+    }
+    const int images = LoadPanel(0, IMAGES);
+    record->ImagesPanel = images > 0 ? images : 0;
+
+    record->ProjectDirectory = GetProjectDir();
+    record->WorkingDirectory = FormatText("%s/tmp%f", record->ProjectDirectory.c_str(), CurrentDateTimeNumber());
+    MakeDir(record->WorkingDirectory);
+    record->ModuleCount = 1;
+    BuildMainWindow(record);
+    CheckCompanionFile(record);
+    AcquireCalibrationImage(record, 0);
+
+    record->UiUp = 1;
+    record->EventLoopResult = RunUserInterface();
+    // The loop may have ended without a quit request: the panel stays usable until one comes,
+    // and nothing is freed while an operation still unwinds.
+    WaitWhile(record->QuitRequested, 0);
+    WaitWhile(record->RunningFlag, 1);
+
+    const std::string workingDirectory = record->WorkingDirectory;
+    DestroySession(record);
+    RemoveWorkingDirectory(workingDirectory);
+    return 0;
+}
+
+int32_t EntryHide(void *vg) {
+    if (!IsLiveSession(vg)) return -1;
+    SessionRecord *record = static_cast<SessionRecord *>(vg);
+    if (record->UiUp) {
+        if (UsablePanel(record->MainPanel)) HidePanel(record->MainPanel);
+        if (UsablePanel(record->AboutPanel)) HidePanel(record->AboutPanel);
+    }
+    return 0;
+}
+
+int32_t EntryClose(void **vg) {
+    if (!vg || !IsLiveSession(*vg)) return -1;
+    SessionRecord *record = static_cast<SessionRecord *>(*vg);
+    if (!IsSessionRecord(record)) return -1;
+    record->QuitRequested = 1;
+    if (record->UiUp) {
+        // The display that runs the loop tears the session down once the loop has ended.
+        QuitUserInterface(record->EventLoopResult);
+        return 0;
+    }
+    // No loop runs for this session: a quit value kept for the next loop would end another
+    // session's display at once, so none is posted.
+    DestroySession(record);
+    return 0;
+}
+
+int DestroySession(SessionRecord *record) {
+    if (!record || !IsSessionRecord(record)) return -1;
+    // From here on the handle is refused by every entry call, also by one nested in the steps
+    // below.
+    UnregisterLiveSession(record);
+    if (record->HostPanel != 0 && IsPanel(record->HostPanel)) DisplayPanel(record->HostPanel);
+    ReleaseAllSignals(record);
+    CloseModuleSessions(record);
+    RemoveWorkingDirectory(record->WorkingDirectory);
+    if (record->UiUp) {
+        if (UsablePanel(record->AboutPanel)) DiscardPanelSafely(record->AboutPanel);
+        if (UsablePanel(record->ImagesPanel)) DiscardPanelSafely(record->ImagesPanel);
+        bp_FreeTree(record->LayoutRoot);
+        if (UsablePanel(record->MainPanel)) {
+            HidePanel(record->MainPanel);
+            DiscardPanelSafely(record->MainPanel);
+        }
+        record->UiUp = 0;
+    }
+    record->Magic = 0;
+    delete record;
+    return 0;
+}
+
+void CloseModuleSessions(SessionRecord *record) {
+    if (!record) return;
+    int count = record->ModuleCount > kMaxModules ? kMaxModules : record->ModuleCount;
+    if (count < 1) count = 1;
+    for (int i = 0; i < count; ++i) {
+        ModuleEntry &entry = record->Modules[i];
+        if (entry.DriverSession == 0) continue;
+        tolvar_close(entry.DriverSession);
+        entry.DriverSession = 0;
+    }
+}
+
+int DiscardPanelSafely(int panel) {
+    if (!IsPanel(panel)) return kUiBadPanel;
+    SetPanelAttr(panel, PanelAttr::CallbackFunction, static_cast<PanelCallbackPtr>(nullptr));
+    SetPanelAttr(panel, PanelAttr::Dimmed, 1);
+    std::vector<int> controls;
+    GetPanelControls(panel, &controls);
+    for (int control : controls) {
+        SetCtrlAttr(panel, control, CtrlAttr::Mode, static_cast<int>(UiCtrlMode::Indicator));
+        SetCtrlAttr(panel, control, CtrlAttr::CallbackFunction, static_cast<CtrlCallbackPtr>(nullptr));
+    }
+    std::vector<int> children;
+    GetChildPanels(panel, &children);
+    for (int child : children) DiscardPanelSafely(child);
+    const int result = DiscardPanel(panel);
+    ProcessSystemEvents();
+    return result;
+}
+
+int OpenInstrumentStandalone(SessionRecord *record, uint16_t typeCode) {
+    if (!record) return -1;
+    const bool english = record->LanguageFlag != 0;
+    record->ModuleCount = 0;
+    ViSession rm = 0;
+    ViFindList list = 0;
+    ViUInt32 found = 0;
+    char resource[VI_FIND_BUFLEN] = {};
+    int32_t status = VisaOpenDefaultRM(&rm);
+    record->LastDriverStatus = status;
+    if (status >= 0) {
+        status = VisaFindRsrc(rm, "?*INSTR", &list, &found, resource);
+        record->LastDriverStatus = status;
+    }
+    for (ViUInt32 r = 0; status >= 0 && r < found; ++r) {
+        if (r > 0) {
+            std::memset(resource, 0, sizeof resource);
+            status = VisaFindNext(list, resource);
+            record->LastDriverStatus = status;
+            if (status < 0) break;
+        }
+        resource[VI_FIND_BUFLEN - 1] = '\0';
+        uint32_t carrier = 0;
+        int32_t s = pelkor_init(resource, 1, 1, &carrier);
+        record->LastDriverStatus = s;
+        if (s < 0) {
+            if (carrier) pelkor_close(carrier);
+            continue;
+        }
+        for (uint16_t position = 1; position <= 4 && record->ModuleCount < kMaxModules; ++position) {
+            uint16_t present = 0, type = 0;
+            s = pelkor_m_type_q(carrier, position, &present, &type);
+            record->LastDriverStatus = s;
+            if (s < 0 || !present || type != typeCode) continue;
+            uint32_t session = 0;
+            char text[256 + 1] = {};
+            s = tolvar_init(resource, 1, 1, &session);
+            record->LastDriverStatus = s;
+            if (s != 0) {
+                tolvar_error_message(session, s, text);
+                ShowMessage(record, "tolvar_init: %s", text);
+            }
+            if (s < 0) {
+                if (session) tolvar_close(session);
+                continue;
+            }
+            s = tolvar_connect(session, carrier, static_cast<int16_t>(position), 1, 1);
+            record->LastDriverStatus = s;
+            if (s != 0) {
+                std::memset(text, 0, sizeof text);
+                tolvar_error_message(session, s, text);
+                ShowMessage(record, "tolvar_connect: %s", text);
+            }
+            if (s < 0) {
+                tolvar_close(session);
+                continue;
+            }
+            const int index = record->ModuleCount;
+            ModuleEntry &entry = record->Modules[index];
+            entry = ModuleEntry{};
+            entry.ResourceName = resource;
+            entry.DriverSession = session;
+            entry.CarrierSession = carrier;
+            entry.Index = static_cast<uint16_t>(index);
+            entry.ModuleNumber = position;
+            entry.TypeCode = type;
+            entry.DisplayName = FormatText("%s%d: %s (%s)", english ? "Mez" : "Мез", index + 1, ProgramTitle(record),
+                                           resource);
+            record->ModuleCount = index + 1;
+        }
+    }
+    if (list) VisaClose(list);
+    if (rm) VisaClose(rm);
+    record->DemoMode = 0;
+    if (record->ModuleCount == 0) {
+        if (AskQuestion(record, "%s",
+                        english ? "Instrument not found.\nWould you like to load panel in demo-mode?"
+                                : "Инструмент не найден.\nЗагрузить панель в деморежиме?"))
+            return 1;
+        record->DemoMode = 1;
+        for (int i = 0; i < 2; ++i) {
+            ModuleEntry &entry = record->Modules[i];
+            entry = ModuleEntry{};
+            entry.TypeCode = typeCode;
+            entry.SlotWords[0] = 0;
+            entry.SlotWords[1] = 16;
+            entry.SlotWords[2] = static_cast<uint16_t>(i + 1);
+            entry.DriverSession = 1;
+            entry.Index = static_cast<uint16_t>(i);
+            // A demonstration entry's position is 0.
+            entry.DisplayName = FormatText("%s (%d,%d,%d,%d)", ProgramTitle(record), entry.SlotWords[0],
+                                           entry.SlotWords[1], entry.SlotWords[2], entry.ModuleNumber + 1);
+        }
+        record->ModuleCount = 2;
+    }
+    return 0;
+}

@@ -28,3 +28,13 @@ struct ChannelSource {
     double ReadValue = 0.0;   // level of the record the driver reports with a read into files
     double DigitalFilter = 0.0;  // cut-off of the digital filter, Hz
 };
+
+// Statuses of the module driver that the panel gives a meaning.
+constexpr int32_t StatusCancelRead = 0x3FFC0803;                       // a progress callback cancels; counts as 0
+constexpr int32_t StatusReadWarning = static_cast<int32_t>(0xBFFC0810);  // a read into files ended early
+constexpr int32_t StatusSelfTestNote = static_cast<int32_t>(0xBFFC0840);
+constexpr int32_t StatusSelfTestNote2 = static_cast<int32_t>(0xBFFC0850);
+// The panel's own status of a wait or read given up (time-out or stop); never shown.
+constexpr int32_t StatusGivenUp = -1;
+// Type code of this module on the carrier.
+constexpr uint16_t kModuleType = 45;

@@ -1,0 +1,257 @@
+#include "instrument/acquisition.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "framework/messages.h"
+#include "framework/progress.h"
+#include "framework/session.h"
+#include "instrument/entry.h"
+#include "instrument/module_config.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/ui.h"
+#include "sim/tolvar_32.h"
+#include "ui/gp.h"
+
+namespace {
+
+// The block counter of the read progress callback.
+std::atomic<int32_t> g_readBlock{0};
+
+int ModuleLimit(const SessionRecord *record) {
+    return record->ModuleCount < 0 ? 0 : (record->ModuleCount > kMaxModules ? kMaxModules : record->ModuleCount);
+}
+
+void SetLed(SessionRecord *record, int led, int on) {
+    if (record->ControlPanel > 0 && IsPanel(record->ControlPanel)) SetCtrlValue(record->ControlPanel, led, on);
+}
+
+// Stops, then arms one entry; the first failure is returned.
+int32_t StopAndTrigger(SessionRecord *record, ModuleEntry &entry) {
+    entry.ReadyState = 3;
+    const uint32_t session = entry.DriverSession;
+    if (!IsRealSession(session)) return 0;
+    if (int32_t status = CheckDriverStatus(record, session, "tolvar_stop", tolvar_stop(session))) return status;
+    return CheckDriverStatus(record, session, "tolvar_trigger", tolvar_trigger(session));
+}
+
+bool AnyChannelSignalInView0(const SessionRecord *record) {
+    const int slots = ViewSlotCount(record, 0);
+    for (int slot = 0; slot < slots; ++slot)
+        if (IsChannelSignal(ViewSlotSignal(record, 0, slot))) return true;
+    return false;
+}
+
+ModuleEntry *WatchedModule(SessionRecord *record) {
+    if (ModuleEntry *master = MasterEntry(record)) return master;
+    const int count = ModuleLimit(record);
+    const int slots = ViewSlotCount(record, 0);
+    for (int i = 0; i < count; ++i) {
+        for (int slot = 0; slot < slots; ++slot) {
+            const SignalRecord *signal = ViewSlotSignal(record, 0, slot);
+            if (IsChannelSignal(signal) && signal->Channel->Module->DriverSession == record->Modules[i].DriverSession)
+                return &record->Modules[i];
+        }
+    }
+    return nullptr;
+}
+
+int32_t AsSuccess(int32_t status) { return status == StatusCancelRead ? 0 : status; }
+
+}  // namespace
+
+int32_t ArmModules(SessionRecord *record) {
+    if (!record) return -1;
+    record->LastDriverStatus = 0;
+    if (record->SettingsChanged) {
+        if (int32_t status = ConfigureModules(record)) return status;
+    }
+    if (record->SignalCount[SignalTypeC] == 0) return 0;
+    ModuleEntry &first = record->Modules[0];
+    if (IsRealSession(first.DriverSession)) {
+        if (int32_t status = CheckDriverStatus(record, first.DriverSession, "tolvar_ready_Q",
+                                               tolvar_ready_Q(first.DriverSession, &first.ReadyState)))
+            return status;
+    }
+    ModuleEntry *master = MasterEntry(record);
+    const int count = ModuleLimit(record);
+    for (int i = 0; i < count; ++i) {
+        ModuleEntry &entry = record->Modules[i];
+        if (!entry.InUse || &entry == master) continue;
+        if (int32_t status = StopAndTrigger(record, entry)) return status;
+    }
+    if (master) {
+        if (int32_t status = StopAndTrigger(record, *master)) return status;
+        if (IsRealSession(master->DriverSession)) {
+            if (int32_t status = CheckDriverStatus(record, master->DriverSession, "tolvar_ready_Q",
+                                                   tolvar_ready_Q(master->DriverSession, &master->ReadyState)))
+                return status;
+        }
+    }
+    return record->LastDriverStatus;
+}
+
+int32_t WaitAndReadSignals(SessionRecord *record) {
+    if (!record) return -1;
+    double t0 = Timer();
+    const double limit = 2.0 * record->Config.Timebases[0].WindowLength + 0.1;
+    if (record->SignalCount[SignalTypeC] == 0) return 0;
+    record->LastDriverStatus = 0;
+    if (!AnyChannelSignalInView0(record)) return 0;
+
+    int32_t status = 0;
+    ModuleEntry *watched = WatchedModule(record);
+    const int slots = ViewSlotCount(record, 0);
+    if (!record->DemoMode && watched) {
+        const uint32_t session = watched->DriverSession;
+        bool forced = false;
+        watched->ReadyState = 0;
+        while (watched->ReadyState == 0) {
+            if (IsRealSession(session)) {
+                status = CheckDriverStatus(record, session, "tolvar_ready_Q", tolvar_ready_Q(session, &watched->ReadyState));
+                if (status != 0) goto finish;
+            }
+            if (watched->ReadyState == 0 && Timer() - t0 > limit) {
+                if (record->Config.TriggerSource == 0) {
+                    tolvar_stop(session);
+                    status = StatusGivenUp;
+                    goto finish;
+                }
+                if (record->Config.AutoTrigger && !forced) {
+                    // One forced start per wait; after it only data or a stop end the wait.
+                    status = CheckDriverStatus(record, session, "tolvar_trigger_auto", tolvar_trigger_auto(session));
+                    if (status != 0) goto finish;
+                    t0 = Timer();
+                    forced = true;
+                }
+            }
+            if (CheckStop(record)) {
+                tolvar_stop(session);
+                status = StatusGivenUp;
+                goto finish;
+            }
+            SleepMs(1);
+        }
+    }
+
+    // The input that triggers first, then the others, each in slot order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int slot = 0; slot < slots; ++slot) {
+            SignalRecord *signal = ViewSlotSignal(record, 0, slot);
+            if (!IsChannelSignal(signal)) continue;
+            const bool triggerInput = signal->Channel->InputNumber == record->Config.TriggerSource - 1;
+            if (triggerInput != (pass == 0)) continue;
+            status = ReadChannelSignal(record, signal, slot);
+            if (CheckStop(record)) {
+                status = StatusGivenUp;
+                goto finish;
+            }
+        }
+    }
+
+finish:
+    // Every entry is stopped, whatever its session; the results are not looked at.
+    for (int i = 0; i < ModuleLimit(record); ++i) tolvar_stop(record->Modules[i].DriverSession);
+    SetLed(record, ARM_WAIT, 0);
+    return AsSuccess(status);
+}
+
+int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot) {
+    (void)slot;
+    if (!record || !IsChannelSignal(signal)) return -1;
+    const TimebaseRecord &tb = record->Config.Timebases[0];
+    int32_t points = static_cast<int32_t>(tb.Points);
+    SetLed(record, ARM_WAIT, 0);
+    SetLed(record, ARM_TRG, 1);
+    signal->Stores[0].Complete = 0;
+    signal->Stores[1].Complete = 0;
+    const bool english = record->LanguageFlag != 0;
+    std::string text = english ? signal->Name + " data reading" : "Чтение данных " + signal->Name;
+    BeginStage(record, StageWaveformRead, tb.Points, text.c_str(), static_cast<int>(signal->Colour));
+
+    ChannelSource &source = *signal->Channel;
+    const uint32_t session = source.Module->DriverSession;
+    const int16_t option = record->CalibrationMode ? int16_t{1000} : static_cast<int16_t>(record->Config.SyncAdjust);
+    SampleStore &store = signal->Stores[0];
+    int32_t status = 0;
+
+    if (record->DemoMode) {
+        if (GenerateDemoSignal(record, signal, slot) == 0) return AsSuccess(record->LastDriverStatus);
+        status = record->LastDriverStatus;
+    } else if (!IsRealSession(session)) {
+        return 0;
+    } else if (tb.Points <= MaxInMemoryPoints) {
+        if (!store.Buffer) {
+            ShowMessage(record, english ? "Cannot allocate memory for signal %s" : "Не возможно занять память для сигнала %s",
+                        signal->Name.c_str());
+            return StatusGivenUp;
+        }
+        status = tolvar_readWaveform(session, source.InputNumber, option, 0, &points, 1, 0, nullptr, store.Buffer,
+                                     nullptr, nullptr, nullptr);
+        record->LastDriverStatus = status;
+    } else {
+        const std::string base = record->WorkingDirectory.empty() ? std::string() : record->WorkingDirectory + "/" + signal->Name;
+        const std::string dataPath = base.empty() ? std::string() : base + ".wfm";
+        const std::string overviewPath = base.empty() ? std::string() : base + "_o.wfm";
+        FILE *data = nullptr, *overview = nullptr;
+        if (!dataPath.empty()) {
+            std::remove(dataPath.c_str());
+            data = std::fopen(dataPath.c_str(), "wb");
+        }
+        if (data) {
+            std::remove(overviewPath.c_str());
+            overview = std::fopen(overviewPath.c_str(), "wb");
+        }
+        if (!data || !overview) {
+            const std::string &failed = data ? overviewPath : dataPath;
+            if (data) std::fclose(data);
+            ShowMessage(record, english ? "Cannot create file %s" : "Не удалось создать файл %s",
+                        failed.empty() ? (signal->Name + ".wfm").c_str() : failed.c_str());
+            return StatusGivenUp;
+        }
+        store.DataPath = dataPath;
+        store.OverviewPath = overviewPath;
+        status = tolvar_readWaveform(session, source.InputNumber, option, 0, &points, 2, 0, &source.ReadValue, data,
+                                     overview, ReadProgressCallback, record);
+        std::fclose(data);
+        std::fclose(overview);
+        record->LastDriverStatus = status;
+    }
+
+    // Only a complete record (or the cancelled long read) marks the store.
+    if (status == 0 || status == StatusCancelRead) {
+        store.Complete = 1;
+        store.HasOverview = tb.Points > MaxInMemoryPoints ? 1 : 0;
+        store.Step = tb.SampleInterval;
+        store.Points = tb.Points;
+        store.Span = tb.WindowLength;
+        if (CheckStop(record)) return StatusGivenUp;
+    }
+    return AsSuccess(status);
+}
+
+int32_t ReadProgressCallback(uint32_t session, void *userData, int32_t total, int32_t done) {
+    (void)session;
+    (void)total;
+    const int32_t block = done / static_cast<int32_t>(OverviewBlockSize);
+    if (block != g_readBlock.load()) {
+        if (userData && CheckStop(static_cast<SessionRecord *>(userData))) return StatusCancelRead;
+        g_readBlock = block;
+    }
+    return 0;
+}
+
+int32_t ReadProgressBlock() { return g_readBlock.load(); }
+
+int32_t StopModules(SessionRecord *record) {
+    if (!record) return -1;
+    record->LastDriverStatus = 0;
+    for (int i = 0; i < ModuleLimit(record); ++i) {
+        ModuleEntry &entry = record->Modules[i];
+        if (!entry.InUse || !IsRealSession(entry.DriverSession)) continue;
+        if (int32_t status = CheckDriverStatus(record, entry.DriverSession, "tolvar_stop", tolvar_stop(entry.DriverSession)))
+            return status;
+    }
+    return 0;
+}

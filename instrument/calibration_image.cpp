@@ -1,0 +1,30 @@
+#include "instrument/calibration_image.h"
+
+#include <cstring>
+
+#include "framework/session.h"
+#include "sim/tolvar_32.h"
+
+uint8_t CalibrationImageBuffer[kCalibrationImageBufferSize];
+
+int32_t AcquireCalibrationImage(SessionRecord *record, uint32_t driverSession) {
+    if (!record) return -1;
+    void *image = nullptr;
+    int32_t size = 0;
+    const int32_t result = tolvar_dataRPZU_Q(driverSession, &image, &size);
+    if (!image || size < kCalibrationImageMinimum) {
+        record->CalibrationImagePointer = nullptr;
+        record->CalibrationImageSize = 0;
+        return result;
+    }
+    if (result == 0) {
+        record->CalibrationImagePointer = image;
+        record->CalibrationImageSize = size;
+    } else {
+        const int32_t held = size < kCalibrationImageBufferSize ? size : kCalibrationImageBufferSize;
+        std::memmove(CalibrationImageBuffer, image, static_cast<size_t>(held));
+        record->CalibrationImagePointer = CalibrationImageBuffer;
+        record->CalibrationImageSize = held;
+    }
+    return result;
+}
