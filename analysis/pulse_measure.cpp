@@ -220,3 +220,22 @@ void RunPulseMeasurement(SessionRecord *session, PulseMeasureHost &host) {
     MeasureHold hold;
     Measure(session, host);
 }
+
+namespace {
+double AnalysisInterval(const SessionRecord *session, double factor) {
+    return session->Config.Timebases[0].SampleInterval * (factor > 0 ? factor : 1.0);
+}
+}  // namespace
+
+double ComputePulsePeriod(SessionRecord *session, SignalRecord *signal, int32_t polarity, double factor) {
+    if (!session || !signal) return kNaN;
+    return PulseTrainPeriod(signal->Pulses, signal->PulseCount, polarity, AnalysisInterval(session, factor));
+}
+
+double ComputePulsePhase(SessionRecord *session, SignalRecord *measured, SignalRecord *reference,
+                         double referencePeriod, int32_t polarity, double factor) {
+    if (!session || !measured || !reference) return kNaN;
+    return PulseTrainPhase(measured->Pulses, measured->PulseCount, reference->Pulses, reference->PulseCount,
+                           referencePeriod, polarity, AnalysisInterval(session, factor),
+                           session->PulseValues.PhaseMarks);
+}

@@ -83,5 +83,13 @@ void RunPulseMeasurement(SessionRecord *session, PulseMeasureHost &host);
 // True while a measurement runs.
 bool PulseMeasurementRunning();
 
+// Period (s) of the signal's pulse records (NaN for fewer than 3) and phase (degrees) of the
+// measured signal's records against the reference's (NaN when it cannot be determined; the pair
+// found goes to the session's PhaseMarks). The analysis interval is view 0's sample interval x
+// factor, the decimation factor of the samples that were analysed.
+double ComputePulsePeriod(SessionRecord *session, SignalRecord *signal, int32_t polarity, double factor = 1.0);
+double ComputePulsePhase(SessionRecord *session, SignalRecord *measured, SignalRecord *reference,
+                         double referencePeriod, int32_t polarity, double factor = 1.0);
+
 // The marks of no measurement: no phase pair, no delay pair.
 void ResetPulseMarks(double delayMarks[4], double phaseMarks[2]);

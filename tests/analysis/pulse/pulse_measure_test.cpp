@@ -348,4 +348,17 @@ TEST_F(PulseMeasurement, StopDuringTheScanKeepsThePulsesFound) {
     EXPECT_FALSE(std::isnan(host_.Indicator(PulseIndicator::Period)));
 }
 
+TEST_F(PulseMeasurement, PeriodAndPhaseOfTheSignalsRecords) {
+    session_->Config.Timebases[0].SampleInterval = host_.dt;
+    EXPECT_TRUE(std::isnan(ComputePulsePeriod(session_.get(), C1(), 0)));  // no records yet
+    RunPulseMeasurement(session_.get(), host_);
+    const double period = ComputePulsePeriod(session_.get(), C1(), 0);
+    EXPECT_NEAR(period, 100e-6, 1e-15);
+    EXPECT_NEAR(ComputePulsePeriod(session_.get(), C1(), 0, 2.0), 200e-6, 1e-15);
+    PhaseMarks()[0] = PhaseMarks()[1] = kNaN;
+    EXPECT_NEAR(ComputePulsePhase(session_.get(), C1(), C2(), period, 0), 18.0, 1e-6);
+    EXPECT_EQ(PhaseMarks()[0], 1);
+    EXPECT_TRUE(std::isnan(ComputePulsePhase(session_.get(), C1(), nullptr, period, 0)));
+}
+
 }  // namespace
