@@ -20,9 +20,6 @@
 static_assert(std::endian::native == std::endian::little, "swap files are little-endian");
 static_assert(sizeof(double) == 8 && sizeof(float) == 4);
 
-// The busy state's stop check: lets pending events run, non-zero when the loop must end.
-int CheckStop(SessionRecord *record);
-
 namespace {
 
 constexpr int64_t kChunk = MaxInMemoryPoints;  // samples per transfer step
