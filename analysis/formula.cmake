@@ -4,5 +4,7 @@ if(TARGET platform_analysis)
     ${CMAKE_CURRENT_LIST_DIR}/formula.h
     ${CMAKE_CURRENT_LIST_DIR}/formula_compiler.cpp
     ${CMAKE_CURRENT_LIST_DIR}/formula_eval.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/math_signal.h
+    ${CMAKE_CURRENT_LIST_DIR}/math_signal.cpp
     LIBS platform_analysis)
 endif()

@@ -44,13 +44,13 @@ struct FormulaNode {
 };
 
 struct FormulaRecord {
-    int32_t VectorCount;      // vector nodes; non-zero makes the whole formula a vector formula
-    int32_t SignalNodeCount;  // nodes that read a signal
-    std::string Text;         // the formula text last computed
-    int32_t NodeCount;
-    FormulaNode Nodes[kFormulaMaxNodes];
-    double NoisePercent;
-    int32_t AveragingPoints;
+    int32_t VectorCount = 0;      // vector nodes; non-zero makes the whole formula a vector formula
+    int32_t SignalNodeCount = 0;  // nodes that read a signal
+    std::string Text;             // the formula text last computed
+    int32_t NodeCount = 0;
+    FormulaNode Nodes[kFormulaMaxNodes] = {};
+    double NoisePercent = 0;
+    int32_t AveragingPoints = 0;
 
     // Nodes point at each other's values and at their record; a copy points into itself.
     FormulaRecord() = default;

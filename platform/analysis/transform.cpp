@@ -32,6 +32,9 @@ struct CachedPlan {
     int64_t n = 0;
     bool inPlace = false;
     bool aligned = false;
+    // A split plan may only run on arrays whose imaginary part lies at the same distance from the
+    // real part as when it was planned.
+    ptrdiff_t separation = 0;
     uint64_t lastUse = 0;
 };
 
@@ -52,10 +55,11 @@ struct PlanCache {
     }
 
     // The cached plan for the key, or the slot to fill (the empty or least recently used one).
-    CachedPlan* Find(int kind, int64_t n, bool inPlace, bool aligned, bool* found) {
+    CachedPlan* Find(int kind, int64_t n, bool inPlace, bool aligned, bool* found, ptrdiff_t separation = 0) {
         CachedPlan* victim = &entries[0];
         for (CachedPlan& e : entries) {
-            if (e.plan && e.kind == kind && e.n == n && e.inPlace == inPlace && e.aligned == aligned) {
+            if (e.plan && e.kind == kind && e.n == n && e.inPlace == inPlace && e.aligned == aligned &&
+                e.separation == separation) {
                 e.lastUse = ++clock;
                 *found = true;
                 return &e;
@@ -70,8 +74,10 @@ struct PlanCache {
         return victim;
     }
 
-    void Store(CachedPlan* slot, fftw_plan plan, int kind, int64_t n, bool inPlace, bool aligned) {
+    void Store(CachedPlan* slot, fftw_plan plan, int kind, int64_t n, bool inPlace, bool aligned,
+               ptrdiff_t separation = 0) {
         if (slot->plan) fftw_destroy_plan(slot->plan);
+        slot->separation = separation;
         slot->plan = plan;
         slot->kind = kind;
         slot->n = n;
@@ -110,7 +116,8 @@ fftw_plan RealForwardPlan(int64_t n, double* in, fftw_complex* out) {
 fftw_plan SplitPlan(int64_t n, double* re, double* im) {
     const bool aligned = IsAligned(re) && IsAligned(im);
     bool found = false;
-    CachedPlan* slot = Cache().Find(kSplit, n, true, aligned, &found);
+    const ptrdiff_t separation = reinterpret_cast<intptr_t>(im) - reinterpret_cast<intptr_t>(re);
+    CachedPlan* slot = Cache().Find(kSplit, n, true, aligned, &found, separation);
     if (found) return slot->plan;
     fftw_iodim dim;
     dim.n = static_cast<int>(n);
@@ -119,7 +126,7 @@ fftw_plan SplitPlan(int64_t n, double* re, double* im) {
     const unsigned flags = FFTW_ESTIMATE | (aligned ? 0u : static_cast<unsigned>(FFTW_UNALIGNED));
     fftw_plan plan = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, flags);
     if (!plan) return nullptr;
-    Cache().Store(slot, plan, kSplit, n, true, aligned);
+    Cache().Store(slot, plan, kSplit, n, true, aligned, separation);
     return plan;
 }
 

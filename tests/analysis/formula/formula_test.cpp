@@ -65,6 +65,7 @@ double Value(const std::string &text, double i = 0, double t = 0, std::string *e
     ctx.i = i;
     ctx.t = t;
     ctx.dt = 1e-9;
+    ctx.j = ctx.k = 0;
     TestEnv env;
     std::string evalError;
     if (EvaluateFormulaNodes(env, c.record, evalError) != 0) {
@@ -131,9 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Signals: the sample at the truncated index, 0.0 outside the record.
         ValueCase{"C1", 10.7, 0, 10}, ValueCase{"C1*2+M1", 3, 0, 12}, ValueCase{"C1(i-5)", 3, 0, 0},
         ValueCase{"C1(i-5)", 8, 0, 3}, ValueCase{"C1", 100, 0, 0}, ValueCase{"M1(i+1)", 3, 0, 8},
-        // Sums over j and k re-evaluate their argument.
-        ValueCase{"SUMj0:10(C1*j)", 0, 0, 385}, ValueCase{"SUMk1:4(k)", 0, 0, 10},
-        ValueCase{"SUMj0:2(SUMk0:1(j))", 0, 0, 3}));
+        // Sums over j and k re-evaluate their argument; a sum nested in it keeps the value it had
+        // when its node ran (with j and k at 0 before the formula).
+        ValueCase{"SUMj0:10(C1*j)", 7, 0, 385}, ValueCase{"SUMk1:4(k)", 0, 0, 10},
+        ValueCase{"SUMj0:2(SUMk0:1(j))", 0, 0, 0}, ValueCase{"SUMj0:2(j+SUMk0:1(k))", 0, 0, 6}));
 
 struct ErrorCase {
     const char *formula;
