@@ -1,0 +1,442 @@
+// Automatic parameter measurement: the keyword table, the value of one row and the pass over
+// the rows.
+
+#include "analysis/measure.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/analysis/analysis.h"
+#include "views/signal_record.h"
+
+namespace {
+
+struct Keyword {
+    const char *english;
+    const char *russian;
+};
+
+// In search order; index + 1 is the MeasureParameter.
+constexpr Keyword kKeywords[kMeasureParameterCount] = {
+    {"Mean value", "Средн.знач"},   {"Min value", "Мин.знач"},         {"X min value", "X мин.знач"},
+    {"Max value", "Макс.знач"},     {"X max value", "X макс.знач"},   {"Peak-to-peak", "Размах"},
+    {"AC", "Перем.составл"},        {"DC", "Пост.составл"},           {"StdDev", "Ст.отклонен"},
+    {"RMS", "Действ.знач.U"},       {"Regard", "Отношение"},          {"Power", "Мощность"},
+    {"Area", "Площадь"},            {"THD", "Коэф.гармоник"},         {"Freaquency", "Частота"},
+    {"Period", "Период"},           {"Phase", "Фаза"},
+};
+
+// The limit of a segment, in samples.
+constexpr int64_t kMaxSegment = 0x2000000;
+
+// A block of doubles from the heap, released at the end of its scope; null when memory is short.
+struct Work {
+    double *p = nullptr;
+    explicit Work(int64_t n) { p = static_cast<double *>(std::malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(double))); }
+    ~Work() { std::free(p); }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
+};
+
+bool Contains(const std::string &name, const char *word) { return name.find(word) != std::string::npos; }
+
+// DC part removed into out (a copy); the mean of |out| into meanAbs. False when a routine fails.
+bool CenteredCopy(const double *x, int64_t n, double *out, double *meanAbs) {
+    double ac = 0, dc = 0;
+    if (ACDCEstimator(x, n, &ac, &dc) != AnalysisOk) return false;
+    if (LinEv1D(x, n, 1.0, -dc, out) != AnalysisOk) return false;
+    // The mean of |out| without a second copy.
+    double sum = 0;
+    for (int64_t i = 0; i < n; ++i) sum += std::fabs(out[i]);
+    *meanAbs = sum / static_cast<double>(n);
+    return true;
+}
+
+}  // namespace
+
+const char *const kMeasureEnglishLabels[kMeasureRingLabels] = {
+    "Mean value,V", "Max value,V",   "Min value,V", "X max value,s", "X min value,s", "Peak-to-peak,V",
+    "Period,s",     "Freaquency,Hz", "Phase,deg.",  "Phase,rad.",    "THD,%",         "Area,V*s",
+    "AC,V",         "DC,V",          "StdDev,V",    "RMS,V",         "Power,W",       "Regard,dB",
+};
+
+const char *MeasureKeyword(int parameter, int english) {
+    if (parameter < 1 || parameter > kMeasureParameterCount) return "";
+    return english ? kKeywords[parameter - 1].english : kKeywords[parameter - 1].russian;
+}
+
+int FindMeasureParameter(const std::string &name, int english) {
+    for (int p = 1; p <= kMeasureParameterCount; ++p)
+        if (Contains(name, MeasureKeyword(p, english))) return p;
+    return MeasureNone;
+}
+
+MeasureSegmentCache::Entry *MeasureSegmentCache::Find(const Key &key) {
+    if (!key.signal) return nullptr;
+    for (Entry &e : entries_)
+        if (e.key == key) return &e;
+    // A pass measures a handful of segments; the oldest is dropped beyond a few.
+    if (entries_.size() >= 8) entries_.erase(entries_.begin());
+    entries_.push_back(Entry{});
+    entries_.back().key = key;
+    return &entries_.back();
+}
+
+int MeasureFundamental(const MeasureSamples &x, double *frequency) {
+    const int64_t half = x.n / 2;
+    *frequency = NotANumber();
+    // The search runs over bins 1 .. n/2 - 1; with none there is no fundamental.
+    if (half - 1 < 1) return AnalysisOk;
+    Work spectrum(half + 1);
+    if (!spectrum.p) return AnalysisOutOfMemory;
+    double df = 0;
+    const int status = AutoPowerSpectrum(x.x, x.n, x.interval, spectrum.p, &df);
+    if (status != AnalysisOk) return status;
+    double largest = 0;
+    int64_t k = -1;
+    if (MaxMin1D(spectrum.p + 1, half - 1, &largest, &k, nullptr, nullptr) != AnalysisOk || k < 0) return AnalysisOk;
+    *frequency = static_cast<double>(k + 1) * df;
+    return AnalysisOk;
+}
+
+namespace {
+
+// The cached entry of the row's own samples, or a scratch entry when nothing is cached.
+struct RowResults {
+    MeasureSegmentCache::Entry scratch;
+    MeasureSegmentCache::Entry *e;
+    RowResults(MeasureSegmentCache *cache, const MeasureRowInput &in) {
+        e = cache ? cache->Find({in.signal, in.start, in.x.n, in.x.interval}) : nullptr;
+        if (!e) e = &scratch;
+    }
+};
+
+bool MaxMin(const MeasureSamples &x, MeasureSegmentCache::Entry *e) {
+    if (!e->haveMaxMin) {
+        if (MaxMin1D(x.x, x.n, &e->max, &e->maxIndex, &e->min, &e->minIndex) != AnalysisOk) return false;
+        e->haveMaxMin = true;
+    }
+    return true;
+}
+
+bool AcDc(const MeasureSamples &x, MeasureSegmentCache::Entry *e) {
+    if (!e->haveAcDc) {
+        if (ACDCEstimator(x.x, x.n, &e->ac, &e->dc) != AnalysisOk) return false;
+        e->haveAcDc = true;
+    }
+    return true;
+}
+
+double RmsOf(const MeasureSamples &x) {
+    double rms = 0;
+    return RMS(x.x, x.n, &rms) == AnalysisOk ? rms : NotANumber();
+}
+
+// Phase of the row's reference against x, in radians or degrees.
+MeasureStatus Phase(const MeasureRowInput &in, double fundamental, const MeasureRowHooks &hooks, double *value) {
+    const MeasureSamples &x = in.x;
+    // A quarter period of x in samples; the reference is taken that much later.
+    const int64_t q = std::llround(1.0 / fundamental / x.interval / 4.0);
+    const int64_t n1 = x.n - q;
+    if (n1 <= 0) return MeasureStatusSkip;
+    double f1 = 0;
+    if (MeasureFundamental({x.x, n1, x.interval}, &f1) != AnalysisOk || !(f1 > 0)) return MeasureStatusSkip;
+    const double t1 = 1.0 / f1;
+    Work xc(n1);
+    if (!xc.p) return MeasureStatusSkip;
+    double mx = 0;
+    if (!CenteredCopy(x.x, n1, xc.p, &mx)) return MeasureStatusSkip;
+
+    MeasureSamples y;
+    const int got = hooks.reference ? hooks.reference(&y) : 0;
+    if (got < 0) return MeasureStatusEndPass;
+    // The reference comes over the same range as x, so its samples q .. q + n1 are the quarter
+    // period later, in its own spacing.
+    if (got == 0 || !y.x || y.n < q + n1) return MeasureStatusSkip;
+    const MeasureSamples y1{y.x + q, n1, y.interval};
+    double f2 = 0;
+    if (MeasureFundamental(y1, &f2) != AnalysisOk || !(f2 > 0)) return MeasureStatusSkip;
+    const double t2 = 1.0 / f2;
+    if (std::fabs(t2 - t1) > 0.001 * t2) return MeasureStatusSkip;
+    Work yc(n1);
+    if (!yc.p) return MeasureStatusSkip;
+    double my = 0;
+    if (!CenteredCopy(y1.x, n1, yc.p, &my)) return MeasureStatusSkip;
+    if (Mul1D(xc.p, yc.p, n1, xc.p) != AnalysisOk) return MeasureStatusSkip;
+    double sxy = 0;
+    if (Mean(xc.p, n1, &sxy) != AnalysisOk) return MeasureStatusSkip;
+    // For two sine waves: the sine of their phase difference.
+    double r = (2.0 * sxy) / (M_PI * M_PI * mx * my / 4.0);
+    if (std::fabs(r) > 1.0 && std::fabs(std::fabs(r) - 1.0) < 0.002) r = r <= 0.0 ? -1.0 : 1.0;
+    double v = std::asin(r);  // NaN beyond +-1
+    if (Contains(in.name, in.english ? "deg" : "град")) v = v * 180.0 / M_PI;
+    *value = v;
+    return MeasureStatusValue;
+}
+
+}  // namespace
+
+MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *cache, const MeasureRowHooks &hooks,
+                              double *value) {
+    *value = NotANumber();
+    const MeasureSamples &x = in.x;
+    if (!x.x || x.n < 1 || !(x.interval > 0)) return MeasureStatusSkip;
+    RowResults results(cache, in);
+    MeasureSegmentCache::Entry *e = results.e;
+    const int parameter = FindMeasureParameter(in.name, in.english);
+    switch (parameter) {
+    case MeasureMean: {
+        double mean = 0;
+        if (Mean(x.x, x.n, &mean) == AnalysisOk) *value = mean;
+        return MeasureStatusValue;
+    }
+    case MeasureMin:
+        if (MaxMin(x, e)) *value = e->min;
+        return MeasureStatusValue;
+    case MeasureXMin:
+        if (MaxMin(x, e) && e->minIndex >= 0) *value = in.from + static_cast<double>(e->minIndex) * x.interval;
+        return MeasureStatusValue;
+    case MeasureMax:
+        if (MaxMin(x, e)) *value = e->max;
+        return MeasureStatusValue;
+    case MeasureXMax:
+        if (MaxMin(x, e) && e->maxIndex >= 0) *value = in.from + static_cast<double>(e->maxIndex) * x.interval;
+        return MeasureStatusValue;
+    case MeasurePeakToPeak:
+        if (MaxMin(x, e)) *value = e->max - e->min;
+        return MeasureStatusValue;
+    case MeasureAC:
+        if (AcDc(x, e)) *value = e->ac;
+        return MeasureStatusValue;
+    case MeasureDC:
+        if (AcDc(x, e)) *value = e->dc;
+        return MeasureStatusValue;
+    case MeasureStdDev:
+        if (!e->haveStdDev) {
+            if (StdDev(x.x, x.n, &e->mean, &e->stdDev) != AnalysisOk) return MeasureStatusValue;
+            e->haveStdDev = true;
+        }
+        *value = e->stdDev;
+        return MeasureStatusValue;
+    case MeasureRMS:
+        *value = RmsOf(x);
+        return MeasureStatusValue;
+    case MeasureRegard:
+        if (in.referenceVoltage == 0.0) return MeasureStatusSkip;
+        *value = 20.0 * std::log10(RmsOf(x) / in.referenceVoltage);
+        return MeasureStatusValue;
+    case MeasurePower: {
+        if (in.resistance == 0.0) return MeasureStatusSkip;
+        const double rms = RmsOf(x);
+        *value = rms * rms / in.resistance;
+        return MeasureStatusValue;
+    }
+    case MeasureArea: {
+        // The area under the curve, V s.
+        double sum = 0;
+        if (Sum1D(x.x, x.n, &sum) == AnalysisOk) *value = sum * x.interval;
+        return MeasureStatusValue;
+    }
+    default:
+        break;
+    }
+
+    // The spectral part (also for a name that matches no keyword, which gives no value).
+    if (hooks.spectralStage) hooks.spectralStage();
+    if (parameter == MeasureNone) return MeasureStatusValue;
+    if (!e->haveFundamental || (parameter == MeasureTHD && !e->haveThd)) {
+        // One power spectrum gives the fundamental and the distortion.
+        const int64_t half = x.n / 2;
+        e->fundamental = NotANumber();
+        e->thd = NotANumber();
+        if (half - 1 >= 1) {
+            Work spectrum(half + 1);
+            if (!spectrum.p) return MeasureStatusSkip;
+            double df = 0;
+            if (AutoPowerSpectrum(x.x, x.n, x.interval, spectrum.p, &df) != AnalysisOk) return MeasureStatusSkip;
+            double largest = 0;
+            int64_t k = -1;
+            if (MaxMin1D(spectrum.p + 1, half - 1, &largest, &k, nullptr, nullptr) == AnalysisOk && k >= 0)
+                e->fundamental = static_cast<double>(k + 1) * df;
+            double amps[40], freqs[40], thd = NotANumber(), thdn = 0;
+            // The spectrum from bin 0, so that harmonic h is looked for at h times the
+            // fundamental's bin.
+            if (e->fundamental > 0 && HarmonicAnalyzer(spectrum.p, half, x.n, 3, 0, 1.0 / x.interval, e->fundamental,
+                                                       amps, freqs, &thd, &thdn) == AnalysisOk)
+                e->thd = thd;
+        }
+        e->haveFundamental = true;
+        e->haveThd = true;
+    }
+    const double f = e->fundamental;
+    if (!(f > 0)) return MeasureStatusValue;
+    switch (parameter) {
+    case MeasureTHD:
+        if (e->thd <= 100.0) *value = e->thd;
+        return MeasureStatusValue;
+    case MeasureFrequency: *value = f; return MeasureStatusValue;
+    case MeasurePeriod: *value = 1.0 / f; return MeasureStatusValue;
+    case MeasurePhase: return Phase(in, f, hooks, value);
+    default: return MeasureStatusValue;
+    }
+}
+
+// ---- The pass ----
+
+namespace {
+
+bool g_passRunning = false;
+
+struct PassGuard {
+    PassGuard() { g_passRunning = true; }
+    ~PassGuard() { g_passRunning = false; }
+};
+
+// Whether store 0 of a signal holds a complete record of view 0's time base.
+bool StoreMatches(const SignalRecord *s, const MeasurePassInput &input) {
+    const SampleStore &store = s->Stores[0];
+    return store.Complete && store.Step == input.dt && store.Points != 0 && store.Points == input.points;
+}
+
+// An owned block handed out by the sample access, released at the end of the row.
+struct HeldBlock {
+    const MeasureServices &services;
+    MeasureBlock block;
+    explicit HeldBlock(const MeasureServices &s) : services(s) {}
+    ~HeldBlock() {
+        if (block.owned && block.samples) {
+            if (services.release) services.release(block.samples);
+            else std::free(block.samples);
+        }
+    }
+    HeldBlock(const HeldBlock &) = delete;
+    HeldBlock &operator=(const HeldBlock &) = delete;
+};
+
+// Appends the pieces to one text.
+std::string Joined(std::initializer_list<const char *> pieces) {
+    std::string text;
+    for (const char *p : pieces) text.append(p);
+    return text;
+}
+
+// The text of a cell without a value.
+const std::string &NoValueText() {
+    static const std::string text(1, '-');
+    return text;
+}
+
+}  // namespace
+
+bool MeasurePassRunning() { return g_passRunning; }
+
+void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, MeasureRow *rows, int count, int fromLoop,
+                    const MeasureServices &services) {
+    if (g_passRunning || count <= 0 || !cells || !rows || !(input.dt > 0) || !std::isfinite(input.dt)) return;
+    PassGuard guard;
+    const bool english = input.english != 0;
+    for (int r = 1; r <= count; ++r) {
+        cells[r].Result = NoValueText();
+        cells[r].AverageText = NoValueText();
+        if (services.showRow) services.showRow(r, cells[r]);
+    }
+    auto stop = [&] { return services.checkStop && services.checkStop() != 0; };
+    const std::string allocationError = english ? "It is impossible to measure parameters. Allocating memory error!"
+                                                : "Невозможно измерить параметры. Ошибка выделения памяти!";
+    MeasureSegmentCache cache;
+    for (int r = 1; r <= count; ++r) {
+        MeasureTableRow &cell = cells[r];
+        MeasureRow &row = rows[r];
+        const std::string &name = cell.Name;
+        SignalRecord *signal = row.Signal;
+        if (!signal) continue;
+        const int storeIndex = signal->StorageIndex == 1 ? 1 : 0;
+        if (!signal->Stores[storeIndex].Complete || !StoreMatches(signal, input)) continue;
+        const bool phase = Contains(name, english ? "Phase" : "Фаза");
+        if (phase && !row.ReferenceSignal) continue;
+
+        // Indices beyond any record are skipped before they are rounded.
+        const double first = cell.From / input.dt, last = cell.To / input.dt;
+        if (!(std::fabs(first) < 4e18 && std::fabs(last) < 4e18)) continue;
+        const int64_t start = std::llround(first);
+        const int64_t end = std::llround(last);
+        const int64_t n = end - start;
+        if (n <= 0 || static_cast<uint64_t>(end) > input.points || static_cast<uint64_t>(start) > input.points) continue;
+        if (n >= kMaxSegment) {
+            if (services.message) {
+                char text[512];
+                std::snprintf(text, sizeof text,
+                              english ? "It is impossible to execute %s measurement for this data size."
+                                      : "Невозможно измерить %s для данного объема данных.",
+                              name.c_str());
+                services.message(text);
+            }
+            continue;
+        }
+
+        const std::string progress =
+            english ? Joined({"\"", name.c_str(), "\" ", signal->Name.c_str(), " measurement executing"})
+                    : Joined({"Измерение \"", name.c_str(), "\" ", signal->Name.c_str()});
+        if (services.beginStage) services.beginStage(7, static_cast<uint32_t>(n), progress, signal->Colour);
+        if (stop()) return;
+
+        HeldBlock x(services);
+        if (!services.getSamples || !services.getSamples(signal, start, n, &x.block) || !x.block.samples ||
+            x.block.n <= 0) {
+            if (services.message) services.message(allocationError);
+            return;
+        }
+        // The spacing of what was handed out; the decimation factor stays local to the pass.
+        const double interval = input.dt * x.block.factor;
+
+        HeldBlock y(services);
+        bool referenceFailed = false;
+        MeasureRowHooks hooks;
+        hooks.spectralStage = [&] {
+            if (services.beginStage) services.beginStage(5, static_cast<uint32_t>(n), progress, signal->Colour);
+        };
+        hooks.reference = [&](MeasureSamples *out) -> int {
+            SignalRecord *ref = row.ReferenceSignal;
+            if (!ref || !StoreMatches(ref, input)) return 0;
+            if (!services.getSamples(ref, start, n, &y.block) || !y.block.samples || y.block.n <= 0) {
+                referenceFailed = true;
+                return -1;
+            }
+            *out = {y.block.samples, y.block.n, input.dt * y.block.factor};
+            return 1;
+        };
+        MeasureRowInput in;
+        in.name = name;
+        in.english = english;
+        in.from = cell.From;
+        in.referenceVoltage = row.ReferenceVoltage;
+        in.resistance = row.Resistance;
+        in.x = {x.block.samples, x.block.n, interval};
+        in.signal = signal;
+        in.start = start;
+        in.referenceSignal = row.ReferenceSignal;
+        double value = NotANumber();
+        const MeasureStatus status = MeasureRowValue(in, &cache, hooks, &value);
+        if (status == MeasureStatusEndPass || referenceFailed) {
+            if (services.message) services.message(allocationError);
+            return;
+        }
+        if (status == MeasureStatusSkip) continue;
+        if (stop()) return;
+
+        // The shown value, rounded as shown; the average is taken over rounded values.
+        cell.Result = services.format ? services.format(cell.Format, &value, cell.Precision) : NoValueText();
+        if (std::isnan(value) || std::isinf(value)) {
+            cell.Result = NoValueText();
+            if (services.showRow) services.showRow(r, cell);
+            continue;
+        }
+        row.Average = cell.Count == 0 ? value : (row.Average + value) / 2.0;
+        if (fromLoop || cell.Count == 0) ++cell.Count;
+        cell.AverageText = services.format ? services.format(cell.Format, &row.Average, cell.Precision) : NoValueText();
+        if (services.showRow) services.showRow(r, cell);
+    }
+}
