@@ -376,7 +376,13 @@ void parsePanels(const std::string &path) {
         }
         if (l.indent < ctrlIndent) fail(l, "bad indentation");
         if (!ctrl) fail(l, "entry outside a control");
+        auto only = [&](std::initializer_list<const char *> kinds) {
+            for (const char *k : kinds)
+                if (ctrl->kind == k) return;
+            fail(l, "a " + ctrl->kind + " has no " + w + " entries");
+        };
         if (w == "item") {
+            only({"ring", "ringslide"});
             if (l.tokens.size() != 3 || !l.tokens[1].quoted) fail(l, "expected: item \"label\" VALUE");
             RingItem it;
             it.label = l.tokens[1].value;
@@ -388,6 +394,7 @@ void parsePanels(const std::string &path) {
             }
             ctrl->items.push_back(it);
         } else if (w == "column") {
+            only({"table"});
             if (l.tokens.size() < 2 || !l.tokens[1].quoted) fail(l, "expected: column \"title\" ...");
             Column col;
             col.title = l.tokens[1].value;
@@ -415,6 +422,7 @@ void parsePanels(const std::string &path) {
             }
             ctrl->columns.push_back(col);
         } else if (w == "treecolumn") {
+            only({"tree"});
             if (l.tokens.size() < 2 || !l.tokens[1].quoted) fail(l, "expected: treecolumn \"title\" width=N");
             TreeColumn tc;
             tc.title = l.tokens[1].value;
@@ -423,6 +431,7 @@ void parsePanels(const std::string &path) {
             if (a.count("width")) tc.width = toInt(l, a["width"].value);
             ctrl->treeColumns.push_back(tc);
         } else if (w == "page") {
+            only({"tab"});
             if (l.tokens.size() < 2 || !l.tokens[1].quoted) fail(l, "expected: page \"label\" [panel=P] [pic=X]");
             Page pg;
             pg.label = l.tokens[1].value;

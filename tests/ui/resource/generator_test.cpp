@@ -96,6 +96,7 @@ TEST_F(Generator, RefusesFaultyDescriptions) {
         {"bad number", "panel A \"a\" 1x1\n  numeric X default=1,5\n", "", "not a number"},
         {"submenu without item", "", "menubar B\n  menu M \"m\"\n    submenu S\n", "opens from an item"},
         {"item outside a menu", "", "menubar B\n  item I \"i\"\n", "belong to a menu"},
+        {"ring items on a numeric", "panel A \"a\" 1x1\n  numeric X\n    item \"x\" 1\n", "", "has no item"},
         {"unterminated text", "panel A \"a 1x1\n", "", "unterminated"},
     };
     for (const Case &c : cases) {
