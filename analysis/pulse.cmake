@@ -3,7 +3,8 @@ zarvik_unit(zarvik_pulse
   ${CMAKE_CURRENT_LIST_DIR}/pulse_analysis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pulse_timing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pulse_results.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pulse_measure.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_measure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_menus.cpp)
 
 # The operations beside the pulse analysis need the numerics layer, and the tables of the
 # normality test, which a small generator writes at build time.
