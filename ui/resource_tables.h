@@ -4,6 +4,8 @@
 // user-interface layer (uiRegisterResource) before it loads the first panel; the constants are
 // in ui/gp.h.
 
+#include <string>
+
 #include "platform/ui/resource.h"
 
 const UiResource &ZarvikResource();
@@ -16,3 +18,9 @@ struct UiTextKey {
 };
 // Every translatable text (linked into the tests only, from zarvik_resource_keys).
 const UiTextKey *ZarvikTextKeys(int *count);
+
+// The language file with the English texts: "zarvik.lwl" in the current directory (beside the
+// settings file), else beside the library. Its absolute path, or "" when there is none (the panels
+// then keep their Russian texts).
+inline constexpr const char *kZarvikLanguageFileName = "zarvik.lwl";
+std::string ZarvikLanguageFile();

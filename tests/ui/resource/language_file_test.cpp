@@ -2,6 +2,10 @@
 // resource, names nothing else, and leaves the never-localized pop-ups alone.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "tests/ui/resource/language_file.h"
@@ -51,6 +55,23 @@ TEST_F(LanguageFile, NamesOnlyKeysOfTheResource) {
         EXPECT_NE(k.rfind("PMSRP", 0), 0u) << k;
         EXPECT_NE(k.rfind("FRM1", 0), 0u) << k;
     }
+}
+
+// The file is looked up in the current directory first, then beside the library (here the test
+// binary, which carries the panel's code); with neither the panels stay Russian.
+TEST(LanguageFileLookup, CurrentDirectoryFirstThenBesideTheLibrary) {
+    namespace fs = std::filesystem;
+    fs::path start = fs::current_path();
+    fs::path besideLibrary = start / "zarvik.lwl";
+    ASSERT_TRUE(fs::exists(besideLibrary)) << "the tests run beside the binaries";
+    fs::path dir = fs::temp_directory_path() / ("lwl_lookup_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    EXPECT_EQ(ZarvikLanguageFile(), besideLibrary.string());
+    std::ofstream(dir / "zarvik.lwl") << "ARM.title = Own\n";
+    EXPECT_EQ(ZarvikLanguageFile(), (dir / "zarvik.lwl").string());
+    fs::current_path(start);
+    fs::remove_all(dir);
 }
 
 }  // namespace
