@@ -558,14 +558,41 @@ void GraphWidget::paintEvent(QPaintEvent *) {
 void GraphWidget::resizeEvent(QResizeEvent *) { update(); }
 
 void GraphWidget::Paint(QPainter &p) {
-    p.fillRect(rect(), Rgb(Visible(frame_) ? frame_ : 0xC0C0C0));
     const QRect area = PlotArea();
+    const QColor frame = Rgb(Visible(frame_) ? frame_ : 0xC0C0C0);
+    p.fillRect(QRect(0, 0, width(), area.top()), frame);
+    p.fillRect(QRect(0, area.bottom() + 1, width(), height() - area.bottom() - 1), frame);
+    p.fillRect(QRect(0, area.top(), area.left(), area.height()), frame);
+    p.fillRect(QRect(area.right() + 1, area.top(), width() - area.right() - 1, area.height()), frame);
     double xmin, xmax, ymin, ymax;
     Range(kXAxis, &xmin, &xmax);
     Range(kYAxis, &ymin, &ymax);
     const AxisMap mx{xmin, xmax, double(area.left()), double(area.width())};
     const AxisMap my{ymin, ymax, double(area.top() + area.height()), -double(area.height())};
-    p.fillRect(area, Rgb(Visible(plotBack_) ? plotBack_ : 0));
+
+    // The plot area is first drawn pixel by pixel into an image: its background, the grid and
+    // the envelopes of deep waveforms, whose tall strokes would cost a span per pixel row through
+    // a painter. Everything else is painted over it.
+    if (layer_.size() != area.size()) {  // storage is kept, so a resize allocates nothing
+        const std::size_t need = std::size_t(area.width()) * std::size_t(area.height());
+        if (layerStore_.size() < need) layerStore_.resize(need);
+        layer_ = QImage(reinterpret_cast<uchar *>(layerStore_.data()), area.width(), area.height(),
+                        qsizetype(area.width()) * 4, QImage::Format_RGB32);
+    }
+    layer_.fill(Rgb(Visible(plotBack_) ? plotBack_ : 0));
+    if (Visible(grid_)) {
+        const QRgb g = 0xFF000000u | QRgb(grid_);
+        for (int i = 1; i < kDivisions; ++i) {
+            const int x = int(std::lround(double(area.width()) * i / kDivisions));
+            const int y = int(std::lround(double(area.height()) * i / kDivisions));
+            for (int r = 0; r < area.height(); r += 2) reinterpret_cast<QRgb *>(layer_.scanLine(r))[x] = g;
+            QRgb *row = reinterpret_cast<QRgb *>(layer_.scanLine(y));
+            for (int c = 0; c < area.width(); c += 2) row[c] = g;
+        }
+    }
+    for (const auto &plot : plots_)
+        if (plot->kind == Plot::Waveform) PaintWaveform(p, *plot, area, mx, my, true);
+    p.drawImage(area.topLeft(), layer_);
     PaintAxes(p, area, xmin, xmax, ymin, ymax);
 
     p.save();
@@ -573,7 +600,7 @@ void GraphWidget::Paint(QPainter &p) {
     for (const auto &plot : plots_) {
         const QColor color = Rgb(plot->color);
         switch (plot->kind) {
-        case Plot::Waveform: PaintWaveform(p, *plot, area, mx, my); break;
+        case Plot::Waveform: PaintWaveform(p, *plot, area, mx, my, false); break;
         case Plot::XY: PaintXY(p, *plot, area, mx, my); break;
         case Plot::Rect: {
             const QRectF r = QRectF(QPointF(ClampPx(mx.ToPixel(plot->xs[0])), ClampPx(my.ToPixel(plot->ys[0]))),
@@ -629,15 +656,6 @@ void GraphWidget::Paint(QPainter &p) {
 }
 
 void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax) {
-    // grid: 10 divisions each way
-    p.setPen(QPen(Rgb(Visible(grid_) ? grid_ : 0x606060), 1, Qt::DotLine));
-    if (Visible(grid_))
-        for (int i = 1; i < kDivisions; ++i) {
-            const int x = area.left() + int(std::lround(double(area.width()) * i / kDivisions));
-            const int y = area.top() + int(std::lround(double(area.height()) * i / kDivisions));
-            p.drawLine(x, area.top(), x, area.bottom());
-            p.drawLine(area.left(), y, area.right(), y);
-        }
     p.setPen(QPen(Rgb(0x808080), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(area.adjusted(0, 0, -1, -1));
@@ -695,7 +713,8 @@ void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double 
     }
 }
 
-void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my) {
+void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my,
+                                bool envelopePass) {
     if (!Visible(plot.color)) return;
     const WaveformReduction &r = *plot.red;
     const int W = area.width();
@@ -705,7 +724,9 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
     p.setPen(QPen(Rgb(plot.color), 1, PenStyleOf(plot.lineStyle)));
     auto ypx = [&](double v) { return ClampPx(my.ToPixel(plot.YOf(v))); };
 
-    if (!(std::fabs(perColumn) > 2.0) || plot.plotStyle == kPlotScatter) {
+    const bool envelope = std::fabs(perColumn) > 2.0 && plot.plotStyle != kPlotScatter;
+    if (envelope != envelopePass) return;
+    if (!envelope) {
         // few samples per column: the samples themselves, as a line or as points
         const double a = std::floor(std::min(first, first + perColumn * W)) - 1;
         const double b = std::ceil(std::max(first, first + perColumn * W)) + 1;
@@ -754,10 +775,17 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
         e.first = first;
         e.perColumn = perColumn;
     }
-    QVector<QLineF> strokes;
-    strokes.reserve(W);
+    // each column a vertical run of pixels in the plot area's image, written row by row so that
+    // the image is walked in the order it lies in memory
+    const QRgb colour = 0xFF000000u | QRgb(plot.color);
+    const int H = layer_.height(), top0 = area.top();
+    spanTop_.assign(std::size_t(W), H);
+    spanBottom_.assign(std::size_t(W), -1);
+    int rowFirst = H, rowLast = -1;
+    // a column whose range does not meet the one before is stretched to it, so that a steep
+    // edge shows as a stroke, never a gap
     bool havePrev = false;
-    double prevLast = 0;
+    int prevTop = 0, prevBottom = 0;
     for (int c = 0; c < W; ++c) {
         const EnvelopeColumn &col = e.cols[std::size_t(c)];
         if (col.count == 0 || !(col.min <= col.max)) {
@@ -766,16 +794,31 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
         }
         double y1 = ypx(col.min), y2 = ypx(col.max);
         if (y1 > y2) std::swap(y1, y2);
+        int top = int(std::floor(y1)) - top0, bottom = int(std::floor(y2)) - top0;
         if (havePrev) {
-            y1 = std::min(y1, prevLast);
-            y2 = std::max(y2, prevLast);
+            if (bottom < prevTop) bottom = prevTop;
+            if (top > prevBottom) top = prevBottom;
         }
-        const double x = area.left() + c + 0.5;
-        strokes.append(QLineF(x, y1, x, y2 + (y2 - y1 < 1 ? 0.5 : 0.0)));
-        havePrev = std::isfinite(col.last);
-        if (havePrev) prevLast = ypx(col.last);
+        havePrev = true;
+        prevTop = top;
+        prevBottom = bottom;
+        const int a = std::max(0, top), b = std::min(H - 1, bottom);
+        if (a <= b) {
+            spanTop_[std::size_t(c)] = a;
+            spanBottom_[std::size_t(c)] = b;
+            rowFirst = std::min(rowFirst, a);
+            rowLast = std::max(rowLast, b);
+        }
     }
-    p.drawLines(strokes);
+    const int *tops = spanTop_.data(), *bottoms = spanBottom_.data();
+    for (int r = rowFirst; r <= rowLast; ++r) {
+        QRgb *row = reinterpret_cast<QRgb *>(layer_.scanLine(r));
+        for (int c = 0; c < W; ++c) {  // branch-free, so that it runs in vector registers
+            const std::uint32_t inside = 0u - std::uint32_t((r >= tops[c]) & (r <= bottoms[c]));
+            row[c] = (row[c] & ~inside) | (colour & inside);
+        }
+    }
+    (void)p;
 }
 
 void GraphWidget::PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my) {

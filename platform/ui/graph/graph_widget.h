@@ -4,6 +4,7 @@
 // key events of the control. It paints through QPainter only, so the screen, a PNG and a PDF get
 // the same picture. graph.h binds it to the panels of the user-interface layer.
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -174,6 +175,9 @@ private:
     bool dragging_ = false;
     GraphEventSink sink_;
     std::function<QPoint(QPoint)> mapOut_, mapIn_;
+    std::vector<QRgb> layerStore_;
+    std::vector<int> spanTop_, spanBottom_;  // rows of each column of an envelope being drawn
+    QImage layer_;  // the plot area, drawn pixel by pixel before the painter adds the rest
 
     Plot *Find(int handle) const;
     int Add(std::unique_ptr<Plot> p);
@@ -185,7 +189,8 @@ private:
     void MoveDragCursor(QPoint widgetPos);
     bool PointOf(const Plot &p, long index, double *x, double *y) const;
     long NearestIndex(const Plot &p, double x) const;
-    void PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my);
+    void PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my,
+                       bool envelopePass);
     void PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my);
     void PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax);
     void PaintCursors(QPainter &p, const QRect &area, const AxisMap &mx, const AxisMap &my);

@@ -18,6 +18,7 @@ void WaveformReduction::FreeDeleter::operator()(std::int16_t *p) const { std::fr
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int16_t kNoValue = -32768;  // the code of a non-finite sample
 constexpr double kCodeSpan = 65534.0;      // codes -32767 .. 32767 span a block's [min, max]
 // Blocks whose extremes lie beyond this take the careful path (float range, infinities).
@@ -282,8 +283,23 @@ MinMax WaveformReduction::Range(std::size_t a, std::size_t b) const {
 
 void WaveformReduction::Envelope(double first, double perColumn, int columns, EnvelopeColumn *out) const {
     const double n = static_cast<double>(n_);
+    // Wide columns read one level of the pyramid: the coarsest whose entries are at most an
+    // eighth of a column, and start and end at that level's entry edges, so that neighbouring
+    // columns read neighbouring entries.
+    std::size_t level = 0, unit = 1;
+    if (perColumn >= 8.0 * kBlock && !levels_.empty()) {
+        unit = kBlock;
+        while (level + 1 < levels_.size() && 2.0 * double(unit) * 8.0 <= perColumn) {
+            ++level;
+            unit *= 2;
+        }
+    }
     for (int c = 0; c < columns; ++c) {
-        const double lo = std::ceil(first + c * perColumn), hi = std::ceil(first + (c + 1) * perColumn);
+        double lo = std::ceil(first + c * perColumn), hi = std::ceil(first + (c + 1) * perColumn);
+        if (unit > 1) {
+            if (lo > 0 && lo < n) lo = std::round(lo / double(unit)) * double(unit);
+            if (hi > 0 && hi < n) hi = std::round(hi / double(unit)) * double(unit);
+        }
         const double a = std::max(lo, 0.0), b = std::min(hi, n);
         EnvelopeColumn &e = out[c];
         if (!(a < b)) {
@@ -291,9 +307,16 @@ void WaveformReduction::Envelope(double first, double perColumn, int columns, En
             continue;
         }
         const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
-        const MinMax m = Range(ia, ib);
-        e = {m.min, m.max, static_cast<float>(Value(ia)), static_cast<float>(Value(ib - 1)),
-             static_cast<std::uint32_t>(ib - ia)};
+        MinMax m{kInf, -kInf};
+        if (unit > 1) {
+            const MinMax *l = levels_[level].data();
+            for (std::size_t i = ia / unit, end = (ib + unit - 1) / unit; i < end; ++i) m = Join(m, l[i]);
+            e = {m.min, m.max, kNaN, kNaN, static_cast<std::uint32_t>(ib - ia)};
+        } else {
+            m = Range(ia, ib);
+            e = {m.min, m.max, static_cast<float>(Value(ia)), static_cast<float>(Value(ib - 1)),
+                 static_cast<std::uint32_t>(ib - ia)};
+        }
     }
 }
 

@@ -29,8 +29,9 @@ struct MinMax {
 };
 
 // One pixel column of an envelope: extreme values of its samples and the first and last of them (in
-// sample units, before gain and offset). A column without samples has count 0; a column of only
-// non-finite samples has count > 0 and min > max.
+// sample units, before gain and offset; NaN for wide columns, which read the pyramid alone). A
+// column without samples has count 0; a column of only non-finite samples has count > 0 and
+// min > max.
 struct EnvelopeColumn {
     float min, max, first, last;
     std::uint32_t count;
@@ -58,7 +59,8 @@ public:
 
     // Envelope of `columns` pixel columns. Column c covers the samples whose index lies in
     // [first + c * perColumn, first + (c + 1) * perColumn), clipped to the record; first may be
-    // negative or beyond the record (those columns stay empty).
+    // negative or beyond the record (those columns stay empty). Columns of 256 samples or more
+    // start and end at the nearest edge of pyramid entries no wider than an eighth of a column.
     void Envelope(double first, double perColumn, int columns, EnvelopeColumn *out) const;
 
     // Bytes kept by this reduction.

@@ -1,0 +1,29 @@
+#pragma once
+// The widget of a graph scroll bar (see scrollbar.h), usable on its own.
+
+#include <QScrollBar>
+#include <functional>
+
+class ScrollBarWidget : public QScrollBar {
+    Q_OBJECT
+public:
+    // event, new position, cause (scrollbar.h)
+    using Sink = std::function<void(int event, int position, int cause)>;
+    ScrollBarWidget(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+    void SetSink(Sink sink) { sink_ = std::move(sink); }
+    void SetMaximum(int maximum);
+    void SetVisiblePart(int visible);
+    void SetPosition(int position);
+    void SetLength(int pixels);
+    int Maximum() const { return maximum_; }
+    int VisiblePart() const { return visible_; }
+    int Position() const { return value(); }
+    int Length() const { return orientation() == Qt::Vertical ? height() : width(); }
+
+private:
+    int maximum_ = 0, visible_ = 0;
+    Sink sink_;
+    void Apply();
+    void OnAction(int action);
+};
