@@ -1,5 +1,5 @@
 // ui_screenshots OUTDIR: loads every panel of the resource, shows it in Russian and localized to
-// English (zarvik.lwl in the current directory), and writes OUTDIR/<PANEL>_ru.png and _en.png.
+// English (the language file found as the panel finds it), and writes OUTDIR/<PANEL>_ru.png and _en.png.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +18,8 @@ int main(int argc, char **argv) {
     UiEnsureApplication();
     const UiResource &r = ZarvikResource();
     uiRegisterResource(&r);
+    std::string languageFile = ZarvikLanguageFile();
+    if (languageFile.empty()) std::fprintf(stderr, "no zarvik.lwl: the English pictures stay Russian\n");
     int failures = 0;
     for (int i = 0; i < r.panelCount; ++i) {
         for (const char *lang : {"ru", "en"}) {
@@ -27,7 +29,7 @@ int main(int argc, char **argv) {
                 ++failures;
                 continue;
             }
-            if (std::string(lang) == "en") LocalizePanel(panel, "zarvik.lwl");
+            if (std::string(lang) == "en") LocalizePanel(panel, languageFile.c_str());
             DisplayPanel(panel);
             ProcessSystemEvents();
             std::string path = std::string(argv[1]) + "/" + r.panels[i].constant + "_" + lang + ".png";
