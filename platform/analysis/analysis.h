@@ -139,5 +139,10 @@ int PeakDetector(const double* x, int64_t n, double threshold, int64_t width, in
                  double** positions, double** amplitudes);
 void AnalysisFree(void* block);
 
+// A block of count doubles aligned for the transforms (null when memory is short), and its
+// release (null is ignored).
+double* AnalysisAllocAligned(int64_t count);
+void AnalysisFreeAligned(double* block);
+
 // Frees the cached transform plans (they are remade on demand).
 void AnalysisReleasePlans();

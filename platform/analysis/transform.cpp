@@ -1,5 +1,6 @@
 // Transform plans, the complex transforms and the cosine runs of the windows.
 
+#include <cstdint>
 #include <mutex>
 
 #include "platform/analysis/analysis_internal.h"
@@ -143,6 +144,15 @@ int RealForward(const double* x, int64_t n, fftw_complex* X) {
 }  // namespace analysis_detail
 
 using namespace analysis_detail;
+
+double* AnalysisAllocAligned(int64_t count) {
+    if (count < 1 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(double)) return nullptr;
+    return static_cast<double*>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
+}
+
+void AnalysisFreeAligned(double* block) {
+    if (block) fftw_free(block);
+}
 
 void AnalysisReleasePlans() {
     TransformLock lock;
