@@ -3,6 +3,5 @@ if(TARGET platform_ui AND TARGET platform_localize)
   zarvik_unit(zarvik_layout
     ${CMAKE_CURRENT_LIST_DIR}/layout_node.h ${CMAKE_CURRENT_LIST_DIR}/layout_tree.h
     ${CMAKE_CURRENT_LIST_DIR}/layout_tree.cpp ${CMAKE_CURRENT_LIST_DIR}/layout_panels_ui.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/language_file.h ${CMAKE_CURRENT_LIST_DIR}/language_file.cpp
-    LIBS platform_ui platform_localize ${CMAKE_DL_LIBS})
+    LIBS platform_ui platform_localize)
 endif()

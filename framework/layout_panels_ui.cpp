@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/language_file.h"
+#include "ui/resource_tables.h"
 #include "framework/layout_tree.h"
 #include "platform/localize/localize.h"
 #include "platform/ui/ui.h"
@@ -14,7 +14,7 @@ public:
     int NewPanel(int parent) override { return ::NewPanel(parent, "", 0, 0, 400, 400); }
     int LoadPanel(int parent, int resource, bool localize) override {
         const int panel = ::LoadPanel(parent, resource);
-        if (panel > 0 && localize) LocalizePanel(panel, LanguageFilePath().c_str());
+        if (panel > 0 && localize) LocalizePanel(panel, ZarvikLanguageFile().c_str());
         return panel;
     }
     void GetGeometry(int panel, int *top, int *left, int *height, int *width) override {
