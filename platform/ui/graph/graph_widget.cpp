@@ -106,6 +106,16 @@ void DrawPoint(QPainter &p, QPointF c, int style) {
     }
 }
 
+// One row of the plot area's image: the columns whose run of pixels covers row r take the colour.
+// Branch-free, so that it runs in vector registers (the wider ones where the processor has them).
+__attribute__((target_clones("avx2", "default"))) void FillRow(QRgb *row, int r, const int *tops,
+                                                               const int *bottoms, int w, QRgb colour) {
+    for (int c = 0; c < w; ++c) {
+        const std::uint32_t inside = 0u - std::uint32_t((r >= tops[c]) & (r <= bottoms[c]));
+        row[c] = (row[c] & ~inside) | (colour & inside);
+    }
+}
+
 // Pixel coordinates far outside the widget are brought near it, so that QPainter never sees
 // numbers it cannot rasterise.
 double ClampPx(double v) { return std::clamp(v, -1e6, 1e6); }
@@ -810,14 +820,8 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
             rowLast = std::max(rowLast, b);
         }
     }
-    const int *tops = spanTop_.data(), *bottoms = spanBottom_.data();
-    for (int r = rowFirst; r <= rowLast; ++r) {
-        QRgb *row = reinterpret_cast<QRgb *>(layer_.scanLine(r));
-        for (int c = 0; c < W; ++c) {  // branch-free, so that it runs in vector registers
-            const std::uint32_t inside = 0u - std::uint32_t((r >= tops[c]) & (r <= bottoms[c]));
-            row[c] = (row[c] & ~inside) | (colour & inside);
-        }
-    }
+    for (int r = rowFirst; r <= rowLast; ++r)
+        FillRow(reinterpret_cast<QRgb *>(layer_.scanLine(r)), r, spanTop_.data(), spanBottom_.data(), W, colour);
     (void)p;
 }
 
