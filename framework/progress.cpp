@@ -104,23 +104,29 @@ void BeginStage(SessionRecord *record, int stage, uint32_t units, const char *te
     ProcessSystemEvents();
 }
 
+bool StopProgressThread(SessionRecord *record) {
+    if (!record) return false;
+    ProgressState &p = record->Progress;
+    if (p.ThreadId.load() == 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(p.WakeLock);
+        p.ThreadId = 0;
+    }
+    p.Wake.notify_all();
+    // Waits until the thread function has returned.
+    DiscardThreadPool(p.Pool);
+    p.Pool = 0;
+    if (p.Ticket) p.Ticket->Live = false;
+    p.Ticket.reset();
+    return true;
+}
+
 void EndStage(SessionRecord *record) {
     if (!record) return;
     ProgressState &p = record->Progress;
     if (record->StopFlag.load() == 0) p.CurrentStage = -1;
     p.Elapsed = 0.0;
-    if (p.ThreadId.load() != 0) {
-        {
-            std::lock_guard<std::mutex> lock(p.WakeLock);
-            p.ThreadId = 0;
-        }
-        p.Wake.notify_all();
-        DiscardThreadPool(p.Pool);
-        p.Pool = 0;
-        if (p.Ticket) p.Ticket->Live = false;
-        p.Ticket.reset();
-        ShowProgressControls(record, 0);
-    }
+    if (StopProgressThread(record)) ShowProgressControls(record, 0);
     if (record->Config.RepeatMode != 0 && record->RunningFlag.load() != 0 && record->QuitRequested.load() == 0)
         return;
     record->RunningFlag = 0;

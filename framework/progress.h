@@ -62,6 +62,9 @@ struct ProgressState {
 void BeginStage(SessionRecord *record, int stage, uint32_t units, const char *text, int colour);
 // Leaves the stage and, unless repeat mode keeps the panel running, the running state.
 void EndStage(SessionRecord *record);
+// Ends the progress thread, if one runs, and waits for it; true when one ran. EndStage does it,
+// and so does every release of a record, so that no thread outlives its session.
+bool StopProgressThread(SessionRecord *record);
 // Lets pending events run; non-zero when the loop must end (quit requested or running cleared).
 int CheckStop(SessionRecord *record);
 // The progress thread: moves the progress bar every 100 ms while the stage lasts.

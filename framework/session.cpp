@@ -57,6 +57,7 @@ SessionRecord *NewSessionRecord() {
 
 void FreeSessionRecord(SessionRecord *record) {
     if (!IsSessionRecord(record)) return;
+    StopProgressThread(record);
     record->Magic = 0;
     delete record;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/messages.h"
+#include "framework/progress.h"
 #include "framework/session.h"
 #include "instrument/calibration_image.h"
 #include "instrument/companion.h"
@@ -244,6 +245,9 @@ int DestroySession(SessionRecord *record) {
         }
         record->UiUp = 0;
     }
+    // A stage left open (a read begins one that the run loop ends) must not keep its thread
+    // running on a freed record.
+    StopProgressThread(record);
     record->Magic = 0;
     delete record;
     return 0;

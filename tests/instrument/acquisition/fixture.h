@@ -1,0 +1,81 @@
+#pragma once
+// A session with one module in use and channel signal C1 (input 1) in the oscillogram, over the
+// recording fake.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/session.h"
+#include "instrument/module.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/ui.h"
+#include "sim/fake.h"
+
+constexpr uint32_t kSession = 0x200;   // 512 in the fake's log
+constexpr uint32_t kSession2 = 0x300;  // 768
+
+class FakeSession : public ::testing::Test {
+protected:
+    struct RecordDeleter {
+        void operator()(SessionRecord *r) const { FreeSessionRecord(r); }
+    };
+    std::unique_ptr<SessionRecord, RecordDeleter> holder{NewSessionRecord()};
+    SessionRecord *r = holder.get();
+    std::vector<std::vector<double>> buffers;
+
+    void SetUp() override {
+        fake::Reset();
+        ClockUseVirtual(true);
+        ClearPopupHistory();
+        SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
+        r->ModuleCount = 1;
+        ModuleEntry &m = r->Modules[0];
+        m.TypeCode = 45;
+        m.DriverSession = kSession;
+        m.InUse = 1;
+        m.DisplayName = "ЗАРВИК мез.№ 1";
+        r->RunningFlag = 1;
+        r->SettingsChanged = 1;
+        AddChannel(0, 0, 0);
+    }
+    void TearDown() override {
+        for (auto &signals : r->Signals)
+            for (SignalRecord &s : signals)
+                if (s.Stores[0].Buffer) s.Stores[0].Buffer = nullptr;  // owned by `buffers`
+        SetPopupHook(nullptr);
+        ClockUseVirtual(false);
+    }
+    // Channel signal Cn (index) on input `input` of module `module`, placed in the next slot of
+    // view 0, with a memory buffer of `points` doubles (0: none).
+    SignalRecord &AddChannel(int index, int input, int module, size_t points = 1024) {
+        ChannelSource &s = r->ChannelSources[index];
+        s.Module = &r->Modules[module];
+        s.InputNumber = static_cast<int16_t>(input);
+        s.Coupling = 1;
+        s.Impedance = 0;
+        s.Bandwidth = 2;
+        s.ZeroOffset = 0.1;
+        s.DigitalFilter = 5e6;
+        SignalRecord &signal = r->Signals[SignalTypeC][index];
+        signal.Type = SignalTypeC;
+        signal.Channel = &s;
+        signal.Range = 2.5;
+        signal.Name = "C" + std::to_string(index + 1);
+        signal.Session = r;
+        if (points) {
+            buffers.emplace_back(points, 0.0);
+            signal.Stores[0].Buffer = buffers.back().data();
+        }
+        ViewRecord &view = r->ViewRecords[0];
+        view.Slots[view.SlotCount++].Signal = &signal;
+        r->SignalCount[SignalTypeC]++;
+        return signal;
+    }
+    std::vector<std::string> Texts(const std::string &name) {
+        std::vector<std::string> out;
+        for (const fake::Call &c : fake::CallsOf(name)) out.push_back(c.Text());
+        return out;
+    }
+};
