@@ -16,7 +16,7 @@ using ToolbarItemCallback = int (*)(int handle, int id, int event, void *callbac
 using ToolbarMenuCallback = void (*)(int menuBar, int menuItem, void *callbackData, int panel);
 
 // Item kinds of the toolbar layer; ToolbarRowBreak is no item: the next one starts a new toolbar.
-enum ToolbarItemKind : int32_t {
+enum ToolbarTableKind : int32_t {
     ToolbarRowBreak = -1,
     ToolbarSeparator = 0,
     ToolbarCommandButton = 1,
@@ -31,7 +31,7 @@ enum ToolbarItemKind : int32_t {
 };
 
 // 2: the item calls nothing itself; its menu items or its pop-up control do the work.
-inline constexpr int32_t kToolbarNoCallback = 2;
+inline constexpr int32_t kItemCallsNothing = 2;
 
 struct ToolbarItemDesc {
     // What a table holds.

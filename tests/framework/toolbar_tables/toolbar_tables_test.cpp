@@ -53,7 +53,7 @@ TEST(ToolbarTables, ItemsAndWhatTheyCarry) {
 
     // A menu does the work of a type-2 item with a menu and no pop-up; the toolbar calls nothing.
     const ToolbarItemDesc &master = MainToolbarItems[kMainItemTriggerMaster];
-    EXPECT_EQ(master.CallbackType, kToolbarNoCallback);
+    EXPECT_EQ(master.CallbackType, kItemCallsNothing);
     EXPECT_EQ(master.Callback, nullptr);
     EXPECT_EQ(master.MenuCallback, &MMSTRCallback);
     EXPECT_EQ(master.MenuBar, MMSTR);
