@@ -1,0 +1,236 @@
+// Toolbars from the toolbar tables: rows of items or columns of one-item toolbars, with their
+// pictures, pull-down menus and pop-up panels.
+#include "framework/toolbar_builder.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/session.h"
+#include "framework/toolbar_backend.h"
+#include "platform/localize/localize.h"
+#include "platform/ui/ui_extend.h"
+#include "ui/gp.h"
+#include "ui/resource_tables.h"
+
+namespace {
+
+ToolbarBackend *g_backend = nullptr;
+
+constexpr int kLargestItemFont = 15;
+constexpr int kSmallestItemFont = 6;
+constexpr int kTextPadding = 8;  // frame and inner margin of a text item
+
+bool English(const SessionRecord *record) { return record && record->LanguageFlag != 0; }
+
+const char *Text(const SessionRecord *record, const char *ru, const char *en) {
+    const char *t = English(record) ? en : ru;
+    return t ? t : "";
+}
+
+// The largest size up to 15 points at which every text fits the width (and the height, when
+// one is given).
+int FittingFontSize(const std::vector<std::string> &texts, int width, int height) {
+    for (int points = kLargestItemFont; points > kSmallestItemFont; --points) {
+        QFontMetrics metrics(uiDefaultFont(points));
+        bool fits = height <= 0 || metrics.height() <= height;
+        for (const std::string &t : texts) {
+            if (!fits) break;
+            if (t.empty()) continue;
+            const QString line = QString::fromUtf8(t.c_str());
+            for (const QString &part : line.split('\n'))
+                if (metrics.horizontalAdvance(part) + kTextPadding > width) fits = false;
+        }
+        if (fits) return points;
+    }
+    return kSmallestItemFont;
+}
+
+std::string UiFontFamily() { return uiDefaultFont().family().toStdString(); }
+
+// Names of the items of a menu (menu 2 of the bar, the item's pull-down), in order.
+std::vector<int> MenuItems(int menuBar) {
+    std::vector<int> ids;
+    if (menuBar > 0) GetMenuBarItems(menuBar, 2, &ids);
+    std::vector<int> items;
+    for (int id : ids) {
+        int kind = 0;
+        if (GetMenuAttr(menuBar, id, MenuAttr::Kind, &kind) >= 0 && kind == 2) items.push_back(id);
+    }
+    return items;
+}
+
+std::string MenuItemName(int menuBar, int id) {
+    std::string name;
+    GetMenuAttr(menuBar, id, MenuAttr::ItemName, &name);
+    return name;
+}
+
+}  // namespace
+
+void SetToolbarBackend(ToolbarBackend *backend) { g_backend = backend; }
+ToolbarBackend *CurrentToolbarBackend() { return g_backend ? g_backend : PlatformToolbarBackend(); }
+
+int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItemDesc *table, int count,
+                 int backgroundPicture, int hostResource, int parentPanel, int hostHeight, int hostWidth,
+                 int mode, int itemSize) {
+    ToolbarBackend *tb = CurrentToolbarBackend();
+    if (!dest || count < 0) return 0;
+    if (table && table != dest) std::copy(table, table + count, dest);
+
+    int host = parentPanel;
+    if (hostResource != 0) {
+        host = LoadPanel(parentPanel, hostResource);
+        if (host > 0 && English(record)) LocalizePanel(host, ZarvikLanguageFile().c_str());
+        if (host <= 0) return host;
+    }
+    const int images = record ? record->ImagesPanel : 0;
+
+    bool newToolbarDue = true;
+    int toolbar = 0;
+    for (int i = 0; i < count; ++i) {
+        ToolbarItemDesc &item = dest[i];
+        item.PopupPanelHandle = 0;
+        item.Toolbar = 0;
+        item.Index = 0;
+        item.HostPanel = 0;
+        if (mode != ToolbarRows && !item.Active) continue;
+        if (item.Kind == ToolbarRowBreak) {
+            newToolbarDue = true;
+            continue;
+        }
+        if (!tb) continue;
+        const bool firstOfToolbar = mode != ToolbarRows || newToolbarDue;
+        if (firstOfToolbar) {
+            toolbar = tb->New(host, std::clamp(itemSize, 4, 500));  // numbering restarts at 1
+        }
+        if (toolbar <= 0) continue;
+        item.Toolbar = toolbar;
+        item.HostPanel = host;
+
+        const int index = tb->InsertItem(toolbar, item.Kind, item.Active, Text(record, item.TipRu, item.TipEn),
+                                         item.CallbackType, item.Callback, record);
+        if (index <= 0) {
+            item.Toolbar = 0;
+            continue;
+        }
+        item.Index = index;
+        tb->GetCtrl(toolbar, index, &item.ItemPanel, &item.ItemControl);
+
+        // The menu is loaded first so that a ring's font can be fitted to its item names.
+        std::vector<std::string> texts;
+        if (item.MenuBar != 0) {
+            item.MenuBarHandle = LoadMenuBar(0, item.MenuBar);
+            if (item.MenuBarHandle > 0) {
+                if (English(record)) LocalizeMenuBar(item.MenuBarHandle, ZarvikLanguageFile().c_str());
+                for (int id : MenuItems(item.MenuBarHandle)) {
+                    if (id < 3) continue;
+                    SetMenuAttr(item.MenuBarHandle, id, MenuAttr::CallbackData, static_cast<void *>(record));
+                    if (item.Kind == ToolbarMenuRing) {
+                        const std::string name = MenuItemName(item.MenuBarHandle, id);
+                        InsertRingItem(item.ItemPanel, item.ItemControl, -1, name.c_str(), double(id - 2));
+                        texts.push_back(name);
+                    }
+                }
+            }
+        }
+        if (item.Kind == ToolbarMenuRing || item.Kind == ToolbarTextField || item.Kind == ToolbarTextButton) {
+            // Both languages fit, so that a change of language keeps the widths of the tables.
+            if (item.LabelRu) texts.push_back(item.LabelRu);
+            if (item.LabelEn) texts.push_back(item.LabelEn);
+            tb->SetFont(toolbar, index, UiFontFamily().c_str(), FittingFontSize(texts, item.Width, itemSize));
+            if (item.Kind == ToolbarTextField || item.Kind == ToolbarTextButton)
+                tb->SetLabel(toolbar, index, Text(record, item.LabelRu, item.LabelEn));
+        }
+        tb->SetWidth(toolbar, index, item.Width);
+        if (item.MenuBarHandle > 0) tb->SetPulldownMenu(toolbar, index, item.MenuBarHandle, 2);
+        if (item.Picture != 0 && images > 0) tb->SetImageFromCtrl(toolbar, index, images, item.Picture);
+        if (item.PopupPanel != 0) {
+            CreateItemPopupPanel(record, &item);
+            if (item.PopupPanelHandle > 0 && item.PopupPanel != PADD) {
+                const int popup = item.PopupPanelHandle;
+                std::string value;
+                GetCtrlValue(popup, 2, &value);
+                int w = 0, h = 0;
+                GetCtrlAttr(popup, 2, CtrlAttr::Width, &w);
+                GetCtrlAttr(popup, 2, CtrlAttr::Height, &h);
+                const int points = FittingFontSize({value}, w, h);
+                SetCtrlAttr(popup, 2, CtrlAttr::TextFont, UiFontFamily().c_str());
+                // The cursor-number pop-up shows its text as its label.
+                if (item.PopupPanel != PCRS) SetCtrlAttr(popup, 2, CtrlAttr::TextSize, points);
+            }
+        }
+        tb->SetDimmed(toolbar, index, !item.Enabled);
+        if (firstOfToolbar) {
+            if (backgroundPicture != 0 && images > 0) tb->SetBackgroundFromCtrl(toolbar, images, backgroundPicture);
+            tb->Display(toolbar);
+            newToolbarDue = false;
+        }
+    }
+
+    if (hostHeight != 0 && hostWidth != 0) SetPanelSize(host, hostHeight, hostWidth);
+    DisplayPanel(host);
+    return host;
+}
+
+int CreateItemPopupPanel(SessionRecord *record, ToolbarItemDesc *item) {
+    if (!item || item->PopupPanel == 0) return 0;
+    int top = 0, left = 0, width = 0, height = 0;
+    GetCtrlAttr(item->ItemPanel, item->ItemControl, CtrlAttr::Top, &top);
+    GetCtrlAttr(item->ItemPanel, item->ItemControl, CtrlAttr::Left, &left);
+    GetCtrlAttr(item->ItemPanel, item->ItemControl, CtrlAttr::Width, &width);
+    GetCtrlAttr(item->ItemPanel, item->ItemControl, CtrlAttr::Height, &height);
+
+    const int popup = LoadPanel(item->ItemPanel, item->PopupPanel);
+    if (popup <= 0) return popup;
+    // The measurement-parameter and formula pop-ups hold names that are never translated.
+    if (English(record) && item->PopupPanel != PMSRP && item->PopupPanel != FRM1)
+        LocalizePanel(popup, ZarvikLanguageFile().c_str());
+    item->ItemPanel = popup;
+    item->ItemControl = 2;
+    item->PopupPanelHandle = popup;
+
+    SetPanelPos(popup, top + 2, left + 2);
+    SetPanelSize(popup, std::max(1, height - 3), std::max(1, width - 5));
+    SetCtrlAttr(popup, 2, CtrlAttr::Width, width);
+    SetCtrlCallback(popup, 2, item->Callback, record);
+    SetPanelAttr(popup, PanelAttr::CallbackData, static_cast<void *>(record));
+    if (item->Active) DisplayPanel(popup);
+    SetCtrlAttr(popup, 2, CtrlAttr::Dimmed, item->Enabled ? 0 : 1);
+    if (item->PopupPanel == PCRS) SetCtrlAttr(popup, 2, CtrlAttr::Height, std::max(1, height - 3));
+    return popup;
+}
+
+void SyncItemPopupPanel(ToolbarItemDesc *item) {
+    if (!item || item->PopupPanelHandle <= 0) return;
+    const int popup = item->PopupPanelHandle;
+    if (!item->Active) {
+        HidePanel(popup);
+        return;
+    }
+    ToolbarBackend *tb = CurrentToolbarBackend();
+    int panel = 0, control = 0;
+    if (tb && item->Toolbar > 0 && tb->GetCtrl(item->Toolbar, item->Index, &panel, &control) >= 0 && control > 0) {
+        int top = 0, left = 0;
+        GetCtrlAttr(panel, control, CtrlAttr::Top, &top);
+        GetCtrlAttr(panel, control, CtrlAttr::Left, &left);
+        SetPanelPos(popup, top + 2, left + 2);
+    }
+    SetCtrlAttr(popup, 2, CtrlAttr::Dimmed, item->Enabled ? 0 : 1);
+    DisplayPanel(popup);
+}
+
+void ApplyToolbarItemStates(ToolbarItemDesc *items, int count) {
+    ToolbarBackend *tb = CurrentToolbarBackend();
+    if (!items || !tb) return;
+    for (int i = 0; i < count; ++i) {
+        ToolbarItemDesc &item = items[i];
+        if (item.Toolbar <= 0 || item.Index <= 0) continue;  // row breaks and items left out
+        tb->SetDimmed(item.Toolbar, item.Index, !item.Enabled);
+        tb->Activate(item.Toolbar, item.Index, item.Active);
+    }
+    // Pop-ups follow once every item of the run has moved.
+    for (int i = 0; i < count; ++i)
+        if (items[i].Toolbar > 0 && items[i].PopupPanelHandle > 0) SyncItemPopupPanel(&items[i]);
+}
