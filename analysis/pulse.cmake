@@ -20,3 +20,10 @@ if(TARGET platform_analysis)
     ${_normality_tables}
     LIBS platform_analysis)
 endif()
+
+# The bindings to the user-interface layer: the scans' event pump and drawing on graph controls.
+if(TARGET platform_ui AND TARGET platform_graph)
+  zarvik_unit(zarvik_pulse_ui
+    ${CMAKE_CURRENT_LIST_DIR}/pulse_ui.cpp
+    LIBS platform_graph platform_ui)
+endif()
