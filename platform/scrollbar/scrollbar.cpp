@@ -54,8 +54,8 @@ int ScrollBar_SetAttribute(int panel, int bar, ScrollBarAttr attr, int value) {
         return kUiOk;
     case ScrollBarAttr::Length:
         if (value < 1) return kUiBadValue;
-        w->SetLength(value);
-        return kUiOk;
+        // through the layer, which keeps every control's geometry
+        return SetCtrlAttr(panel, bar, w->orientation() == Qt::Vertical ? CtrlAttr::Height : CtrlAttr::Width, value);
     }
     return kUiBadAttribute;
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #ifdef GALLERY_WITH_TOOLBAR
 #include "platform/toolbar/toolbar.h"
+#include "platform/ui/resource.h"
 #include "platform/ui/ui_extend.h"
 #endif
 
@@ -100,6 +102,91 @@ void Cursors(graph::GraphWidget &g) {
     g.PlotText(0.15e-6, 0.9, "1: long cross (on point 150), 2: vertical, 3: horizontal, 4: short cross",
                "", 0xFFFFFF, 0x1000000);
 }
+
+#ifdef GALLERY_WITH_TOOLBAR
+// Small pictures drawn from recipes, registered as a resource of the gallery.
+void DrawPlay(QPainter &p, int w, int h) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0, 160, 0));
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(QPolygonF({QPointF(w * 0.25, h * 0.2), QPointF(w * 0.8, h * 0.5), QPointF(w * 0.25, h * 0.8)}));
+}
+void DrawStop(QPainter &p, int w, int h) { p.fillRect(QRectF(w * 0.25, h * 0.25, w * 0.5, h * 0.5), QColor(200, 0, 0)); }
+void DrawCycle(QPainter &p, int w, int h) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 160), 2));
+    p.drawArc(QRectF(w * 0.2, h * 0.2, w * 0.6, h * 0.6), 30 * 16, 300 * 16);
+}
+void DrawZoom(QPainter &p, int w, int h) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawEllipse(QRectF(w * 0.2, h * 0.2, w * 0.45, h * 0.45));
+    p.drawLine(QPointF(w * 0.6, h * 0.6), QPointF(w * 0.85, h * 0.85));
+}
+void DrawMenu(QPainter &p, int w, int h) {
+    p.setPen(QPen(Qt::black, 2));
+    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(w * 0.2, h * (0.3 + 0.2 * i)), QPointF(w * 0.8, h * (0.3 + 0.2 * i)));
+}
+const UiPictureDesc kPictures[] = {
+    {.id = 9001, .constant = "G_PLAY", .width = 26, .height = 26, .draw = DrawPlay},
+    {.id = 9002, .constant = "G_STOP", .width = 26, .height = 26, .draw = DrawStop},
+    {.id = 9003, .constant = "G_CYCLE", .width = 26, .height = 26, .draw = DrawCycle},
+    {.id = 9004, .constant = "G_ZOOM", .width = 26, .height = 26, .draw = DrawZoom},
+    {.id = 9005, .constant = "G_MENU", .width = 26, .height = 26, .draw = DrawMenu},
+};
+const UiResource kGalleryResource = {.pictures = kPictures, .pictureCount = 5};
+
+bool ToolbarPicture(const QString &dir) {
+    uiRegisterResource(&kGalleryResource);
+    const int host = NewPanel(0, "toolbar", 0, 0, 80, 760);
+    const int tb = Toolbar_New(host, 0, "");
+    Toolbar_SetAttribute(tb, ToolbarAttr::ButtonSize, 30);
+    struct Row {
+        int kind, width, picture;
+        const char *label;
+    };
+    const Row rows[] = {
+        {kToolbarCommandButton, 40, 9001, nullptr}, {kToolbarCommandButton, 40, 9002, nullptr},
+        {kToolbarSeparator, 2, 0, nullptr},         {kToolbarToggle, 40, 9003, nullptr},
+        {kToolbarRadio, 34, 9004, nullptr},         {kToolbarRadio, 34, 9004, nullptr},
+        {kToolbarRadio, 34, 9004, nullptr},         {kToolbarSpacer, 12, 0, nullptr},
+        {kToolbarTextButton, 70, 0, "Запуск:"},     {kToolbarRing, 110, 0, nullptr},
+        {kToolbarTextField, 90, 0, "1.000 мкс"},    {kToolbarMenuButton, 34, 9005, nullptr},
+        {kToolbarColorBox, 40, 0, nullptr},         {kToolbarSeparator, 2, 0, nullptr},
+        {kToolbarCommandButton, 40, 9002, nullptr},
+    };
+    int index = 0;
+    for (const Row &r : rows) {
+        index = Toolbar_InsertItem(tb, -1, r.kind, 1, "", kToolbarItemCallback, 0, nullptr, nullptr, nullptr);
+        Toolbar_SetItemAttribute(tb, index, ToolbarItemAttr::Width, r.width);
+        if (r.picture) Toolbar_SetItemAttribute(tb, index, ToolbarItemAttr::Image, r.picture);
+        if (r.label) Toolbar_SetItemAttribute(tb, index, ToolbarItemAttr::Label, r.label);
+    }
+    int panel = 0, ring = 0, colour = 0;
+    Toolbar_GetCtrlFromIndex(tb, 10, &panel, &ring);
+    for (const char *name : {"Хэннинга", "Хэмминга", "Блэкмана"}) InsertRingItem(panel, ring, -1, name, 1.0);
+    Toolbar_GetCtrlFromIndex(tb, 13, &panel, &colour);
+    Toolbar_SetItemAttribute(tb, 13, ToolbarItemAttr::Value, 0xFF0033);
+    Toolbar_SetItemAttribute(tb, 4, ToolbarItemAttr::Value, 1);   // the toggle on
+    Toolbar_SetItemAttribute(tb, 6, ToolbarItemAttr::Value, 1);   // the second of the radio group on
+    Toolbar_SetItemAttribute(tb, 15, ToolbarItemAttr::Dimmed, 1);
+    // a second row: a column-like run of one-item toolbars would stack the same way
+    const int tb2 = Toolbar_New(host, 0, "");
+    for (int k = 0; k < 3; ++k) {
+        const int i = Toolbar_InsertItem(tb2, -1, kToolbarTextButton, 1, "", 0, 0, nullptr, nullptr, nullptr);
+        Toolbar_SetItemAttribute(tb2, i, ToolbarItemAttr::Width, 80);
+        Toolbar_SetItemAttribute(tb2, i, ToolbarItemAttr::Label, k == 0 ? "Row 2:" : k == 1 ? "C1" : "C2");
+    }
+    Toolbar_Display(tb);
+    Toolbar_Display(tb2);
+    DisplayPanel(host);
+    ProcessSystemEvents();
+    QWidget *w = uiPanelWidget(host);
+    const bool ok = w != nullptr && Save(*w, dir, "toolbar_items.png");
+    DiscardPanel(host);
+    return ok;
+}
+#endif
 
 }  // namespace
 
