@@ -2,6 +2,8 @@
 #include "sim/module.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -560,7 +562,7 @@ Coef MakeCoef(const Module &m, int ch, const InputCfg &cfg, const Trims &t, doub
 }
 }  // namespace
 
-Renderer::Renderer(const Module &m, int ch, bool cal) : m_(m), r_(m.rec), ch_(ch) {
+Renderer::Renderer(const Module &m, int ch, bool cal) : r_(m.rec) {
     const InputCfg &cfg = r_.in[ch];
     wave_ = r_.wave[ch];
     scale_ = r_.scale[ch];
@@ -581,8 +583,11 @@ Renderer::Renderer(const Module &m, int ch, bool cal) : m_(m), r_(m.rec), ch_(ch
     a2_ = cfg.digital > 0 ? 1.0 - std::exp(-2 * kPi * cfg.digital * dt) : 1.0;
     if (a1_ > 0.9999) a1_ = 1.0;
     if (a2_ > 0.9999) a2_ = 1.0;
-    noiseState_ = r_.seed * 2654435761ull + (uint64_t)ch * 97 + 13;
+    double amin = std::min(a1_, a2_);
+    preroll_ = amin < 1.0 ? (uint64_t)std::ceil(40.0 / amin) : 0;
+    noiseSeed_ = r_.seed * 2654435761ull + (uint64_t)ch * 97 + 13;
     phaseStep_ = wave_.freq * dt;
+    phase0_ = Frac(wave_.freq * r_.t0);
     if (wave_.kind == Wave::Sine)
         for (int k = 0; k < 4096; ++k) {
             sinK_[k] = std::sin(2 * kPi * Frac(phaseStep_ * k));
@@ -590,24 +595,21 @@ Renderer::Renderer(const Module &m, int ch, bool cal) : m_(m), r_(m.rec), ch_(ch
         }
 }
 
-void Renderer::Analog(double *x, uint32_t n) {
-    const double dt = r_.time.dt;
-    const double tStart = r_.t0 + (double)index_ * dt;
+void Renderer::Analog(uint64_t index, double *x, uint32_t n) const {
     const double sc = scale_, mean = mean_ * scale_;
+    // phase of sample index = f t0 + f dt index, kept as a fraction
+    const double p0 = Frac(phase0_ + Frac(phaseStep_ * (double)index));
     switch (wave_.kind) {
     case Wave::Const:
         for (uint32_t k = 0; k < n; ++k) x[k] = wave_.dc * sc - mean;
         break;
     case Wave::Sine: {
-        // samples index_.. : phase = f t0 + f dt index; split to keep the fraction exact
-        double p0 = Frac(Frac(wave_.freq * r_.t0) + Frac(phaseStep_ * (double)index_));
         double sb = std::sin(2 * kPi * p0), cb = std::cos(2 * kPi * p0);
         double a = wave_.amp * sc, d = wave_.dc * sc - mean;
         for (uint32_t k = 0; k < n; ++k) x[k] = d + a * (sb * cosK_[k] + cb * sinK_[k]);
         break;
     }
     case Wave::Triangle: {
-        double p0 = Frac(Frac(wave_.freq * r_.t0) + Frac(phaseStep_ * (double)index_));
         double a = wave_.amp * sc, d = wave_.dc * sc - mean;
         for (uint32_t k = 0; k < n; ++k) {
             double p = p0 + phaseStep_ * k;
@@ -618,7 +620,6 @@ void Renderer::Analog(double *x, uint32_t n) {
         break;
     }
     case Wave::Steps: {
-        double p0 = Frac(Frac(wave_.freq * r_.t0) + Frac(phaseStep_ * (double)index_));
         const size_t ns = wave_.levels.size();
         for (uint32_t k = 0; k < n; ++k) {
             double p = p0 + phaseStep_ * k;
@@ -631,60 +632,122 @@ void Renderer::Analog(double *x, uint32_t n) {
     }
     case Wave::Noise: {
         const float *nt = NoiseTable();
-        uint64_t s = noiseState_ ^ 0x77ull;
+        uint64_t s = (noiseSeed_ ^ 0x77ull) + (index >> 12) * 0x9E3779B97F4A7C15ull;
         uint32_t base = (uint32_t)(SplitMix(s) % kNoiseSize);
-        noiseState_ = s;
+        uint32_t off = (uint32_t)(index & 4095);
         double a = wave_.amp * sc, d = wave_.dc * sc - mean;
-        for (uint32_t k = 0; k < n; ++k) x[k] = d + a * nt[(base + k * 7919u) & (kNoiseSize - 1)];
+        for (uint32_t k = 0; k < n; ++k) x[k] = d + a * nt[(base + (off + k) * 7919u) & (kNoiseSize - 1)];
         break;
     }
     }
-    (void)tStart;
 }
 
-void Renderer::Next(double *out, uint32_t n) {
-    const float *nt = NoiseTable();
-    while (n > 0) {
-        uint32_t chunk = std::min<uint32_t>(n, 4096);
-        if (test_) {
-            double step = outScale_ / 2048.0;
-            for (uint32_t k = 0; k < chunk; ++k) out[k] = ((double)((index_ + k) & 4095) - 2048.0) * step;
-        } else {
-            Analog(out, chunk);
-            if (!started_) {
-                y1_ = y2_ = out[0];
-                started_ = true;
-            }
-            if (a1_ < 1.0) {
-                double y = y1_, a = a1_;
-                for (uint32_t k = 0; k < chunk; ++k) out[k] = y += a * (out[k] - y);
-                y1_ = y;
-            }
-            if (a2_ < 1.0) {
-                double y = y2_, a = a2_;
-                for (uint32_t k = 0; k < chunk; ++k) out[k] = y += a * (out[k] - y);
-                y2_ = y;
-            }
-            uint32_t base = (uint32_t)(SplitMix(noiseState_) % kNoiseSize);
-            const float *nz = nt + base;
-            const double step = outScale_ / 2048.0;
-            const uint32_t phase = (uint32_t)(index_ & 3);
-            double A[4], B[4];
-            for (int i = 0; i < 4; ++i) {
-                A[i] = A_[(i + phase) & 3] * 2048.0;
-                B[i] = B_[(i + phase) & 3] * 2048.0 + 4096.5;
-            }
-            for (uint32_t k = 0; k < chunk; ++k) {
-                double u = out[k] * A[k & 3] + B[k & 3] + (double)nz[k] * (kNoise * 2048.0);
-                u = u < 2048.0 ? 2048.0 : u;
-                u = u > 6143.0 ? 6143.0 : u;
-                out[k] = ((double)(int32_t)u - 4096.0) * step;
-            }
-        }
-        index_ += chunk;
-        out += chunk;
-        n -= chunk;
+void Renderer::Filter(double *x, uint32_t n, double &y1, double &y2) const {
+    if (a1_ < 1.0) {
+        double y = y1, a = a1_;
+        for (uint32_t k = 0; k < n; ++k) x[k] = y += a * (x[k] - y);
+        y1 = y;
     }
+    if (a2_ < 1.0) {
+        double y = y2, a = a2_;
+        for (uint32_t k = 0; k < n; ++k) x[k] = y += a * (x[k] - y);
+        y2 = y;
+    }
+}
+
+void Renderer::Digitize(uint64_t index, double *x, uint32_t n) const {
+    // noise from the table, at a position fixed by the 4,096-sample block of the index
+    uint64_t s = noiseSeed_ + (index >> 12) * 0xD1B54A32D192ED03ull;
+    const float *nz = NoiseTable() + (SplitMix(s) % kNoiseSize) + (index & 4095);
+    const double step = outScale_ / 2048.0, noise = kNoise * 2048.0;
+    const uint32_t phase = (uint32_t)(index & 3);
+    double A[4], B[4];
+    for (int i = 0; i < 4; ++i) {
+        A[i] = A_[(i + phase) & 3] * 2048.0;
+        B[i] = B_[(i + phase) & 3] * 2048.0 + 4096.5;
+    }
+    auto one = [&](double v, float z, double a, double b) {
+        double u = v * a + b + (double)z * noise;
+        u = u < 2048.0 ? 2048.0 : u;
+        u = u > 6143.0 ? 6143.0 : u;
+        return ((double)(int32_t)u - 4096.0) * step;
+    };
+    uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        x[k] = one(x[k], nz[k], A[0], B[0]);
+        x[k + 1] = one(x[k + 1], nz[k + 1], A[1], B[1]);
+        x[k + 2] = one(x[k + 2], nz[k + 2], A[2], B[2]);
+        x[k + 3] = one(x[k + 3], nz[k + 3], A[3], B[3]);
+    }
+    for (; k < n; ++k) x[k] = one(x[k], nz[k], A[k & 3], B[k & 3]);
+}
+
+void Renderer::Render(uint64_t start, uint32_t n, double *out) const {
+    if (test_) {
+        double step = outScale_ / 2048.0;
+        for (uint32_t k = 0; k < n; ++k) out[k] = ((double)((start + k) & 4095) - 2048.0) * step;
+        return;
+    }
+    double y1 = 0, y2 = 0;
+    if (preroll_ > 0) {
+        if (Independent() || start != next_ || start == 0) {
+            // settle the filters over the samples before the piece
+            uint64_t from = start > preroll_ ? start - preroll_ : 0;
+            double buf[4096];
+            bool first = true;
+            for (uint64_t i = from; i < start;) {
+                uint32_t c = (uint32_t)std::min<uint64_t>(start - i, 4096 - (i & 4095));
+                Analog(i, buf, c);
+                if (first) y1 = y2 = buf[0];
+                first = false;
+                Filter(buf, c, y1, y2);
+                i += c;
+            }
+            if (first) {
+                Analog(start, buf, 1);
+                y1 = y2 = buf[0];
+            }
+        } else {
+            y1 = y1_;
+            y2 = y2_;
+        }
+    }
+    for (uint64_t i = start, end = start + n; i < end;) {
+        uint32_t c = (uint32_t)std::min<uint64_t>(end - i, 4096 - (i & 4095));
+        double *x = out + (i - start);
+        Analog(i, x, c);
+        Filter(x, c, y1, y2);
+        Digitize(i, x, c);
+        i += c;
+    }
+    if (!Independent()) {
+        y1_ = y1;
+        y2_ = y2;
+        next_ = start + n;
+    }
+}
+
+void RenderRecord(const Renderer &r, uint64_t start, uint32_t n, double *out,
+                  const std::function<void(uint64_t, const double *, uint32_t)> &post) {
+    const uint32_t seg = Renderer::kSegment;
+    const uint32_t segments = (n + seg - 1) / seg;
+    auto one = [&](uint32_t s) {
+        uint32_t k = std::min(seg, n - s * seg);
+        r.Render(start + (uint64_t)s * seg, k, out + (size_t)s * seg);
+        if (post) post(start + (uint64_t)s * seg, out + (size_t)s * seg, k);
+    };
+    unsigned threads = std::min<unsigned>({8u, std::max(1u, std::thread::hardware_concurrency()), segments});
+    if (!r.Independent() || threads <= 1) {
+        for (uint32_t s = 0; s < segments; ++s) one(s);
+        return;
+    }
+    std::atomic<uint32_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (uint32_t s; (s = next.fetch_add(1)) < segments;) one(s);
+        });
+    for (auto &t : pool) t.join();
 }
 
 double Renderer::StaticReading(const Module &m, int ch, const InputCfg &cfg, const Trims &t, double kd, double kuf,

@@ -3,6 +3,7 @@
 // its calibration memory, the built-in generator, the trigger and the record.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,30 +142,42 @@ public:
     double Uniform();  // -1 .. 1
 };
 
-// Streams the samples of one input of the armed record.
+// Renders the samples of one input of the armed record. Samples depend on their index only, so
+// that pieces of a record can be rendered apart (on several threads) and come out the same.
 class Renderer {
 public:
     Renderer(const Module &m, int ch, bool calibrationRead);
-    void Next(double *out, uint32_t n);
+    static constexpr uint32_t kSegment = 1u << 18;  // the unit of parallel rendering
+    // Whether pieces may be rendered independently (no filter with a memory longer than a
+    // quarter segment); otherwise pieces must come in order.
+    bool Independent() const { return preroll_ <= kSegment / 4; }
+    void Render(uint64_t start, uint32_t n, double *out) const;
     // Mean reading of a DC input level through the chain (no noise), for the channel tests.
     static double StaticReading(const Module &m, int ch, const InputCfg &cfg, const Trims &t, double kd, double kuf,
                                 double volts, bool calibrationRead);
 
 private:
-    void Analog(double *x, uint32_t n);
-    const Module &m_;
-    const Record &r_;
-    int ch_;
+    void Analog(uint64_t index, double *x, uint32_t n) const;
+    void Digitize(uint64_t index, double *x, uint32_t n) const;
+    void Filter(double *x, uint32_t n, double &y1, double &y2) const;
+    const Record r_;  // a copy: the caller may arm the next record while this one is read
     Wave wave_;
     double scale_, mean_;
     double A_[4], B_[4], outScale_;
-    double a1_ = 1, a2_ = 1, y1_ = 0, y2_ = 0;
-    bool started_ = false;
+    double a1_ = 1, a2_ = 1;
+    uint64_t preroll_ = 0;
     bool test_;
-    uint64_t index_ = 0;
-    uint64_t noiseState_;
+    uint64_t noiseSeed_;
     double sinK_[4096], cosK_[4096];
-    double phaseStep_;
+    double phaseStep_, phase0_;
+    mutable double y1_ = 0, y2_ = 0;  // pieces in order: the filter state at next_
+    mutable uint64_t next_ = 0;
 };
+
+// Renders [0, n) with up to eight threads when the renderer allows it; after each segment
+// (kSegment samples, the last may be shorter) post(first sample, samples, count) runs on the thread
+// that rendered it.
+void RenderRecord(const Renderer &r, uint64_t start, uint32_t n, double *out,
+                  const std::function<void(uint64_t, const double *, uint32_t)> &post);
 
 }  // namespace sim

@@ -485,53 +485,91 @@ TOLVAR_EXPORT int32_t tolvar_readWaveform(uint32_t vi, int16_t input, int16_t op
     int32_t status = 0;
     if (mode == 1) {
         double *out = static_cast<double *>(target);
-        gen.Next(out, n);
-        for (uint32_t i = 0; i < n; ++i) sum += out[i];
+        const uint32_t seg = Renderer::kSegment;
+        std::vector<double> sums((n + seg - 1) / seg, 0.0);
+        RenderRecord(gen, 0, n, out, [&](uint64_t first, const double *x, uint32_t k) {
+            double s = 0;
+            for (uint32_t i = 0; i < k; ++i) s += x[i];
+            sums[first / seg] = s;
+        });
+        for (double s : sums) sum += s;
         done = n;
     } else {
-        FILE *data = static_cast<FILE *>(target);
-        const uint32_t chunk = 1u << 16;  // a multiple of the 1,024-sample overview block
-        std::vector<double> buf(chunk), ov(chunk / 1024);
-        uint64_t block = 0;
-        while (done < n) {
-            uint32_t k = std::min(chunk, n - done);
-            gen.Next(buf.data(), k);
-            uint32_t nov = 0;
-            for (uint32_t b = 0; b < k; b += 1024, ++block) {
-                uint32_t e = std::min(k, b + 1024);
-                double mn = buf[b], mx = buf[b];
-                for (uint32_t i = b; i < e; ++i) {
-                    double v = buf[i];
-                    mn = v < mn ? v : mn;
-                    mx = v > mx ? v : mx;
-                    sum += v;
-                }
-                ov[nov++] = (block & 1) ? mx : mn;
-            }
-            static_assert(sizeof(double) == 8, "samples are 8-byte doubles");
+        // Pieces of the record are rendered on other threads while this one writes the piece
+        // before: two pieces in memory at a time, never the whole record.
+        static_assert(sizeof(double) == 8, "samples are 8-byte doubles");
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the sample files are little-endian"
 #endif
-            if (std::fwrite(buf.data(), 8, k, data) != k ||
-                (overview && std::fwrite(ov.data(), 8, nov, overview) != nov)) {
-                status = TOLVAR_ERROR_FILE;
-                break;
-            }
-            uint32_t before = done;
-            done += k;
-            if (callback) {
-                bool cancel = false;
-                for (uint32_t d = before + 1024; !cancel; d += 1024) {
-                    uint32_t reported = std::min(d, done);
-                    if (callback(vi, userData, (int32_t)total, (int32_t)reported) == TOLVAR_STATUS_CANCEL_READ)
-                        cancel = true;
-                    if (reported >= done) break;
+        FILE *data = static_cast<FILE *>(target);
+        const uint32_t seg = Renderer::kSegment, batch = 8 * seg;
+        struct Piece {
+            uint64_t start = 0;
+            uint32_t count = 0;
+            std::vector<double> samples, overview, sums;
+            double sum = 0;
+        } pieces[2];
+        for (Piece &p : pieces) {
+            p.samples.resize(std::min(batch, n));
+            p.overview.resize((p.samples.size() + 1023) / 1024);
+            p.sums.resize(batch / seg);
+        }
+        auto produce = [&](Piece &p, uint64_t start, uint32_t count) {
+            p.start = start;
+            p.count = count;
+            RenderRecord(gen, start, count, p.samples.data(), [&](uint64_t first, const double *x, uint32_t k) {
+                double s = 0;
+                size_t o = (first - start) / 1024;
+                for (uint32_t b = 0; b < k; b += 1024, ++o) {
+                    uint32_t e = std::min(k, b + 1024);
+                    double mn = x[b], mx = x[b];
+                    for (uint32_t i = b; i < e; ++i) {
+                        double v = x[i];
+                        mn = v < mn ? v : mn;
+                        mx = v > mx ? v : mx;
+                        s += v;
+                    }
+                    // the overview keeps the minimum of even blocks, the maximum of odd ones
+                    p.overview[o] = (((first + b) / 1024) & 1) ? mx : mn;
                 }
-                if (cancel) {
-                    status = TOLVAR_STATUS_CANCEL_READ;
+                p.sums[(first - start) / seg] = s;
+            });
+            p.sum = 0;
+            for (uint32_t i = 0; i < (count + seg - 1) / seg; ++i) p.sum += p.sums[i];
+        };
+        produce(pieces[0], 0, std::min(batch, n));
+        for (int k = 0; done < n; ++k) {
+            Piece &cur = pieces[k & 1];
+            uint64_t nextStart = cur.start + cur.count;
+            std::thread ahead;
+            if (nextStart < n)
+                ahead = std::thread(produce, std::ref(pieces[(k + 1) & 1]), nextStart,
+                                    (uint32_t)std::min<uint64_t>(batch, n - nextStart));
+            // out in slices, with the callback after each, so that a cancel comes soon
+            const uint32_t slice = 1u << 16;
+            for (uint32_t off = 0; off < cur.count && !status; off += slice) {
+                uint32_t c = std::min(slice, cur.count - off), nov = (c + 1023) / 1024;
+                if (std::fwrite(cur.samples.data() + off, 8, c, data) != c ||
+                    (overview && std::fwrite(cur.overview.data() + off / 1024, 8, nov, overview) != nov)) {
+                    status = TOLVAR_ERROR_FILE;
                     break;
                 }
+                uint32_t before = done;
+                done += c;
+                for (uint32_t d = before + 1024; callback; d += 1024) {
+                    uint32_t reported = std::min(d, done);
+                    if (callback(vi, userData, (int32_t)total, (int32_t)reported) == TOLVAR_STATUS_CANCEL_READ) {
+                        status = TOLVAR_STATUS_CANCEL_READ;
+                        break;
+                    }
+                    if (reported >= done) break;
+                }
             }
+            if (!status) sum += cur.sum;
+            else
+                for (uint64_t i = cur.start; i < done; ++i) sum += cur.samples[i - cur.start];
+            if (ahead.joinable()) ahead.join();
+            if (status) break;
         }
     }
     *points = (int32_t)done;

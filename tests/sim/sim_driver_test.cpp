@@ -144,6 +144,24 @@ TEST_F(SimBench, DeepRecordStreamsIntoTheDataAndOverviewFiles) {
     }
 }
 
+TEST_F(SimBench, MemoryAndFileReadsOfOneRecordAgree) {
+    // filtered and unfiltered inputs; pieces of the record are rendered apart and must join up
+    for (int bw : {0, 4}) {
+        Open();
+        Time(0.2e-9, 1 << 22, 1024 * 0.2e-9);
+        Input(0, 2.5, 0.1, 0, bw);
+        std::vector<double> mem = Acquire(0, 1 << 22);
+        ASSERT_EQ(mem.size(), (size_t)1 << 22);
+        FileRead f;
+        int32_t points = 1 << 22;
+        double level = 0;
+        CancelAt none{0};
+        ASSERT_EQ(ReadToFiles(vi, f, points, &level, &none), 0);
+        EXPECT_EQ(FileRead::Load(f.data), mem) << "bandwidth " << bw;
+        EXPECT_NEAR(level, Mean(mem), 1e-9);
+    }
+}
+
 TEST_F(SimBench, CallbackCancelLeavesAPartialFile) {
     Open();
     Time(1e-9, 1 << 20, 1024e-9);
