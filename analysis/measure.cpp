@@ -32,10 +32,13 @@ constexpr Keyword kKeywords[kMeasureParameterCount] = {
 // The limit of a segment, in samples.
 constexpr int64_t kMaxSegment = 0x2000000;
 
-// A block of doubles from the heap, released at the end of its scope; null when memory is short.
+// A block of doubles from the heap, released at the end of its scope; null when memory is short
+// (or nothing is asked for).
 struct Work {
     double *p = nullptr;
-    explicit Work(int64_t n) { p = static_cast<double *>(std::malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(double))); }
+    explicit Work(int64_t n) {
+        if (n > 0) p = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+    }
     ~Work() { std::free(p); }
     Work(const Work &) = delete;
     Work &operator=(const Work &) = delete;
@@ -43,16 +46,33 @@ struct Work {
 
 bool Contains(const std::string &name, const char *word) { return name.find(word) != std::string::npos; }
 
-// DC part removed into out (a copy); the mean of |out| into meanAbs. False when a routine fails.
-bool CenteredCopy(const double *x, int64_t n, double *out, double *meanAbs) {
-    double ac = 0, dc = 0;
-    if (ACDCEstimator(x, n, &ac, &dc) != AnalysisOk) return false;
-    if (LinEv1D(x, n, 1.0, -dc, out) != AnalysisOk) return false;
-    // The mean of |out| without a second copy.
-    double sum = 0;
-    for (int64_t i = 0; i < n; ++i) sum += std::fabs(out[i]);
-    *meanAbs = sum / static_cast<double>(n);
-    return true;
+// Sums with four partial sums each, which keeps the loops fast and the rounding small.
+// sum |x - c| / n.
+double MeanAbsAround(const double *x, int64_t n, double c) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += std::fabs(x[i] - c);
+        s1 += std::fabs(x[i + 1] - c);
+        s2 += std::fabs(x[i + 2] - c);
+        s3 += std::fabs(x[i + 3] - c);
+    }
+    for (; i < n; ++i) s0 += std::fabs(x[i] - c);
+    return ((s0 + s1) + (s2 + s3)) / static_cast<double>(n);
+}
+
+// sum (x - cx)(y - cy) / n.
+double MeanProductAround(const double *x, double cx, const double *y, double cy, int64_t n) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += (x[i] - cx) * (y[i] - cy);
+        s1 += (x[i + 1] - cx) * (y[i + 1] - cy);
+        s2 += (x[i + 2] - cx) * (y[i + 2] - cy);
+        s3 += (x[i + 3] - cx) * (y[i + 3] - cy);
+    }
+    for (; i < n; ++i) s0 += (x[i] - cx) * (y[i] - cy);
+    return ((s0 + s1) + (s2 + s3)) / static_cast<double>(n);
 }
 
 }  // namespace
@@ -74,6 +94,18 @@ int FindMeasureParameter(const std::string &name, int english) {
     return MeasureNone;
 }
 
+MeasureSegmentCache::~MeasureSegmentCache() { std::free(scratch_); }
+
+double *MeasureSegmentCache::Scratch(int64_t n) {
+    if (n < 1) n = 1;
+    if (n > scratchSize_) {
+        std::free(scratch_);
+        scratch_ = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+        scratchSize_ = scratch_ ? n : 0;
+    }
+    return scratch_;
+}
+
 MeasureSegmentCache::Entry *MeasureSegmentCache::Find(const Key &key) {
     if (!key.signal) return nullptr;
     for (Entry &e : entries_)
@@ -85,19 +117,20 @@ MeasureSegmentCache::Entry *MeasureSegmentCache::Find(const Key &key) {
     return &entries_.back();
 }
 
-int MeasureFundamental(const MeasureSamples &x, double *frequency) {
+int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache) {
     const int64_t half = x.n / 2;
     *frequency = NotANumber();
     // The search runs over bins 1 .. n/2 - 1; with none there is no fundamental.
     if (half - 1 < 1) return AnalysisOk;
-    Work spectrum(half + 1);
-    if (!spectrum.p) return AnalysisOutOfMemory;
+    Work own(cache ? 0 : half + 1);
+    double *spectrum = cache ? cache->Scratch(half + 1) : own.p;
+    if (!spectrum) return AnalysisOutOfMemory;
     double df = 0;
-    const int status = AutoPowerSpectrum(x.x, x.n, x.interval, spectrum.p, &df);
+    const int status = AutoPowerSpectrum(x.x, x.n, x.interval, spectrum, &df);
     if (status != AnalysisOk) return status;
     double largest = 0;
     int64_t k = -1;
-    if (MaxMin1D(spectrum.p + 1, half - 1, &largest, &k, nullptr, nullptr) != AnalysisOk || k < 0) return AnalysisOk;
+    if (MaxMin1D(spectrum + 1, half - 1, &largest, &k, nullptr, nullptr) != AnalysisOk || k < 0) return AnalysisOk;
     *frequency = static_cast<double>(k + 1) * df;
     return AnalysisOk;
 }
@@ -135,20 +168,21 @@ double RmsOf(const MeasureSamples &x) {
     return RMS(x.x, x.n, &rms) == AnalysisOk ? rms : NotANumber();
 }
 
-// Phase of the row's reference against x, in radians or degrees.
-MeasureStatus Phase(const MeasureRowInput &in, double fundamental, const MeasureRowHooks &hooks, double *value) {
+// Phase of the row's reference against x, in radians. The DC parts are removed and the
+// products taken on the fly: nothing is written to either signal's samples.
+MeasureStatus PhaseRadians(const MeasureRowInput &in, double fundamental, const MeasureRowHooks &hooks,
+                           MeasureSegmentCache *cache, double *value) {
     const MeasureSamples &x = in.x;
     // A quarter period of x in samples; the reference is taken that much later.
     const int64_t q = std::llround(1.0 / fundamental / x.interval / 4.0);
     const int64_t n1 = x.n - q;
     if (n1 <= 0) return MeasureStatusSkip;
     double f1 = 0;
-    if (MeasureFundamental({x.x, n1, x.interval}, &f1) != AnalysisOk || !(f1 > 0)) return MeasureStatusSkip;
+    if (MeasureFundamental({x.x, n1, x.interval}, &f1, cache) != AnalysisOk || !(f1 > 0)) return MeasureStatusSkip;
     const double t1 = 1.0 / f1;
-    Work xc(n1);
-    if (!xc.p) return MeasureStatusSkip;
-    double mx = 0;
-    if (!CenteredCopy(x.x, n1, xc.p, &mx)) return MeasureStatusSkip;
+    double acx = 0, dcx = 0;
+    if (ACDCEstimator(x.x, n1, &acx, &dcx) != AnalysisOk) return MeasureStatusSkip;
+    const double mx = MeanAbsAround(x.x, n1, dcx);
 
     MeasureSamples y;
     const int got = hooks.reference ? hooks.reference(&y) : 0;
@@ -158,22 +192,40 @@ MeasureStatus Phase(const MeasureRowInput &in, double fundamental, const Measure
     if (got == 0 || !y.x || y.n < q + n1) return MeasureStatusSkip;
     const MeasureSamples y1{y.x + q, n1, y.interval};
     double f2 = 0;
-    if (MeasureFundamental(y1, &f2) != AnalysisOk || !(f2 > 0)) return MeasureStatusSkip;
+    if (MeasureFundamental(y1, &f2, cache) != AnalysisOk || !(f2 > 0)) return MeasureStatusSkip;
     const double t2 = 1.0 / f2;
     if (std::fabs(t2 - t1) > 0.001 * t2) return MeasureStatusSkip;
-    Work yc(n1);
-    if (!yc.p) return MeasureStatusSkip;
-    double my = 0;
-    if (!CenteredCopy(y1.x, n1, yc.p, &my)) return MeasureStatusSkip;
-    if (Mul1D(xc.p, yc.p, n1, xc.p) != AnalysisOk) return MeasureStatusSkip;
-    double sxy = 0;
-    if (Mean(xc.p, n1, &sxy) != AnalysisOk) return MeasureStatusSkip;
+    double acy = 0, dcy = 0;
+    if (ACDCEstimator(y1.x, n1, &acy, &dcy) != AnalysisOk) return MeasureStatusSkip;
+    const double my = MeanAbsAround(y1.x, n1, dcy);
+    const double sxy = MeanProductAround(x.x, dcx, y1.x, dcy, n1);
     // For two sine waves: the sine of their phase difference.
     double r = (2.0 * sxy) / (M_PI * M_PI * mx * my / 4.0);
     if (std::fabs(r) > 1.0 && std::fabs(std::fabs(r) - 1.0) < 0.002) r = r <= 0.0 ? -1.0 : 1.0;
-    double v = std::asin(r);  // NaN beyond +-1
-    if (Contains(in.name, in.english ? "deg" : "град")) v = v * 180.0 / M_PI;
-    *value = v;
+    *value = std::asin(r);  // NaN beyond +-1
+    return MeasureStatusValue;
+}
+
+// The phase in radians or, when the name asks for degrees, in degrees. Rows of one pass that
+// measure the same samples against the same reference share one computation.
+MeasureStatus Phase(const MeasureRowInput &in, MeasureSegmentCache::Entry *e, double fundamental,
+                    const MeasureRowHooks &hooks, MeasureSegmentCache *cache, double *value) {
+    double radians = NotANumber();
+    MeasureStatus status = MeasureStatusValue;
+    const MeasureSegmentCache::Entry::Phase *memo = nullptr;
+    if (in.referenceSignal)
+        for (const auto &p : e->phases)
+            if (p.reference == in.referenceSignal) memo = &p;
+    if (memo) {
+        status = static_cast<MeasureStatus>(memo->status);
+        radians = memo->radians;
+    } else {
+        status = PhaseRadians(in, fundamental, hooks, cache, &radians);
+        if (status == MeasureStatusEndPass) return status;
+        if (in.referenceSignal) e->phases.push_back({in.referenceSignal, status, radians});
+    }
+    if (status != MeasureStatusValue) return status;
+    *value = Contains(in.name, in.english ? "deg" : "град") ? radians * 180.0 / M_PI : radians;
     return MeasureStatusValue;
 }
 
@@ -253,18 +305,19 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
         e->fundamental = NotANumber();
         e->thd = NotANumber();
         if (half - 1 >= 1) {
-            Work spectrum(half + 1);
-            if (!spectrum.p) return MeasureStatusSkip;
+            Work own(cache ? 0 : half + 1);
+            double *spectrum = cache ? cache->Scratch(half + 1) : own.p;
+            if (!spectrum) return MeasureStatusSkip;
             double df = 0;
-            if (AutoPowerSpectrum(x.x, x.n, x.interval, spectrum.p, &df) != AnalysisOk) return MeasureStatusSkip;
+            if (AutoPowerSpectrum(x.x, x.n, x.interval, spectrum, &df) != AnalysisOk) return MeasureStatusSkip;
             double largest = 0;
             int64_t k = -1;
-            if (MaxMin1D(spectrum.p + 1, half - 1, &largest, &k, nullptr, nullptr) == AnalysisOk && k >= 0)
+            if (MaxMin1D(spectrum + 1, half - 1, &largest, &k, nullptr, nullptr) == AnalysisOk && k >= 0)
                 e->fundamental = static_cast<double>(k + 1) * df;
             double amps[40], freqs[40], thd = NotANumber(), thdn = 0;
             // The spectrum from bin 0, so that harmonic h is looked for at h times the
             // fundamental's bin.
-            if (e->fundamental > 0 && HarmonicAnalyzer(spectrum.p, half, x.n, 3, 0, 1.0 / x.interval, e->fundamental,
+            if (e->fundamental > 0 && HarmonicAnalyzer(spectrum, half, x.n, 3, 0, 1.0 / x.interval, e->fundamental,
                                                        amps, freqs, &thd, &thdn) == AnalysisOk)
                 e->thd = thd;
         }
@@ -279,7 +332,7 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
         return MeasureStatusValue;
     case MeasureFrequency: *value = f; return MeasureStatusValue;
     case MeasurePeriod: *value = 1.0 / f; return MeasureStatusValue;
-    case MeasurePhase: return Phase(in, f, hooks, value);
+    case MeasurePhase: return Phase(in, e, f, hooks, cache, value);
     default: return MeasureStatusValue;
     }
 }

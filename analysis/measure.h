@@ -72,13 +72,30 @@ public:
         double fundamental = 0;   // Hz, NaN when there is none
         bool haveThd = false;
         double thd = 0;
+        // Phases against reference signals, in radians, with the status they came with.
+        struct Phase {
+            const void *reference;
+            int status;
+            double radians;
+        };
+        std::vector<Phase> phases;
     };
     // The entry of the key (made when new); null for a null signal key.
     Entry *Find(const Key &key);
     void Clear() { entries_.clear(); }
+    // A working block of at least n doubles, kept for the next row (valid until the next call);
+    // null when memory is short.
+    double *Scratch(int64_t n);
+
+    MeasureSegmentCache() = default;
+    ~MeasureSegmentCache();
+    MeasureSegmentCache(const MeasureSegmentCache &) = delete;
+    MeasureSegmentCache &operator=(const MeasureSegmentCache &) = delete;
 
 private:
     std::vector<Entry> entries_;
+    double *scratch_ = nullptr;
+    int64_t scratchSize_ = 0;
 };
 
 enum MeasureStatus : int {
@@ -116,7 +133,7 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
 // The fundamental frequency of x: the largest bin of its power spectrum among bins
 // 1 .. n/2 - 1, as (bin) / (n interval). NaN when there is no such bin. A negative status when
 // memory is short.
-int MeasureFundamental(const MeasureSamples &x, double *frequency);
+int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache = nullptr);
 
 // ---- The pass over the table ----
 

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/analysis/analysis.h"
 
 const SpectrumWindowItem kSpectrumWindows[kSpectrumWindowCount] = {
@@ -42,6 +46,77 @@ double SpectrumReferenceOrMinimum(int units, double reference) {
 
 namespace {
 
+// 20 log10(a) - shift for every non-zero bin, in place. Pairs of normal positive values take a
+// logarithm of our own in SSE2 (exponent and mantissa split, log of the mantissa in [0.707,
+// 1.414] by its atanh series, accurate to a few units in the last place); everything else goes
+// through std::log10.
+void DecibelsInPlace(double *a, int64_t n, double shift) {
+    constexpr double kScale = 20.0 / M_LN10;
+    int64_t k = 0;
+#ifdef __SSE2__
+    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), sqrt2 = _mm_set1_pd(M_SQRT2);
+    const __m128d smallest = _mm_set1_pd(2.2250738585072014e-308), largest = _mm_set1_pd(1.7976931348623157e308);
+    const __m128d ln2hi = _mm_set1_pd(6.93147180369123816490e-01), ln2lo = _mm_set1_pd(1.90821492927058770002e-10);
+    const __m128d two52 = _mm_set1_pd(4503599627370496.0), scale = _mm_set1_pd(kScale), sh = _mm_set1_pd(shift);
+    const __m128i mantissa = _mm_set1_epi64x(0x000FFFFFFFFFFFFFLL), exponentOne = _mm_set1_epi64x(0x3FF0000000000000LL);
+    const __m128i magic = _mm_set1_epi64x(0x4330000000000000LL);
+    const __m128d bias = _mm_set1_pd(1023.0);
+    const __m128d c0 = _mm_set1_pd(1.0), c1 = _mm_set1_pd(1.0 / 3), c2 = _mm_set1_pd(1.0 / 5);
+    const __m128d c3 = _mm_set1_pd(1.0 / 7), c4 = _mm_set1_pd(1.0 / 9), c5 = _mm_set1_pd(1.0 / 11);
+    const __m128d c6 = _mm_set1_pd(1.0 / 13), c7 = _mm_set1_pd(1.0 / 15), c8 = _mm_set1_pd(1.0 / 17);
+    const __m128d c9 = _mm_set1_pd(1.0 / 19), c10 = _mm_set1_pd(1.0 / 21);
+    // ln of two normal positive values.
+    auto log2lanes = [&](__m128d v) {
+        const __m128i bits = _mm_castpd_si128(v);
+        // The biased exponent as a double through the 2^52 trick, and the mantissa in [1, 2).
+        __m128d e = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(_mm_srli_epi64(bits, 52), magic)), two52);
+        e = _mm_sub_pd(e, bias);
+        __m128d m = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, mantissa), exponentOne));
+        const __m128d big = _mm_cmpgt_pd(m, sqrt2);
+        m = _mm_mul_pd(m, _mm_or_pd(_mm_and_pd(big, half), _mm_andnot_pd(big, one)));
+        e = _mm_add_pd(e, _mm_and_pd(big, one));
+        const __m128d s = _mm_div_pd(_mm_sub_pd(m, one), _mm_add_pd(m, one));
+        const __m128d z = _mm_mul_pd(s, s);
+        // sum c_i z^i for i <= 10, in Estrin's order so that the steps overlap.
+        const __m128d z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2), z8 = _mm_mul_pd(z4, z4);
+        const __m128d p01 = _mm_add_pd(c0, _mm_mul_pd(c1, z)), p23 = _mm_add_pd(c2, _mm_mul_pd(c3, z));
+        const __m128d p45 = _mm_add_pd(c4, _mm_mul_pd(c5, z)), p67 = _mm_add_pd(c6, _mm_mul_pd(c7, z));
+        const __m128d p89 = _mm_add_pd(c8, _mm_mul_pd(c9, z));
+        const __m128d p03 = _mm_add_pd(p01, _mm_mul_pd(p23, z2)), p47 = _mm_add_pd(p45, _mm_mul_pd(p67, z2));
+        const __m128d p810 = _mm_add_pd(p89, _mm_mul_pd(c10, z2));
+        const __m128d p07 = _mm_add_pd(p03, _mm_mul_pd(p47, z4));
+        const __m128d p = _mm_add_pd(p07, _mm_mul_pd(p810, z8));
+        const __m128d lnm = _mm_mul_pd(_mm_add_pd(s, s), p);
+        const __m128d ln = _mm_add_pd(_mm_mul_pd(e, ln2hi), _mm_add_pd(_mm_mul_pd(e, ln2lo), lnm));
+        return _mm_sub_pd(_mm_mul_pd(ln, scale), sh);
+    };
+    auto normal = [&](__m128d v) { return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, smallest), _mm_cmple_pd(v, largest))) == 3; };
+    // Four at a time, so that two independent chains overlap.
+    for (; k + 4 <= n; k += 4) {
+        const __m128d v0 = _mm_loadu_pd(a + k), v1 = _mm_loadu_pd(a + k + 2);
+        if (!normal(v0) || !normal(v1)) {
+            for (int64_t j = k; j < k + 4; ++j)
+                if (a[j] != 0.0) a[j] = 20.0 * std::log10(a[j]) - shift;
+            continue;
+        }
+        const __m128d r0 = log2lanes(v0), r1 = log2lanes(v1);
+        _mm_storeu_pd(a + k, r0);
+        _mm_storeu_pd(a + k + 2, r1);
+    }
+    for (; k + 2 <= n; k += 2) {
+        const __m128d v = _mm_loadu_pd(a + k);
+        if (!normal(v)) {
+            for (int64_t j = k; j < k + 2; ++j)
+                if (a[j] != 0.0) a[j] = 20.0 * std::log10(a[j]) - shift;
+            continue;
+        }
+        _mm_storeu_pd(a + k, log2lanes(v));
+    }
+#endif
+    for (; k < n; ++k)
+        if (a[k] != 0.0) a[k] = 20.0 * std::log10(a[k]) - shift;
+}
+
 // Extremes of the finite values (NaN and infinities take no part).
 bool FiniteExtremes(const double *s, int64_t n, double *top, double *bottom) {
     double hi = 0, lo = 0;
@@ -76,9 +151,9 @@ int ComputeSpectrum(const double *x, double *work, int64_t n, double dt, int win
     if (window < 0 || window >= kSpectrumWindowCount) window = kSpectrumWindowDefault;
     if (units < 0 || units >= kSpectrumUnitCount) units = kSpectrumUnitDefault;
     if (n < 2 || n > AnalysisMaxPoints) return AnalysisBadSize;
-    if (x != work) std::memcpy(work, x, static_cast<size_t>(n) * sizeof(double));
+    // The copy is made by the window itself, which reads x and writes work.
     WindowConstants wc;
-    int status = ScaledWindow(work, n, window, &wc);
+    int status = ScaledWindowFrom(x, work, n, window, &wc);
     if (status != AnalysisOk) return status;
     double df = 0;
     // The phases are not needed; the transform runs in the working buffer itself.
@@ -91,11 +166,7 @@ int ComputeSpectrum(const double *x, double *work, int64_t n, double dt, int win
         const double r = SpectrumReferenceOrMinimum(units, reference);
         const double ref = units == SpectrumUnitDecibel ? r : std::sqrt(r * 0.001);
         // 20 log10(a / ref) as 20 log10(a) - 20 log10(ref): one logarithm per bin.
-        const double shift = 20.0 * std::log10(ref);
-        for (int64_t k = 0; k < bins; ++k) {
-            const double a = work[k];
-            if (a != 0.0) work[k] = 20.0 * std::log10(a) - shift;
-        }
+        DecibelsInPlace(work, bins, 20.0 * std::log10(ref));
     }
     result->df = df;
     result->bins = bins;

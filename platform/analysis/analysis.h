@@ -67,6 +67,9 @@ struct WindowConstants {
 // x_i := x_i w_i / coherentGain, so that a sine keeps its amplitude in its bin. A single sample
 // is left as it is (constants 1, 1). wc may be null.
 int ScaledWindow(double* x, int64_t n, int code, WindowConstants* wc);
+// The same, reading the samples from in and writing the windowed ones to x (in may be x); in is
+// never written otherwise.
+int ScaledWindowFrom(const double* in, double* x, int64_t n, int code, WindowConstants* wc);
 
 // ---- Spectra ----
 // Single-sided amplitude spectrum in V rms, n / 2 values: amp[0] = |X0| / n and
@@ -144,5 +147,6 @@ void AnalysisFree(void* block);
 double* AnalysisAllocAligned(int64_t count);
 void AnalysisFreeAligned(double* block);
 
-// Frees the cached transform plans (they are remade on demand).
+// Frees the cached transform plans and the working block kept for the transforms (they are
+// remade on demand).
 void AnalysisReleasePlans();

@@ -50,4 +50,7 @@ public:
 // x is read only when out of place. Returns a status.
 int RealForward(const double* x, int64_t n, fftw_complex* X);
 
+// Frees the working block kept for out-of-place transforms. Called with the transform lock held.
+void ReleaseWorkBlocks();
+
 }  // namespace analysis_detail

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/analysis/analysis_internal.h"
 
 using namespace analysis_detail;
@@ -59,26 +63,101 @@ void UnwrapPhase(double* phase, int64_t count) {
     }
 }
 
+// The complex block of an out-of-place transform. Blocks of up to kKeptComplex values are kept
+// for the next call (taken under the transform lock, which the caller holds for the block's
+// life), so that repeated spectra of one length do not fault fresh pages in every time; longer
+// ones are released at once.
+constexpr int64_t kKeptComplex = int64_t{1} << 21;  // 32 MiB
+
+struct KeptBlock {
+    fftw_complex* p = nullptr;
+    int64_t count = 0;
+    bool busy = false;
+    ~KeptBlock() { fftw_free(p); }
+};
+
+KeptBlock& Kept() {
+    static KeptBlock kept;
+    return kept;
+}
+
 struct FftwBlock {
     fftw_complex* p = nullptr;
+    bool kept = false;
+    // The caller holds the transform lock.
     explicit FftwBlock(int64_t count) {
+        if (count <= 0) return;
+        KeptBlock& k = Kept();
+        if (count <= kKeptComplex && !k.busy) {
+            if (k.count < count) {
+                fftw_free(k.p);
+                k.p = static_cast<fftw_complex*>(fftw_malloc(static_cast<size_t>(count) * sizeof(fftw_complex)));
+                k.count = k.p ? count : 0;
+            }
+            if (k.p) {
+                k.busy = true;
+                kept = true;
+                p = k.p;
+                return;
+            }
+        }
         p = static_cast<fftw_complex*>(fftw_malloc(static_cast<size_t>(count) * sizeof(fftw_complex)));
     }
-    ~FftwBlock() { fftw_free(p); }
+    ~FftwBlock() {
+        if (kept) Kept().busy = false;
+        else fftw_free(p);
+    }
     FftwBlock(const FftwBlock&) = delete;
     FftwBlock& operator=(const FftwBlock&) = delete;
 };
+
+// out[k] = scale |X_k| (or scale |X_k|^2 when squared) for k0 <= k < k1. out may overlay X as
+// the in-place amplitude does: each pair of bins is read before out[k], out[k + 1] are written,
+// and those lie below the bins still to be read.
+void Magnitudes(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out, bool squared) {
+    int64_t k = k0;
+#ifdef __SSE2__
+    const __m128d s = _mm_set1_pd(scale);
+    for (; k + 2 <= k1; k += 2) {
+        const __m128d a = _mm_loadu_pd(X[k]);
+        const __m128d b = _mm_loadu_pd(X[k + 1]);
+        const __m128d a2 = _mm_mul_pd(a, a), b2 = _mm_mul_pd(b, b);
+        __m128d m = _mm_add_pd(_mm_unpacklo_pd(a2, b2), _mm_unpackhi_pd(a2, b2));
+        if (!squared) m = _mm_sqrt_pd(m);
+        _mm_storeu_pd(out + k, _mm_mul_pd(m, s));
+    }
+#endif
+    for (; k < k1; ++k) {
+        const double m = X[k][0] * X[k][0] + X[k][1] * X[k][1];
+        out[k] = (squared ? m : std::sqrt(m)) * scale;
+    }
+}
+
+}  // namespace
+
+void analysis_detail::ReleaseWorkBlocks() {
+    KeptBlock& k = Kept();
+    if (k.busy) return;
+    fftw_free(k.p);
+    k.p = nullptr;
+    k.count = 0;
+}
+
+namespace {
 
 bool DtOk(double dt) { return std::isfinite(dt) && dt > 0.0; }
 
 }  // namespace
 
-int ScaledWindow(double* x, int64_t n, int code, WindowConstants* wc) {
-    if (!x || code < 0 || code >= kWindowCodes) return AnalysisBadArgument;
+int ScaledWindow(double* x, int64_t n, int code, WindowConstants* wc) { return ScaledWindowFrom(x, x, n, code, wc); }
+
+int ScaledWindowFrom(const double* in, double* x, int64_t n, int code, WindowConstants* wc) {
+    if (!in || !x || code < 0 || code >= kWindowCodes) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     const WindowTerms& t = kWindowTerms[code];
     if (code == WindowNone || n == 1) {
         // A single sample has no shape to weigh; the normalised window of one point is 1.
+        if (in != x) std::memmove(x, in, static_cast<size_t>(n) * sizeof(double));
         if (wc) *wc = WindowConstants{};
         return AnalysisOk;
     }
@@ -94,13 +173,14 @@ int ScaledWindow(double* x, int64_t n, int code, WindowConstants* wc) {
     for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
         const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
         cosines.Fill(i0, count, c);
+        const double* ib = in + i0;
         double* xb = x + i0;
         if (t.count == 2) {
-            for (int j = 0; j < count; ++j) xb[j] *= b[0] + b[1] * c[j];
+            for (int j = 0; j < count; ++j) xb[j] = ib[j] * (b[0] + b[1] * c[j]);
         } else if (t.count == 3) {
             for (int j = 0; j < count; ++j) {
                 const double t2 = 2.0 * c[j] * c[j] - 1.0;
-                xb[j] *= b[0] + b[1] * c[j] + b[2] * t2;
+                xb[j] = ib[j] * (b[0] + b[1] * c[j] + b[2] * t2);
             }
         } else {
             for (int j = 0; j < count; ++j) {
@@ -108,7 +188,7 @@ int ScaledWindow(double* x, int64_t n, int code, WindowConstants* wc) {
                 const double t2 = 2.0 * t1 * t1 - 1.0;
                 const double t3 = 2.0 * t1 * t2 - t1;
                 const double t4 = 2.0 * t1 * t3 - t2;
-                xb[j] *= b[0] + b[1] * t1 + b[2] * t2 + b[3] * t3 + b[4] * t4;
+                xb[j] = ib[j] * (b[0] + b[1] * t1 + b[2] * t2 + b[3] * t3 + b[4] * t4);
             }
         }
     }
@@ -126,6 +206,7 @@ int AmpPhaseSpectrum(double* x, int64_t n, int unwrap, double dt, double* amp, d
     const bool inPlace = room >= n + 2;
     const int64_t half = n / 2;
     if (!inPlace && amp == x) return AnalysisBadArgument;
+    TransformLock lock;
     FftwBlock work(inPlace ? 0 : half + 1);
     if (!inPlace && !work.p) return AnalysisOutOfMemory;
     fftw_complex* X = inPlace ? reinterpret_cast<fftw_complex*>(x) : work.p;
@@ -144,10 +225,7 @@ int AmpPhaseSpectrum(double* x, int64_t n, int unwrap, double dt, double* amp, d
         if (unwrap) UnwrapPhase(phase, half);
     } else {
         amp[0] = std::sqrt(X[0][0] * X[0][0] + X[0][1] * X[0][1]) * scale0;
-        for (int64_t k = 1; k < half; ++k) {
-            const double re = X[k][0], im = X[k][1];
-            amp[k] = std::sqrt(re * re + im * im) * scale;
-        }
+        Magnitudes(X, 1, half, scale, amp, false);
     }
     *df = 1.0 / (static_cast<double>(n) * dt);
     return AnalysisOk;
@@ -170,6 +248,7 @@ int AutoPowerSpectrum(const double* x, int64_t n, double dt, double* spectrum, d
     if (!x || !spectrum || !df || !DtOk(dt)) return AnalysisBadArgument;
     if (!TransformCountOk(n)) return AnalysisBadSize;
     const int64_t half = n / 2;
+    TransformLock lock;
     FftwBlock work(half + 1);
     if (!work.p) return AnalysisOutOfMemory;
     const int status = RealForward(x, n, work.p);
@@ -178,7 +257,7 @@ int AutoPowerSpectrum(const double* x, int64_t n, double dt, double* spectrum, d
     const fftw_complex* X = work.p;
     spectrum[0] = (X[0][0] * X[0][0] + X[0][1] * X[0][1]) / n2;
     const double scale = 2.0 / n2;
-    for (int64_t k = 1; k < half; ++k) spectrum[k] = (X[k][0] * X[k][0] + X[k][1] * X[k][1]) * scale;
+    Magnitudes(X, 1, half, scale, spectrum, true);
     *df = 1.0 / (static_cast<double>(n) * dt);
     return AnalysisOk;
 }

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/analysis/analysis_internal.h"
 
 using namespace analysis_detail;
@@ -70,30 +74,69 @@ int StdDev(const double* x, int64_t n, double* mean, double* stdDev) {
     return AnalysisOk;
 }
 
-int MaxMin1D(const double* x, int64_t n, double* max, int64_t* maxIndex, double* min, int64_t* minIndex) {
-    if (!x) return AnalysisBadArgument;
-    if (!CountOk(n)) return AnalysisBadSize;
-    // First the values (a comparison with NaN is false, so NaN samples never win), then the
-    // first place of each.
+namespace {
+
+// The largest and smallest value, NaN samples never winning: max(x, hi) with the sample first
+// keeps hi when the sample is NaN, which is the SSE2 rule of maxpd and minpd.
+void Extremes(const double* x, int64_t n, double* hiOut, double* loOut) {
     double hi = -std::numeric_limits<double>::infinity();
     double lo = std::numeric_limits<double>::infinity();
-    for (int64_t i = 0; i < n; ++i) {
+    int64_t i = 0;
+#ifdef __SSE2__
+    __m128d h0 = _mm_set1_pd(hi), h1 = h0, h2 = h0, h3 = h0;
+    __m128d l0 = _mm_set1_pd(lo), l1 = l0, l2 = l0, l3 = l0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128d a = _mm_loadu_pd(x + i), b = _mm_loadu_pd(x + i + 2);
+        const __m128d c = _mm_loadu_pd(x + i + 4), d = _mm_loadu_pd(x + i + 6);
+        h0 = _mm_max_pd(a, h0);
+        h1 = _mm_max_pd(b, h1);
+        h2 = _mm_max_pd(c, h2);
+        h3 = _mm_max_pd(d, h3);
+        l0 = _mm_min_pd(a, l0);
+        l1 = _mm_min_pd(b, l1);
+        l2 = _mm_min_pd(c, l2);
+        l3 = _mm_min_pd(d, l3);
+    }
+    double hs[2], ls[2];
+    _mm_storeu_pd(hs, _mm_max_pd(_mm_max_pd(h0, h1), _mm_max_pd(h2, h3)));
+    _mm_storeu_pd(ls, _mm_min_pd(_mm_min_pd(l0, l1), _mm_min_pd(l2, l3)));
+    hi = hs[0] > hs[1] ? hs[0] : hs[1];
+    lo = ls[0] < ls[1] ? ls[0] : ls[1];
+#endif
+    for (; i < n; ++i) {
         hi = x[i] > hi ? x[i] : hi;
         lo = x[i] < lo ? x[i] : lo;
     }
-    int64_t iHi = -1, iLo = -1;
-    for (int64_t i = 0; i < n; ++i) {
-        if (x[i] == hi) {
-            iHi = i;
-            break;
-        }
+    *hiOut = hi;
+    *loOut = lo;
+}
+
+// The index of the first sample equal to v, or -1.
+int64_t FirstEqual(const double* x, int64_t n, double v) {
+    int64_t i = 0;
+#ifdef __SSE2__
+    const __m128d t = _mm_set1_pd(v);
+    for (; i + 8 <= n; i += 8) {
+        const __m128d a = _mm_cmpeq_pd(_mm_loadu_pd(x + i), t), b = _mm_cmpeq_pd(_mm_loadu_pd(x + i + 2), t);
+        const __m128d c = _mm_cmpeq_pd(_mm_loadu_pd(x + i + 4), t), d = _mm_cmpeq_pd(_mm_loadu_pd(x + i + 6), t);
+        if (_mm_movemask_pd(_mm_or_pd(_mm_or_pd(a, b), _mm_or_pd(c, d)))) break;
     }
-    for (int64_t i = 0; i < n; ++i) {
-        if (x[i] == lo) {
-            iLo = i;
-            break;
-        }
-    }
+#endif
+    for (; i < n; ++i)
+        if (x[i] == v) return i;
+    return -1;
+}
+
+}  // namespace
+
+int MaxMin1D(const double* x, int64_t n, double* max, int64_t* maxIndex, double* min, int64_t* minIndex) {
+    if (!x) return AnalysisBadArgument;
+    if (!CountOk(n)) return AnalysisBadSize;
+    // First the values, then the first place of each.
+    double hi = 0, lo = 0;
+    Extremes(x, n, &hi, &lo);
+    const int64_t iHi = (maxIndex || max) ? FirstEqual(x, n, hi) : 0;
+    const int64_t iLo = (minIndex || min) ? FirstEqual(x, n, lo) : 0;
     if (iHi < 0) hi = NotANumber();
     if (iLo < 0) lo = NotANumber();
     if (max) *max = hi;
@@ -111,35 +154,63 @@ int ACDCEstimator(const double* x, int64_t n, double* ac, double* dc) {
         *ac = 0.0;
         return AnalysisOk;
     }
+    // One pass around a pilot level p (the mean of the first block), so that the sums stay
+    // small when the offset is large against the alternating part:
+    //   dc = p + sum d w / sum w, with d = x - p,
+    //   sum (x - dc)^2 w^2 = sum d^2 w^2 - 2 e sum d w^2 + e^2 sum w^2, with e = dc - p.
+    // The window's own sums have closed forms: sum w = n / 2, sum w^2 = 3 n / 8 (n = 2: 1).
+    const int64_t pilotCount = std::min<int64_t>(n, kCosineBlock);
+    const double p = Accumulate(pilotCount, [x](int64_t i) { return x[i]; }) / static_cast<double>(pilotCount);
+    const double sumW = 0.5 * static_cast<double>(n);
+    const double sumW2 = n == 2 ? 1.0 : 0.375 * static_cast<double>(n);
     const CosineRuns cosines(n);
-    double w[kCosineBlock];
-    double sumXW = 0.0, sumW = 0.0;
+    alignas(16) double w[kCosineBlock];
+    double sdw = 0.0, sdw2 = 0.0, sd2w2 = 0.0;
+#ifdef __SSE2__
+    const __m128d pv = _mm_set1_pd(p);
+    __m128d a0 = _mm_setzero_pd(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0;
+#endif
     for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
         const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
         cosines.Fill(i0, count, w);
         for (int j = 0; j < count; ++j) w[j] = 0.5 - 0.5 * w[j];
         const double* xb = x + i0;
-        sumXW += Accumulate(count, [xb, &w](int64_t j) { return xb[j] * w[j]; });
-        sumW += Accumulate(count, [&w](int64_t j) { return w[j]; });
-    }
-    const double mean = sumXW / sumW;
-    double sumD = 0.0, sumW2 = 0.0;
-    for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
-        const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
-        cosines.Fill(i0, count, w);
-        for (int j = 0; j < count; ++j) {
-            const double v = 0.5 - 0.5 * w[j];
-            w[j] = v * v;
+        int j = 0;
+#ifdef __SSE2__
+        for (; j + 4 <= count; j += 4) {
+            const __m128d w0 = _mm_load_pd(w + j), w1 = _mm_load_pd(w + j + 2);
+            const __m128d d0 = _mm_sub_pd(_mm_loadu_pd(xb + j), pv), d1 = _mm_sub_pd(_mm_loadu_pd(xb + j + 2), pv);
+            const __m128d dw0 = _mm_mul_pd(d0, w0), dw1 = _mm_mul_pd(d1, w1);
+            const __m128d dww0 = _mm_mul_pd(dw0, w0), dww1 = _mm_mul_pd(dw1, w1);
+            a0 = _mm_add_pd(a0, dw0);
+            a1 = _mm_add_pd(a1, dw1);
+            b0 = _mm_add_pd(b0, dww0);
+            b1 = _mm_add_pd(b1, dww1);
+            c0 = _mm_add_pd(c0, _mm_mul_pd(dw0, dw0));
+            c1 = _mm_add_pd(c1, _mm_mul_pd(dw1, dw1));
         }
-        const double* xb = x + i0;
-        sumD += Accumulate(count, [xb, &w, mean](int64_t j) {
-            const double d = xb[j] - mean;
-            return d * d * w[j];
-        });
-        sumW2 += Accumulate(count, [&w](int64_t j) { return w[j]; });
+#endif
+        for (; j < count; ++j) {
+            const double d = xb[j] - p;
+            const double dw = d * w[j];
+            sdw += dw;
+            sdw2 += dw * w[j];
+            sd2w2 += dw * dw;
+        }
     }
-    *dc = mean;
-    *ac = std::sqrt(sumD / sumW2);
+#ifdef __SSE2__
+    double t[2];
+    _mm_storeu_pd(t, _mm_add_pd(a0, a1));
+    sdw += t[0] + t[1];
+    _mm_storeu_pd(t, _mm_add_pd(b0, b1));
+    sdw2 += t[0] + t[1];
+    _mm_storeu_pd(t, _mm_add_pd(c0, c1));
+    sd2w2 += t[0] + t[1];
+#endif
+    const double e = sdw / sumW;
+    const double spread = sd2w2 - 2.0 * e * sdw2 + e * e * sumW2;
+    *dc = p + e;
+    *ac = std::sqrt(std::max(0.0, spread) / sumW2);
     return AnalysisOk;
 }
 

@@ -157,6 +157,7 @@ void AnalysisFreeAligned(double* block) {
 void AnalysisReleasePlans() {
     TransformLock lock;
     Cache().Release();
+    ReleaseWorkBlocks();
 }
 
 int FFT(double* re, double* im, int64_t n) {

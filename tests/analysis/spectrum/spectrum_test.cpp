@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,24 @@ TEST(SpectrumCompute, PeakAtTheSinesBinInEachUnitAndTheRecordUntouched) {
         MaxMin1D(work.data(), n / 2, &top, &peak, nullptr, nullptr);
         EXPECT_EQ(peak, 100);
     }
+}
+
+TEST(SpectrumCompute, DecibelsOfEveryBinFollowTheVoltSpectrum) {
+    // Bins from 1e-300 to 1e3: the logarithm over the whole range of magnitudes.
+    const int64_t n = 2 * 1024;
+    std::vector<double> x(n);
+    for (int64_t i = 0; i < n; ++i) x[i] = std::pow(10.0, -300.0 + 303.0 * double(i % 97) / 96.0) * ((i * 7) % 3 - 1.0);
+    std::vector<double> volts(n + 2), dbm(n + 2);
+    SpectrumResult rv, rd;
+    ASSERT_EQ(ComputeSpectrum(x.data(), volts.data(), n, 1e-3, 0, SpectrumUnitVolt, 0, &rv), 0);
+    ASSERT_EQ(ComputeSpectrum(x.data(), dbm.data(), n, 1e-3, 0, SpectrumUnitDbm, 75.0, &rd), 0);
+    for (int64_t k = 0; k < n / 2; ++k) {
+        const double expected = volts[k] == 0.0 ? 0.0 : 20.0 * std::log10(volts[k] / std::sqrt(0.075));
+        EXPECT_NEAR(dbm[k], expected, 1e-12 * std::max(1.0, std::fabs(expected))) << k;
+    }
+    double tiny[4] = {1e-310, 5e-324, 1.0, 0.0}, work[6];
+    ASSERT_EQ(ComputeSpectrum(tiny, work, 4, 1.0, 0, SpectrumUnitDecibel, 1.0, &rd), 0);
+    EXPECT_TRUE(std::isfinite(work[0]) && std::isfinite(work[1]));
 }
 
 TEST(SpectrumCompute, ZeroBinsStayZeroAndNaNTakesNoPartInTheExtremes) {

@@ -99,6 +99,7 @@ TEST(AnalysisStatistics, AcDcIsExactForOffsetSinesOverWholePeriods) {
         double periods, amplitude, offset, phase;
     } cases[] = {
         {1000, 2, 1.0, 0.5, 0.0}, {1024, 50, 3.0, -2.0, 1.0}, {777, 7, 0.25, 10.0, 2.5}, {5000, 3, 2.0, 0.0, 0.3},
+        {1000, 4, 1e-6, 1000.0, 0.2},  // a large offset does not swamp a small alternating part
     };
     for (const Case& c : cases) {
         const auto x = Sine(c.n, c.amplitude, c.periods, c.offset, c.phase);
