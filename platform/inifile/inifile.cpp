@@ -1,0 +1,250 @@
+// INI files kept in memory as ordered sections of ordered keys.
+
+#include "platform/inifile/inifile.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+struct IniFile {
+    struct Entry {
+        std::string key, value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    bool duplicateCheck = false;
+    std::vector<Section> sections;
+};
+
+namespace {
+
+bool sameName(const std::string &a, const char *b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x < 0x80 && y < 0x80 ? std::tolower(x) != std::tolower(y) : x != y) return false;
+    }
+    return true;
+}
+
+std::string trim(const std::string &s) {
+    size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+bool validName(const char *s, bool section) {
+    if (!s) return false;
+    if (!section && !*s) return false;
+    for (const char *p = s; *p; ++p)
+        if (*p == '\n' || *p == '\r' || (section && (*p == '[' || *p == ']')) || (!section && *p == '=')) return false;
+    return section || trim(s) == s;
+}
+
+IniFile::Section *findSection(const IniFile *ini, const char *name) {
+    for (auto &s : const_cast<IniFile *>(ini)->sections)
+        if (sameName(s.name, name)) return &s;
+    return nullptr;
+}
+
+IniFile::Entry *findEntry(const IniFile *ini, const char *section, const char *key) {
+    IniFile::Section *s = findSection(ini, section);
+    if (!s) return nullptr;
+    for (auto &e : s->entries)
+        if (sameName(e.key, key)) return &e;
+    return nullptr;
+}
+
+int put(IniFile *ini, const char *section, const char *key, const std::string &value) {
+    if (!ini || !validName(section, true) || !validName(key, false)) return kIniBadArgument;
+    if (value.find('\n') != std::string::npos || value.find('\r') != std::string::npos) return kIniBadValue;
+    IniFile::Section *s = findSection(ini, section);
+    if (!s) {
+        ini->sections.push_back({section, {}});
+        s = &ini->sections.back();
+    }
+    if (ini->duplicateCheck)
+        for (auto &e : s->entries)
+            if (sameName(e.key, key)) {
+                e.value = value;
+                return kIniOk;
+            }
+    s->entries.push_back({key, value});
+    return kIniOk;
+}
+
+}  // namespace
+
+IniFile *IniNew(bool duplicateCheck) {
+    auto *ini = new IniFile;
+    ini->duplicateCheck = duplicateCheck;
+    return ini;
+}
+
+void IniDispose(IniFile *ini) { delete ini; }
+
+IniFilePtr IniMake(bool duplicateCheck) { return IniFilePtr(IniNew(duplicateCheck), IniDispose); }
+
+int IniReadFromText(IniFile *ini, const std::string &text) {
+    if (!ini) return kIniBadArgument;
+    std::istringstream in(text);
+    std::string line, section;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        first = false;
+        std::string t = trim(line);
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t.front() == '[' && t.back() == ']') {
+            section = trim(t.substr(1, t.size() - 2));
+            if (!findSection(ini, section.c_str())) ini->sections.push_back({section, {}});
+            continue;
+        }
+        size_t eq = t.find('=');
+        if (eq == std::string::npos) continue;  // a line that is no entry is left out
+        std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
+        if (key.empty()) continue;
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        put(ini, section.c_str(), key.c_str(), value);
+    }
+    return kIniOk;
+}
+
+int IniReadFromFile(IniFile *ini, const char *path) {
+    if (!ini || !path) return kIniBadArgument;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return kIniFileError;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) return kIniFileError;
+    IniFile scratch;
+    scratch.duplicateCheck = ini->duplicateCheck;
+    scratch.sections = ini->sections;
+    IniReadFromText(&scratch, buf.str());
+    ini->sections = std::move(scratch.sections);
+    return kIniOk;
+}
+
+std::string IniToText(const IniFile *ini) {
+    std::string out;
+    if (!ini) return out;
+    bool firstSection = true;
+    for (const auto &s : ini->sections) {
+        if (s.name.empty() && s.entries.empty()) continue;
+        if (!firstSection) out += "\n";
+        firstSection = false;
+        if (!s.name.empty() || &s != &ini->sections.front()) out += "[" + s.name + "]\n";
+        for (const auto &e : s.entries) {
+            bool quote = !e.value.empty() && (e.value.front() == ' ' || e.value.back() == ' ' ||
+                                              (e.value.front() == '"' && e.value.back() == '"'));
+            out += e.key + " = " + (quote ? "\"" + e.value + "\"" : e.value) + "\n";
+        }
+    }
+    return out;
+}
+
+int IniWriteToFile(const IniFile *ini, const char *path) {
+    if (!ini || !path || !*path) return kIniBadArgument;
+    std::string text = IniToText(ini);
+    std::string tmp = std::string(path) + ".tmp" + std::to_string(getpid());
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return kIniFileError;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), path) != 0) {
+        std::remove(tmp.c_str());
+        return kIniFileError;
+    }
+    return kIniOk;
+}
+
+int IniPutInt(IniFile *ini, const char *section, const char *key, long long value) {
+    return put(ini, section, key, std::to_string(value));
+}
+
+int IniPutString(IniFile *ini, const char *section, const char *key, const char *value) {
+    if (!value) return kIniBadArgument;
+    return put(ini, section, key, value);
+}
+
+int IniGetLong(const IniFile *ini, const char *section, const char *key, long long *value) {
+    std::string s;
+    int r = IniGetString(ini, section, key, &s);
+    if (r) return r;
+    const char *b = s.c_str();
+    char *end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(b, &end, 0);
+    if (end == b || *end != '\0' || errno == ERANGE) return kIniBadValue;
+    if (value) *value = v;
+    return kIniOk;
+}
+
+int IniGetInt(const IniFile *ini, const char *section, const char *key, int *value) {
+    long long v = 0;
+    int r = IniGetLong(ini, section, key, &v);
+    if (r) return r;
+    if (v < -2147483648LL || v > 2147483647LL) return kIniBadValue;
+    if (value) *value = int(v);
+    return kIniOk;
+}
+
+int IniGetString(const IniFile *ini, const char *section, const char *key, std::string *value) {
+    if (!ini || !section || !key) return kIniBadArgument;
+    IniFile::Entry *e = findEntry(ini, section, key);
+    if (!e) return kIniMissing;
+    if (value) *value = e->value;
+    return kIniOk;
+}
+
+bool IniHasSection(const IniFile *ini, const char *section) { return ini && section && findSection(ini, section); }
+
+bool IniHasKey(const IniFile *ini, const char *section, const char *key) {
+    return ini && section && key && findEntry(ini, section, key);
+}
+
+int IniRemoveKey(IniFile *ini, const char *section, const char *key) {
+    if (!ini || !section || !key) return kIniBadArgument;
+    IniFile::Section *s = findSection(ini, section);
+    if (!s) return kIniMissing;
+    for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
+        if (sameName(it->key, key)) {
+            s->entries.erase(it);
+            return kIniOk;
+        }
+    return kIniMissing;
+}
+
+int IniRemoveSection(IniFile *ini, const char *section) {
+    if (!ini || !section) return kIniBadArgument;
+    for (auto it = ini->sections.begin(); it != ini->sections.end(); ++it)
+        if (sameName(it->name, section)) {
+            ini->sections.erase(it);
+            return kIniOk;
+        }
+    return kIniMissing;
+}
+
+std::vector<std::string> IniSectionNames(const IniFile *ini) {
+    std::vector<std::string> v;
+    if (ini)
+        for (auto &s : ini->sections) v.push_back(s.name);
+    return v;
+}
+
+std::vector<std::string> IniKeyNames(const IniFile *ini, const char *section) {
+    std::vector<std::string> v;
+    if (!ini || !section) return v;
+    if (IniFile::Section *s = findSection(ini, section))
+        for (auto &e : s->entries) v.push_back(e.key);
+    return v;
+}

@@ -1,0 +1,123 @@
+// INI files keep their order, tell a missing key from a bad value, and replace the file only
+// when the whole text was written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/inifile/inifile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IniDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ini_test_" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    static std::string slurp(const fs::path &p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir;
+};
+
+TEST_F(IniDir, SettingsRoundTripKeepsSectionAndKeyOrder) {
+    auto ini = IniMake();
+    ASSERT_EQ(IniPutInt(ini.get(), "DEFINES", "Language", 1), kIniOk);
+    ASSERT_EQ(IniPutInt(ini.get(), "DEFINES", "Wmain", 600), kIniOk);
+    ASSERT_EQ(IniPutString(ini.get(), "Другое", "Имя", "  с пробелами "), kIniOk);
+    ASSERT_EQ(IniPutInt(ini.get(), "DEFINES", "Hmain", -5), kIniOk);
+    fs::path f = dir / "zarvik.ini";
+    ASSERT_EQ(IniWriteToFile(ini.get(), f.c_str()), kIniOk);
+
+    auto back = IniMake();
+    ASSERT_EQ(IniReadFromFile(back.get(), f.c_str()), kIniOk);
+    EXPECT_EQ(IniSectionNames(back.get()), (std::vector<std::string>{"DEFINES", "Другое"}));
+    EXPECT_EQ(IniKeyNames(back.get(), "DEFINES"), (std::vector<std::string>{"Language", "Wmain", "Hmain"}));
+    int v = 0;
+    EXPECT_EQ(IniGetInt(back.get(), "defines", "HMAIN", &v), kIniOk);  // names ignore ASCII case
+    EXPECT_EQ(v, -5);
+    std::string s;
+    EXPECT_EQ(IniGetString(back.get(), "Другое", "Имя", &s), kIniOk);
+    EXPECT_EQ(s, "  с пробелами ");
+    EXPECT_EQ(IniToText(back.get()), IniToText(ini.get()));
+}
+
+TEST_F(IniDir, MissingKeysAndBadValuesAreToldApartAndLeaveTheOutputAlone) {
+    auto ini = IniMake();
+    ASSERT_EQ(IniReadFromText(ini.get(), "; comment\n[DEFINES]\nWmain = 12x\nTmain=0x10\nbroken line\nLmain = 99999999999\n"),
+              kIniOk);
+    struct Case {
+        const char *section, *key;
+        int status, value;
+    } cases[] = {
+        {"DEFINES", "Tmain", kIniOk, 16},
+        {"DEFINES", "Wmain", kIniBadValue, 7},
+        {"DEFINES", "Lmain", kIniBadValue, 7},
+        {"DEFINES", "Hmain", kIniMissing, 7},
+        {"OTHER", "Wmain", kIniMissing, 7},
+    };
+    for (const Case &c : cases) {
+        int v = 7;
+        EXPECT_EQ(IniGetInt(ini.get(), c.section, c.key, &v), c.status) << c.section << "/" << c.key;
+        EXPECT_EQ(v, c.value) << c.key;
+    }
+    EXPECT_EQ(IniGetInt(nullptr, "DEFINES", "Tmain", nullptr), kIniBadArgument);
+    EXPECT_EQ(IniPutString(ini.get(), "DEFINES", "bad=key", "1"), kIniBadArgument);
+    EXPECT_EQ(IniPutString(ini.get(), "DEFINES", "Key", "two\nlines"), kIniBadValue);
+}
+
+TEST_F(IniDir, DuplicatesAreKeptUnlessCheckingIsOn) {
+    auto plain = IniMake(false), checked = IniMake(true);
+    for (IniFile *ini : {plain.get(), checked.get()}) {
+        IniPutInt(ini, "S", "K", 1);
+        IniPutInt(ini, "S", "K", 2);
+    }
+    int v = 0;
+    EXPECT_EQ(IniKeyNames(plain.get(), "S").size(), 2u);
+    IniGetInt(plain.get(), "S", "K", &v);
+    EXPECT_EQ(v, 1);  // the first wins
+    EXPECT_EQ(IniKeyNames(checked.get(), "S").size(), 1u);
+    IniGetInt(checked.get(), "S", "K", &v);
+    EXPECT_EQ(v, 2);
+}
+
+TEST_F(IniDir, AFailedWriteLeavesTheOldFileAndNoTemporaryBehind) {
+    fs::path f = dir / "zarvik.ini";
+    { std::ofstream(f) << "[DEFINES]\nLanguage = 0\n"; }
+    auto ini = IniMake();
+    IniPutInt(ini.get(), "DEFINES", "Language", 1);
+    // a directory in place of the target: the rename fails
+    fs::path asDir = dir / "taken";
+    fs::create_directories(asDir / "inside");
+    EXPECT_EQ(IniWriteToFile(ini.get(), asDir.c_str()), kIniFileError);
+    EXPECT_EQ(IniWriteToFile(ini.get(), (dir / "no" / "such" / "dir.ini").c_str()), kIniFileError);
+    int files = 0;
+    for (auto &e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1) << "a temporary file was left behind";
+    EXPECT_EQ(slurp(f), "[DEFINES]\nLanguage = 0\n");
+    EXPECT_EQ(IniWriteToFile(ini.get(), f.c_str()), kIniOk);
+    EXPECT_EQ(slurp(f), "[DEFINES]\nLanguage = 1\n");
+}
+
+TEST_F(IniDir, AnUnreadableFileAddsNothing) {
+    auto ini = IniMake();
+    IniPutInt(ini.get(), "A", "x", 1);
+    EXPECT_EQ(IniReadFromFile(ini.get(), (dir / "absent.ini").c_str()), kIniFileError);
+    EXPECT_EQ(IniSectionNames(ini.get()), std::vector<std::string>{"A"});
+}
+
+}  // namespace
