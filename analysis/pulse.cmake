@@ -27,3 +27,10 @@ if(TARGET platform_ui AND TARGET platform_graph)
     ${CMAKE_CURRENT_LIST_DIR}/pulse_ui.cpp
     LIBS platform_graph platform_ui)
 endif()
+
+# The measurement bound to the session, its panes and the oscillogram.
+if(TARGET zarvik_session AND TARGET zarvik_sample_store)
+  zarvik_unit(zarvik_pulse_panel
+    ${CMAKE_CURRENT_LIST_DIR}/pulse_panel.cpp
+    LIBS platform_ui)
+endif()

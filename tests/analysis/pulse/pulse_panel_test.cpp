@@ -1,0 +1,250 @@
+// The pulse measurement on the real pulse pane and its pop-up fields, offscreen: two 0/1 V
+// trains in C1 and C2 of view 0, served by a stand-in for the sample access, C2 the reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/pulse_analysis.h"
+#include "analysis/pulse_panel.h"
+#include "framework/messages.h"
+#include "framework/progress.h"
+#include "framework/session.h"
+#include "framework/toolbar_tables.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/ui.h"
+#include "ui/resource_tables.h"
+#include "ui/gp.h"
+
+namespace {
+
+struct RecordDeleter {
+    void operator()(SessionRecord *r) const { FreeSessionRecord(r); }
+};
+
+std::map<SignalRecord *, std::vector<double>> g_samples;
+int g_handedOver = 0;
+std::vector<std::pair<SignalRecord *, int>> g_marks;
+
+// C1 is served from its own memory buffer (lent), every other signal as a copy (handed over).
+int32_t Samples(SessionRecord *, SignalRecord *signal, int32_t store, int32_t fullResolution, int64_t start,
+                int64_t *count, double *factor, double **samples) {
+    EXPECT_EQ(store, 0);
+    EXPECT_EQ(fullResolution, 1);
+    auto it = g_samples.find(signal);
+    if (it == g_samples.end() || start < 0 || start + *count > static_cast<int64_t>(it->second.size())) return 0;
+    *factor = 1.0;
+    if (signal->Stores[0].Buffer) {
+        *samples = signal->Stores[0].Buffer + start;
+        return 1;
+    }
+    ++g_handedOver;
+    *samples = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(*count)));
+    std::memcpy(*samples, it->second.data() + start, sizeof(double) * static_cast<size_t>(*count));
+    return 1;
+}
+
+void Marks(SessionRecord *, SignalRecord *signal, int32_t mode) { g_marks.emplace_back(signal, mode); }
+
+std::vector<double> Train(int n, int first, int width) {
+    std::vector<double> x(static_cast<size_t>(n), 0.0);
+    for (int s = first; s < n; s += 100)
+        for (int i = s; i < s + width && i < n; ++i) x[static_cast<size_t>(i)] = 1.0;
+    return x;
+}
+
+class PulsePane : public testing::Test {
+protected:
+    std::unique_ptr<SessionRecord, RecordDeleter> r{NewSessionRecord()};
+    std::vector<int> panels;
+
+    void SetUp() override {
+        ASSERT_TRUE(r);
+        UiEnsureApplication();
+        uiRegisterResource(&ZarvikResource());
+        SetPulseSampleAccessor(Samples);
+        SetPulseMarksPlotter(Marks);
+        SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
+        ClearPopupHistory();
+        g_marks.clear();
+        g_handedOver = 0;
+        r->Config.Timebases[0].SampleInterval = 1e-6;
+        r->Config.Timebases[0].Points = 1000;
+        r->PulsePanel = Load(IMP);
+        for (int i = 0; i < 15; ++i) r->PulseSettingItemsCopy[i] = PulseSettingItems[i];
+        for (int i = 0; i < 18; ++i) r->PulseExtraItemsCopy[i] = PulseExtraItems[i];
+        for (ToolbarItemDesc &d : r->PulseSettingItemsCopy)
+            if (d.PopupPanel > 0) d.PopupPanelHandle = Load(d.PopupPanel);
+        for (ToolbarItemDesc &d : r->PulseExtraItemsCopy)
+            if (d.PopupPanel > 0 && d.PopupPanel != PADD) d.PopupPanelHandle = Load(d.PopupPanel);
+        Setting(kPulseSettingMaxCount, 12);
+        Setting(kPulseSettingAmplitudeLimit, 0.5);
+        SetEdges(true, true);
+
+        const char *names[2] = {"C1", "C2"};
+        for (int k = 0; k < 2; ++k) {
+            SignalRecord *s = &r->Signals[0][k];
+            s->Name = names[k];
+            s->Stores[0].Complete = 1;
+            s->Stores[0].Step = 1e-6;
+            s->Stores[0].Points = 1000;
+        }
+        g_samples[C1()] = Train(1000, 10, 40);
+        g_samples[C2()] = Train(1000, 5, 50);
+        C1()->Stores[0].Buffer = g_samples[C1()].data();
+        r->PulseRegion.Signal = C1();
+        r->PulseRegion.To = 1000e-6;
+        r->PulseReference = C2();
+    }
+    void TearDown() override {
+        EndStage(r.get());
+        C1()->Stores[0].Buffer = nullptr;
+        for (SignalRecord *s : {C1(), C2()}) std::free(s->Pulses), s->Pulses = nullptr;
+        for (int p : panels) DiscardPanel(p);
+        SetPulseSampleAccessor(nullptr);
+        SetPulseMarksPlotter(nullptr);
+        SetPopupHook({});
+        g_samples.clear();
+        uiUnregisterResource(&ZarvikResource());
+    }
+    int Load(int resource) {
+        const int p = LoadPanel(0, resource);
+        EXPECT_GT(p, 0) << resource;
+        panels.push_back(p);
+        return p;
+    }
+    SignalRecord *C1() { return &r->Signals[0][0]; }
+    SignalRecord *C2() { return &r->Signals[0][1]; }
+    void Setting(int item, double value) {
+        const ToolbarItemDesc &d = r->PulseSettingItemsCopy[item];
+        ASSERT_GE(SetCtrlValue(d.PopupPanelHandle, 2, value), 0);
+        if (item == kPulseSettingMaxCount) SetCtrlValue(d.PopupPanelHandle, 2, static_cast<int>(value));
+    }
+    void SetEdges(bool referenceRising, bool signalRising) {
+        r->PulseExtraItemsCopy[kPulseExtraReferenceRise].Active = referenceRising;
+        r->PulseExtraItemsCopy[kPulseExtraReferenceFall].Active = !referenceRising;
+        r->PulseExtraItemsCopy[kPulseExtraSignalRise].Active = signalRising;
+        r->PulseExtraItemsCopy[kPulseExtraSignalFall].Active = !signalRising;
+    }
+    double Indicator(int item) {
+        double v = -1;
+        EXPECT_GE(GetCtrlValue(r->PulseExtraItemsCopy[item].PopupPanelHandle, 2, &v), 0);
+        return v;
+    }
+    int Rows() {
+        int n = -1;
+        GetNumTableRows(r->PulsePanel, IMP_TABLE, &n);
+        return n;
+    }
+    std::string Cell(int row, int column) {
+        std::string text;
+        GetTableCellValue(r->PulsePanel, IMP_TABLE, row, column, &text);
+        return text;
+    }
+    // The text of a value as the column shows it.
+    static std::string Shown(int style, double v, int decimals) { return FormatNumber(style, &v, decimals, nullptr); }
+    std::string Label(int row) {
+        std::string s;
+        GetTableRowAttr(r->PulsePanel, IMP_TABLE, row, RowAttr::Label, &s);
+        return s;
+    }
+};
+
+TEST_F(PulsePane, SearchFillsTableAndIndicators) {
+    MeasurePulses(r.get());
+    // The mean row, ten pulse rows and two empty rows for a maximum count of 12.
+    ASSERT_EQ(Rows(), 13);
+    EXPECT_EQ(Label(1), "Ср.");
+    int colour = 0;
+    GetTableCellAttr(r->PulsePanel, IMP_TABLE, 1, 1, CellAttr::TextColor, &colour);
+    EXPECT_EQ(colour, 0x000080);
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Label(k + 1), std::to_string(k));
+        EXPECT_EQ(Cell(k + 1, 1), Shown(0, 1.0, 4));
+        EXPECT_EQ(Cell(k + 1, 2), Shown(2, 40e-6, 2));
+        EXPECT_EQ(Cell(k + 1, 3), Shown(2, (10 + 100 * (k - 1)) * 1e-6, 2));
+        EXPECT_EQ(Cell(k + 1, 4), Shown(2, 1e-6, 2));
+        EXPECT_EQ(Cell(k + 1, 6), Shown(0, 0.0, 4));
+    }
+    EXPECT_EQ(Cell(1, 1), Shown(0, 1.0, 4));
+    EXPECT_EQ(Cell(1, 2), Shown(2, 40e-6, 2));
+    EXPECT_EQ(Cell(1, 3), Shown(2, 0.0, 2));
+    EXPECT_EQ(Cell(12, 1), "");  // rows beyond the pulses stay empty
+    EXPECT_NE(Shown(2, 40e-6, 2), Shown(2, 0.0, 2));
+
+    EXPECT_NEAR(Indicator(kPulseExtraPeriod), 100e-6, 1e-15);
+    EXPECT_NEAR(Indicator(kPulseExtraDutyRatio), 2.5, 1e-9);
+    EXPECT_NEAR(Indicator(kPulseExtraDelay), 5e-6, 1e-15);
+    EXPECT_NEAR(Indicator(kPulseExtraPhase), 18.0, 1e-6);
+    EXPECT_EQ(r->PulseValues.DelayMarks[0], 1);
+    EXPECT_EQ(r->PulseValues.PhaseMarks[0], 1);
+    EXPECT_EQ(r->PulseValues.PhaseMarks[1], 1);
+    EXPECT_EQ(g_handedOver, 1);  // the reference's copy; C1's own buffer is only lent
+    EXPECT_EQ(r->Progress.CurrentStage.load(), StagePulses);
+    EXPECT_TRUE(PopupHistory().empty());
+}
+
+
+TEST_F(PulsePane, DelayByTheEdgeButtons) {
+    struct Case {
+        bool referenceRising, signalRising;
+        double delay, point, referencePulse, referencePoint;
+    };
+    for (const Case &c : {Case{true, true, 5e-6, 1, 1, 1}, Case{true, false, 45e-6, 7, 1, 1},
+                          Case{false, true, 55e-6, 1, 0, 7}, Case{false, false, 95e-6, 7, 0, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.referenceRising << c.signalRising);
+        SetEdges(c.referenceRising, c.signalRising);
+        MeasurePulses(r.get());
+        EXPECT_NEAR(Indicator(kPulseExtraDelay), c.delay, 1e-15);
+        EXPECT_EQ(r->PulseValues.DelayMarks[1], c.point);
+        EXPECT_EQ(r->PulseValues.DelayMarks[2], c.referencePulse);
+        EXPECT_EQ(r->PulseValues.DelayMarks[3], c.referencePoint);
+    }
+}
+
+TEST_F(PulsePane, SecondSearchWithoutReferenceClearsTheMarks) {
+    MeasurePulses(r.get());
+    ASSERT_EQ(r->PulseValues.DelayMarks[0], 1);
+    r->PulseReference = nullptr;
+    g_marks.clear();
+    MeasurePulses(r.get());
+    EXPECT_EQ(r->PulseValues.DelayMarks[0], -1);
+    EXPECT_EQ(r->PulseValues.DelayMarks[2], -1);
+    EXPECT_TRUE(std::isnan(r->PulseValues.PhaseMarks[0]));
+    EXPECT_TRUE(std::isnan(Indicator(kPulseExtraDelay)));
+    EXPECT_TRUE(std::isnan(Indicator(kPulseExtraPhase)));
+    EXPECT_EQ(g_marks, (std::vector<std::pair<SignalRecord *, int>>{{C1(), 0}}));  // only the pulse points
+}
+
+TEST_F(PulsePane, MessagesInThePanelsLanguage) {
+    struct Case {
+        int language;
+        const char *size, *noData;
+    };
+    for (const Case &c : {Case{0, "Невозможно измерить импульсы для данного объема данных.", "Нет данных C1"},
+                          Case{1, "It is impossible to execute pulse measurement for this data size.", "No data C1"}}) {
+        SCOPED_TRACE(c.language);
+        r->LanguageFlag = c.language;
+        ClearPopupHistory();
+        r->Config.Timebases[0].Points = 1u << 26;
+        r->PulseRegion.To = (1 << 25) * 1e-6;
+        MeasurePulses(r.get());
+        r->Config.Timebases[0].Points = 1000;
+        r->PulseRegion.To = 1000e-6;
+        g_samples.erase(C1());
+        MeasurePulses(r.get());
+        g_samples[C1()] = Train(1000, 10, 40);
+        ASSERT_EQ(PopupHistory().size(), 2u);
+        EXPECT_EQ(PopupHistory()[0].text, c.size);
+        EXPECT_EQ(PopupHistory()[1].text, c.noData);
+        EXPECT_EQ(Rows(), 0);
+    }
+}
+
+}  // namespace
