@@ -260,7 +260,8 @@ void CloseModuleSessions(SessionRecord *record) {
     for (int i = 0; i < count; ++i) {
         ModuleEntry &entry = record->Modules[i];
         if (entry.DriverSession == 0) continue;
-        tolvar_close(entry.DriverSession);
+        // A demonstration entry (session 1) has nothing to close.
+        if (entry.DriverSession > 1) tolvar_close(entry.DriverSession);
         entry.DriverSession = 0;
     }
 }

@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "instrument/calibration_image.h"
 #include "instrument/entry.h"
+#include "instrument/visa_binding.h"
 #include "sim/tolvar_32.h"
 #include "sim/visa.h"
 
@@ -142,6 +143,75 @@ TEST_F(Opening, CalibrationImageInPlaceCopiedOrAbsent) {
     AcquireCalibrationImage(r.get(), 0);
     EXPECT_EQ(r->CalibrationImagePointer, nullptr);
     EXPECT_EQ(r->CalibrationImageSize, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class Standalone : public Opening {
+protected:
+    std::unique_ptr<SessionRecord, void (*)(SessionRecord *)> r{NewSessionRecord(), FreeSessionRecord};
+    void TearDown() override {
+        Opening::TearDown();
+        SetVisaLibraryName("");
+    }
+};
+
+TEST_F(Standalone, OpensEveryModuleOfTheTypeOnTheVisaSystem) {
+    fake::QueueValue("pelkor_m_type_q", "present", {1, 0, 1, 1});
+    fake::QueueValue("pelkor_m_type_q", "type", {45, 45, 17, 45});
+    EXPECT_EQ(OpenInstrumentStandalone(r.get(), 45), 0);
+    EXPECT_EQ(fake::Names(), (Names{"pelkor_init", "pelkor_m_type_q", "tolvar_init", "tolvar_connect",
+                                    "pelkor_m_type_q", "pelkor_m_type_q", "pelkor_m_type_q", "tolvar_init",
+                                    "tolvar_connect"}));
+    ASSERT_EQ(r->ModuleCount, 2);
+    EXPECT_EQ(r->Modules[0].DisplayName, "Мез1: ЗАРВИК (SIM0::1::INSTR)");
+    EXPECT_EQ(r->Modules[1].DisplayName, "Мез2: ЗАРВИК (SIM0::1::INSTR)");
+    EXPECT_EQ(r->Modules[0].ModuleNumber, 1);
+    EXPECT_EQ(r->Modules[1].ModuleNumber, 4);
+    EXPECT_EQ(r->Modules[1].Index, 1);
+    EXPECT_EQ(r->Modules[0].ResourceName, "SIM0::1::INSTR");
+    EXPECT_GT(r->Modules[0].DriverSession, 1u);
+    EXPECT_EQ(r->DemoMode, 0);
+    EXPECT_TRUE(PopupHistory().empty());
+}
+
+TEST_F(Standalone, FailedConnectIsShownAndSkipped) {
+    fake::QueueValue("pelkor_m_type_q", "present", {1, 0, 0, 0});
+    fake::QueueStatus("tolvar_connect", {TOLVAR_ERROR_NOT_CONNECTED});
+    fake::SetText("tolvar_error_message", "message", "no link");
+    SetPopupHook([](const UiPopup &p) {
+        UiPopupAnswer a;
+        if (p.kind == UiPopupKind::Question) a.press = UiPopupAnswer::Escape;
+        return a;
+    });
+    EXPECT_EQ(OpenInstrumentStandalone(r.get(), 45), 1);  // nothing found, demonstration declined
+    EXPECT_EQ(fake::CallsOf("tolvar_close").size(), 1u);
+    ASSERT_EQ(PopupHistory().size(), 2u);
+    EXPECT_EQ(PopupHistory()[0].text, "tolvar_connect: no link");
+    EXPECT_EQ(PopupHistory()[1].text, "Инструмент не найден.\nЗагрузить панель в деморежиме?");
+    EXPECT_EQ(r->ModuleCount, 0);
+}
+
+TEST_F(Standalone, WithoutVisaTheDemonstrationEntriesStandIn) {
+    SetVisaLibraryName("/nonexistent/libnovisa.so");
+    r->LanguageFlag = 1;
+    EXPECT_EQ(OpenInstrumentStandalone(r.get(), 45), 0);
+    EXPECT_TRUE(fake::Names().empty());
+    EXPECT_EQ(r->LastDriverStatus, static_cast<int32_t>(0xBFFF009E));
+    ASSERT_EQ(PopupHistory().size(), 1u);
+    EXPECT_EQ(PopupHistory()[0].text, "Instrument not found.\nWould you like to load panel in demo-mode?");
+    EXPECT_EQ(r->DemoMode, 1);
+    ASSERT_EQ(r->ModuleCount, 2);
+    EXPECT_EQ(r->Modules[0].DisplayName, "ZARVIK (0,16,1,1)");
+    EXPECT_EQ(r->Modules[1].DisplayName, "ZARVIK (0,16,2,1)");
+    EXPECT_EQ(r->Modules[1].DriverSession, 1u);
+    EXPECT_EQ(r->Modules[1].TypeCode, 45);
+    // A demonstration entry never reaches the driver.
+    CloseModuleSessions(r.get());
+    EXPECT_TRUE(fake::Names().empty());
+    EXPECT_EQ(r->Modules[0].DriverSession, 0u);
 }
 
 }  // namespace
