@@ -179,6 +179,52 @@ TEST_F(SimCalibration, DividerFactorFromTheTwoPaths) {
     }
 }
 
+TEST_F(SimCalibration, PulseSourceCodeSearchesConverge) {
+    OpenGrounded();
+    struct Case { int r; double captureRange, target; } cases[] = {{4, 0.05, 0.8}, {6, 1.0, 4.0}};
+    for (const Case &c : cases) {
+        auto measure = [&](double sv) {
+            EXPECT_EQ(tolvar_setGenerator(vi, ch, 2, (int16_t)(c.r + 1), 1, &sv, 1e7), 0);
+            double mean = 0, parts[4] = {0, 0, 0, 0};
+            Measure(mean, parts);
+            return (parts[0] + parts[1] + parts[2] + parts[3]) / 4.0;
+        };
+        // coarse successive approximation, then a one-step search until four crossings
+        auto search = [&](uint16_t &q, double target, double sv) {
+            q = 0x8000;
+            double m = 0;
+            for (uint16_t bit = 0x8000; bit;) {
+                m = measure(sv);
+                if (m - target >= 0) q &= (uint16_t)~bit;
+                bit >>= 1;
+                q |= bit;
+            }
+            std::vector<std::pair<double, uint16_t>> rec;
+            for (int guard = 0; guard < 500 && rec.size() < 4; ++guard) {
+                double mp = m;
+                m = measure(sv);
+                if ((mp - target) * (m - target) < 0) rec.push_back({m, q});
+                if (rec.size() == 4) break;
+                q = (uint16_t)(m - target < 0 ? q + 1 : q - 1);
+            }
+            ASSERT_EQ(rec.size(), 4u);
+            auto best = rec[0];
+            for (auto &x : rec)
+                if (std::fabs(x.first - target) <= std::fabs(best.first - target)) best = x;
+            q = best.second;
+        };
+        double o = 0.0, range = c.captureRange;
+        ASSERT_EQ(tolvar_configInput(vi, ch, 1, 0, 0, 4, &range, &o), 0);
+        U16(0x0D0, c.r) = c.r == 4 ? 5759 : 28797;
+        search(U16(0x0C0, c.r), 0.0, 512);
+        range = c.target;
+        ASSERT_EQ(tolvar_configInput(vi, ch, 1, 0, 0, 4, &range, &o), 0);
+        search(U16(0x0D0, c.r), c.target, 112);
+        EXPECT_NEAR(U16(0x0C0, c.r), U16Of(factory, 0x0C0, c.r), c.r == 4 ? 2 : 12) << "capC, range " << c.r;
+        EXPECT_NEAR(U16(0x0D0, c.r), U16Of(factory, 0x0D0, c.r), 4) << "capU, range " << c.r;
+    }
+}
+
 TEST_F(SimCalibration, GeneratorLevelsThroughTheCalibratedSources) {
     OpenGrounded();
     double r = 1.0, o = 0.0;

@@ -375,6 +375,9 @@ TEST_F(SimBench, BenchFileDescribesCarriersPositionsAndFaults) {
     EXPECT_EQ(tolvar_self_test(vi, &result, text), TOLVAR_STATUS_SELFTEST_NOTE);
     EXPECT_EQ(result, 1);
     EXPECT_STREQ(text, "АЦП канала 2: нет ответа");
+    b.visaMissing = true;
+    SimConfigure(b);
+    EXPECT_EQ(viOpenDefaultRM(&rm), VI_ERROR_LIBRARY_NFOUND);
     sim::BenchSpec broken;
     {
         std::ofstream f(path);
