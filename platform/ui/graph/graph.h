@@ -52,8 +52,9 @@ enum class CursorAttr : int {
     Style,  // int graph::CursorStyle
 };
 
-// Registers the graph as the user-interface layer's kind UiKind::Graph (idempotent; every call
-// below makes sure of it). Call it before loading panels that hold graphs.
+// Registers the graph as the user-interface layer's kind UiKind::Graph (idempotent). It runs when
+// the layer is loaded and every call below makes sure of it; a program that loads panels with
+// graphs before any graph call may call it first.
 int RegisterGraphControl();
 
 // The widget behind a graph control; nullptr when the control is not a graph.
