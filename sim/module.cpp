@@ -577,6 +577,7 @@ Renderer::Renderer(const Module &m, int ch, bool cal) : r_(m.rec) {
         B_[i] = c.B[kPartOfSample[i]];
     }
     outScale_ = c.outScale;
+    rampStep_ = cfg.range / 2048.0;
     test_ = r_.testMode != 0;
     double dt = r_.time.dt;
     a1_ = 1.0 - std::exp(-2 * kPi * kBandwidthHz[cfg.bandwidth] * dt);
@@ -584,7 +585,7 @@ Renderer::Renderer(const Module &m, int ch, bool cal) : r_(m.rec) {
     if (a1_ > 0.9999) a1_ = 1.0;
     if (a2_ > 0.9999) a2_ = 1.0;
     double amin = std::min(a1_, a2_);
-    preroll_ = amin < 1.0 ? (uint64_t)std::ceil(40.0 / amin) : 0;
+    preroll_ = amin < 1.0 ? (uint64_t)std::min(std::ceil(40.0 / amin), 4194304.0) : 0;
     noiseSeed_ = r_.seed * 2654435761ull + (uint64_t)ch * 97 + 13;
     phaseStep_ = wave_.freq * dt;
     phase0_ = Frac(wave_.freq * r_.t0);
@@ -595,7 +596,7 @@ Renderer::Renderer(const Module &m, int ch, bool cal) : r_(m.rec) {
         }
 }
 
-void Renderer::Analog(uint64_t index, double *x, uint32_t n) const {
+void Renderer::Analog(int64_t index, double *x, uint32_t n) const {
     const double sc = scale_, mean = mean_ * scale_;
     // phase of sample index = f t0 + f dt index, kept as a fraction
     const double p0 = Frac(phase0_ + Frac(phaseStep_ * (double)index));
@@ -632,7 +633,7 @@ void Renderer::Analog(uint64_t index, double *x, uint32_t n) const {
     }
     case Wave::Noise: {
         const float *nt = NoiseTable();
-        uint64_t s = (noiseSeed_ ^ 0x77ull) + (index >> 12) * 0x9E3779B97F4A7C15ull;
+        uint64_t s = (noiseSeed_ ^ 0x77ull) + (uint64_t)(index >> 12) * 0x9E3779B97F4A7C15ull;
         uint32_t base = (uint32_t)(SplitMix(s) % kNoiseSize);
         uint32_t off = (uint32_t)(index & 4095);
         double a = wave_.amp * sc, d = wave_.dc * sc - mean;
@@ -684,28 +685,24 @@ void Renderer::Digitize(uint64_t index, double *x, uint32_t n) const {
 
 void Renderer::Render(uint64_t start, uint32_t n, double *out) const {
     if (test_) {
-        double step = outScale_ / 2048.0;
-        for (uint32_t k = 0; k < n; ++k) out[k] = ((double)((start + k) & 4095) - 2048.0) * step;
+        for (uint32_t k = 0; k < n; ++k) out[k] = ((double)((start + k) & 4095) - 2048.0) * rampStep_;
         return;
     }
     double y1 = 0, y2 = 0;
     if (preroll_ > 0) {
         if (Independent() || start != next_ || start == 0) {
-            // settle the filters over the samples before the piece
-            uint64_t from = start > preroll_ ? start - preroll_ : 0;
+            // settle the filters over the signal before the piece (also before the record)
+            int64_t from = (int64_t)start - (int64_t)preroll_;
             double buf[4096];
             bool first = true;
-            for (uint64_t i = from; i < start;) {
-                uint32_t c = (uint32_t)std::min<uint64_t>(start - i, 4096 - (i & 4095));
+            for (int64_t i = from; i < (int64_t)start;) {
+                int64_t pos = i & 4095;  // position in its 4,096-sample block, also below 0
+                uint32_t c = (uint32_t)std::min<int64_t>((int64_t)start - i, 4096 - pos);
                 Analog(i, buf, c);
                 if (first) y1 = y2 = buf[0];
                 first = false;
                 Filter(buf, c, y1, y2);
                 i += c;
-            }
-            if (first) {
-                Analog(start, buf, 1);
-                y1 = y2 = buf[0];
             }
         } else {
             y1 = y1_;
@@ -715,7 +712,7 @@ void Renderer::Render(uint64_t start, uint32_t n, double *out) const {
     for (uint64_t i = start, end = start + n; i < end;) {
         uint32_t c = (uint32_t)std::min<uint64_t>(end - i, 4096 - (i & 4095));
         double *x = out + (i - start);
-        Analog(i, x, c);
+        Analog((int64_t)i, x, c);
         Filter(x, c, y1, y2);
         Digitize(i, x, c);
         i += c;

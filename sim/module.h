@@ -157,13 +157,13 @@ public:
                                 double volts, bool calibrationRead);
 
 private:
-    void Analog(uint64_t index, double *x, uint32_t n) const;
+    void Analog(int64_t index, double *x, uint32_t n) const;
     void Digitize(uint64_t index, double *x, uint32_t n) const;
     void Filter(double *x, uint32_t n, double &y1, double &y2) const;
     const Record r_;  // a copy: the caller may arm the next record while this one is read
     Wave wave_;
     double scale_, mean_;
-    double A_[4], B_[4], outScale_;
+    double A_[4], B_[4], outScale_, rampStep_;
     double a1_ = 1, a2_ = 1;
     uint64_t preroll_ = 0;
     bool test_;

@@ -1,6 +1,7 @@
 // The simulated module driver: settings, trigger, reads, texts, sessions and the bench file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -290,6 +291,76 @@ TEST_F(SimBench, InvalidSessionsGiveTheFixedErrorAndNeverMinusOne) {
     EXPECT_EQ(tolvar_close(loose), 0);
     EXPECT_GT(vi, 1u);
     EXPECT_GT(carrier, 1u);
+}
+
+TEST_F(SimBench, SignalChainShapesTheInput) {
+    // each case: bench signal on input 1, the input's settings, and what the record shows
+    struct Case {
+        const char *what;
+        sim::SignalSpec signal;
+        double range, offset;
+        int imp, bw, coupling;
+        double dt;
+        double wantMean, wantPeakToPeak, tol;
+    } cases[] = {
+        {"DC level", {sim::Shape::Dc, 0, 1e6, 0.7, 0.5}, 1.0, 0.0, 0, 0, 0, 1e-9, 0.7, 0.0, 0.004},
+        {"AC coupling takes the DC away", {sim::Shape::Sine, 0.5, 1e6, 0.7, 0.5}, 1.0, 0.0, 0, 0, 1, 1e-9, 0.0, 1.0, 0.01},
+        {"square wave", {sim::Shape::Square, 0.4, 1e6, 0.1, 0.5}, 1.0, 0.0, 0, 0, 0, 1e-9, 0.1, 0.8, 0.01},
+        {"pulse train with duty 0.25", {sim::Shape::Pulse, 1.0, 1e6, 0.0, 0.25}, 2.5, 0.0, 0, 0, 0, 1e-9, 0.25, 1.0, 0.01},
+        {"20 MHz limit on 200 MHz", {sim::Shape::Sine, 1.0, 2e8, 0.0, 0.5}, 2.5, 0.0, 0, 4, 0, 0.2e-9, 0.0, 0.2, 0.03},
+        {"clipped at the range", {sim::Shape::Sine, 3.0, 1e6, 0.0, 0.5}, 1.0, 0.0, 0, 0, 0, 1e-9, 0.0, 2.0, 0.01},
+    };
+    for (const Case &c : cases) {
+        bench.carriers[0].modules[0].input[0] = c.signal;
+        Open();
+        Time(c.dt, 1 << 16, 0);
+        Input(0, c.range, c.offset, c.imp, c.bw, c.coupling);
+        std::vector<double> v = Acquire(0, 1 << 16);
+        ASSERT_FALSE(v.empty());
+        double mn = *std::min_element(v.begin(), v.end()), mx = *std::max_element(v.begin(), v.end());
+        EXPECT_NEAR(Mean(v), c.wantMean, c.tol * c.range) << c.what;
+        EXPECT_NEAR(mx - mn, c.wantPeakToPeak, 0.02 * c.range + c.tol * c.range) << c.what;
+    }
+    // test mode: a digital ramp instead of the converter
+    Open();
+    Time(1e-9, 8192, 0);
+    Input(0, 1.0);
+    ASSERT_EQ(tolvar_configMode(vi, 1), 0);
+    std::vector<double> ramp = Acquire(0, 8192);
+    ASSERT_EQ(ramp.size(), 8192u);
+    for (size_t i = 1; i < 4096; ++i) ASSERT_NEAR(ramp[i] - ramp[i - 1], 1.0 / 2048, 1e-12) << i;
+}
+
+TEST_F(SimBench, MinimumDurationEventsSkipShortPulses) {
+    bench.carriers[0].modules[0].input[0] = {sim::Shape::Pulse, 1.0, 1e6, 0.0, 0.1};  // 100 ns high
+    Open();
+    Time(1e-9, 2048, 512e-9);
+    Input(0, 2.5);
+    ASSERT_EQ(tolvar_configTrigger(vi, 1, 0), 0);
+    for (double minimum : {50e-9, 200e-9}) {
+        double level = 0.5, param = minimum;
+        ASSERT_EQ(tolvar_configEvents(vi, 0, 3, 0, 0, 0, &param, &level), 0);
+        std::vector<double> v = Acquire(0, 2048, 0, 0.05);
+        EXPECT_EQ(v.empty(), minimum > 100e-9) << minimum;
+        ASSERT_EQ(tolvar_stop(vi), 0);
+    }
+}
+
+TEST_F(SimBench, CalibrationMemoryIsKeptInTheBenchFile) {
+    char path[] = "/tmp/simcalXXXXXX";
+    close(mkstemp(path));
+    std::remove(path);
+    bench.carriers[0].modules[0].calibrationFile = path;
+    Open();
+    uint8_t image[3248];
+    ASSERT_EQ(tolvar_readDataRPZU(vi, image, 3248), 0);
+    image[0xA30] = 77;
+    ASSERT_EQ(tolvar_writeDataRPZU(vi, image, 3248), 0);
+    Open();  // a new bench loads the module's memory from the file
+    uint8_t again[3248];
+    ASSERT_EQ(tolvar_readDataRPZU(vi, again, 3248), 0);
+    EXPECT_EQ(again[0xA30], 77);
+    std::remove(path);
 }
 
 TEST_F(SimBench, SameSeedGivesTheSameSamples) {
