@@ -80,14 +80,23 @@ QToolButton *Button(const Toolbar &t, const Item &it) {
     return IsButtonKind(it.kind) ? qobject_cast<QToolButton *>(uiCtrlWidget(t.panel, it.control)) : nullptr;
 }
 
-// The toolbars of a host, stacked in the order they were made.
+// The width the items of a toolbar take.
+int ItemsWidth(const Toolbar &t) {
+    int x = kMargin;
+    for (const Item &it : t.items)
+        if (it.active) x += DefaultWidth(t, it) + kGap;
+    return x + kMargin;
+}
+
+// The toolbars of a host, stacked in the order they were made, each as wide as the host (or as
+// its items, when they need more).
 void Restack(int host) {
     int top = 0, width = 0;
     GetPanelAttr(host, PanelAttr::Width, &width);
     for (auto &[h, t] : Toolbars()) {
         if (t->host != host) continue;
         SetPanelPos(t->panel, top, 0);
-        SetPanelSize(t->panel, RowHeight(*t), std::max(1, width));
+        SetPanelSize(t->panel, RowHeight(*t), std::max({1, width, ItemsWidth(*t)}));
         top += RowHeight(*t);
     }
 }
@@ -128,6 +137,7 @@ void Reflow(Toolbar &t) {
                 if (o.left >= oldLeft && o.left < oldLeft + std::max(1, oldWidth)) SetPanelPos(o.panel, o.top, o.left + x - oldLeft);
         x += w + kGap;
     }
+    Restack(t.host);  // the host may have been sized since
 }
 
 void RunMenuItem(int menuBar, int item, int panel) {

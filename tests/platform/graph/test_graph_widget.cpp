@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -253,6 +256,27 @@ TEST_F(GraphTest, CursorStylesAndTransparentColourHide) {
     g->SetCursorColor(1, 0x1000000);
     EXPECT_EQ(Count(Render(), 0xFF8800, a), 0);
     EXPECT_EQ(g->CursorColor(1), 0x1000000);
+}
+
+TEST_F(GraphTest, PaintsIntoAPdfAsOnScreen) {
+    std::vector<double> s(100000);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::sin(i * 1e-3);
+    g->SetAxisScaling(graph::kXAxis, graph::kManualScale, 0, 1e-4);
+    g->PlotWaveform(s.data(), s.size(), 1, 0, 0, 1e-9, 0, 0, 0, 1, 0xFFFF00);
+    g->PlotText(5e-5, 0.5, "Текст", "", 0xFFFFFF, 0x000000);
+    const QString path = QDir::temp().filePath("graph_widget_test.pdf");
+    {
+        QPdfWriter pdf(path);
+        QPainter p(&pdf);
+        p.scale(double(pdf.width()) / g->width(), double(pdf.width()) / g->width());
+        g->Paint(p);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    EXPECT_GT(f.size(), 2000);
+    f.close();
+    f.remove();
 }
 
 TEST_F(GraphTest, XYPlotsGiveBackTheirPoints) {

@@ -187,6 +187,13 @@ TEST_F(ToolbarTest, ToolbarsStackAsRowsAndGoWithTheirHost) {
     Toolbar_GetAttribute(b, ToolbarAttr::Top, &topB);
     EXPECT_EQ(topB, heightA);
     EXPECT_NE(a, b);
+    // a host sized later: the rows follow it when their items are applied again
+    Insert(a, kToolbarCommandButton);
+    SetPanelSize(host, 200, 900);
+    Toolbar_ActivateItem(a, 1, 1, 1);
+    int width = 0;
+    Toolbar_GetAttribute(a, ToolbarAttr::Width, &width);
+    EXPECT_EQ(width, 900);
     int data = 0;
     Toolbar_SetAttribute(b, ToolbarAttr::CallbackData, &data);
     void *back = nullptr;
