@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/localize/localize.h"
+#include "tests/ui/resource/language_file.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
 #include "ui/gp.h"
@@ -37,6 +38,9 @@ protected:
 };
 
 TEST_F(ResourceLoad, EveryPanelLoadsWithItsControlsInBothLanguages) {
+    std::map<std::string, std::string> texts;
+    std::string bad;
+    ASSERT_TRUE(readLanguageFile("zarvik.lwl", &texts, &bad));
     const UiResource &r = ZarvikResource();
     for (int i = 0; i < r.panelCount; ++i) {
         const UiPanelDesc &d = r.panels[i];
@@ -52,9 +56,8 @@ TEST_F(ResourceLoad, EveryPanelLoadsWithItsControlsInBothLanguages) {
             std::string title;
             if (english) EXPECT_GE(LocalizePanel(h, "zarvik.lwl"), 0);
             GetPanelAttr(h, PanelAttr::Title, &title);
-            bool keepsRussian = !english || std::string(d.constant) == "PMSRP" || std::string(d.constant) == "FRM1";
-            if (keepsRussian) EXPECT_EQ(title, d.title);
-            else EXPECT_NE(title, d.title) << "the title stays Russian in English";
+            auto it = texts.find(std::string(d.constant) + ".title");
+            EXPECT_EQ(title, english && it != texts.end() ? it->second : std::string(d.title));
         }
     }
 }
