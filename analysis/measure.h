@@ -183,6 +183,9 @@ void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, Measu
 // Whether a pass is running.
 bool MeasurePassRunning();
 
-// The session's pass: reads MSR_TABLE and MeasureRows, measures through the sample access and
-// writes the results, averages and counts into the table. The caller ends the busy state.
+// The session's pass: reads MSR_TABLE and MeasureRows[0], measures view 0's samples and writes
+// the results, averages and counts into the table. The caller ends the busy state.
 void MeasureParameters(SessionRecord *session, int fromLoop);
+// In English, writes the English labels into the parameter ring PMSRP_MSRP once its pop-up
+// panel is loaded (the ring's values stay).
+void ApplyMeasureRingLabels(SessionRecord *session);

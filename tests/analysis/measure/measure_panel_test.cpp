@@ -1,0 +1,141 @@
+// The measurement on a real MSR_TABLE: cells read and written, formats taken from the result
+// cell, messages through the popup hook, records held in memory and on file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/measure.h"
+#include "framework/messages.h"
+#include "framework/session.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/ui.h"
+#include "ui/gp.h"
+#include "ui/resource_tables.h"
+
+namespace {
+
+struct RecordDeleter {
+    void operator()(SessionRecord *r) const { FreeSessionRecord(r); }
+};
+
+class MeasureTable : public ::testing::Test {
+protected:
+    std::unique_ptr<SessionRecord, RecordDeleter> r{NewSessionRecord()};
+    int panel = 0;
+    std::vector<double> samples = std::vector<double>(1000);
+    SignalRecord *c1 = nullptr;
+
+    void SetUp() override {
+        static const int registered = uiRegisterResource(&ZarvikResource());
+        (void)registered;
+        panel = LoadPanel(0, MSR);
+        ASSERT_GT(panel, 0);
+        r->MeasurePanel = panel;
+        r->LanguageFlag = 1;
+        r->Config.Timebases[0].Points = 1000;
+        r->Config.Timebases[0].SampleInterval = 1e-6;
+        for (int i = 0; i < 1000; ++i) samples[i] = 2.0 + std::sin(2.0 * M_PI * i / 100.0);
+        c1 = &r->Signals[0][0];
+        c1->Name = "C1";
+        c1->Stores[0].Complete = 1;
+        c1->Stores[0].Points = 1000;
+        c1->Stores[0].Step = 1e-6;
+        c1->Stores[0].Buffer = samples.data();
+        SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
+        ClearPopupHistory();
+    }
+    void TearDown() override {
+        c1->Stores[0].Buffer = nullptr;  // the test's own samples
+        SetPopupHook({});
+        DiscardPanel(panel);
+    }
+    void AddRow(const char *name, double from, double to, int format = 0, int precision = 6) {
+        InsertTableRows(panel, MSR_TABLE, -1, 1);
+        int rows = 0;
+        GetNumTableRows(panel, MSR_TABLE, &rows);
+        SetTableCellValue(panel, MSR_TABLE, rows, 1, name);
+        SetTableCellValue(panel, MSR_TABLE, rows, 5, from);
+        SetTableCellValue(panel, MSR_TABLE, rows, 6, to);
+        SetTableCellValue(panel, MSR_TABLE, rows, 7, 0);
+        SetTableCellAttr(panel, MSR_TABLE, rows, 3, CellAttr::Format, format);
+        SetTableCellAttr(panel, MSR_TABLE, rows, 3, CellAttr::Precision, precision);
+        r->MeasureRows[0][rows] = MeasureRow{};
+        r->MeasureRows[0][rows].Signal = c1;
+    }
+    std::string Cell(int row, int column) {
+        std::string t;
+        GetTableCellValue(panel, MSR_TABLE, row, column, &t);
+        return t;
+    }
+    int Count(int row) {
+        int c = -1;
+        GetTableCellValue(panel, MSR_TABLE, row, 7, &c);
+        return c;
+    }
+};
+
+TEST_F(MeasureTable, ResultsAveragesAndCountsGoIntoTheirCells) {
+    AddRow("Mean value,V", 0.0, 1e-3, 0, 3);
+    AddRow("Freaquency,Hz", 0.0, 1e-3, 2, 3);
+    AddRow("-", 0.0, 1e-3);
+    AddRow("Max value,V", 0.5e-3, 0.4e-3);  // reversed: skipped
+    SetTableCellValue(panel, MSR_TABLE, 4, 3, "old");
+    MeasureParameters(r.get(), 1);
+    EXPECT_EQ(Cell(1, 3), "2.000");
+    EXPECT_EQ(Cell(1, 4), "2.000");
+    EXPECT_EQ(Count(1), 1);
+    EXPECT_EQ(Cell(3, 3), "-");
+    EXPECT_EQ(Cell(4, 3), "-");
+    EXPECT_EQ(Count(4), 0);
+    // Ten periods in a millisecond; in the engineering form of the number text.
+    double f = 1e4;
+    EXPECT_EQ(Cell(2, 3), FormatNumber(2, &f, 3, nullptr));
+    MeasureParameters(r.get(), 0);
+    EXPECT_EQ(Count(1), 1);
+    MeasureParameters(r.get(), 1);
+    EXPECT_EQ(Count(1), 2);
+    EXPECT_TRUE(PopupHistory().empty());
+}
+
+TEST_F(MeasureTable, LongSegmentsAndUnreadableSamplesGiveTheirMessages) {
+    r->Config.Timebases[0].Points = 0x4000000;
+    c1->Stores[0].Points = 0x4000000;
+    AddRow("RMS,V", 0.0, 0x2000000 * 1e-6);
+    AddRow("RMS,V", 0.0, 1e-3);  // a record on file whose sample file is missing
+    MeasureParameters(r.get(), 1);
+    ASSERT_EQ(PopupHistory().size(), 2u);
+    EXPECT_EQ(PopupHistory()[0].text, "It is impossible to execute RMS,V measurement for this data size.");
+    EXPECT_EQ(PopupHistory()[1].text, "It is impossible to measure parameters. Allocating memory error!");
+    EXPECT_EQ(Cell(2, 3), "-");
+}
+
+TEST_F(MeasureTable, RecordsOnFileAreReadFromTheirSampleFile) {
+    const uint32_t n = 9000000;  // beyond what memory holds
+    r->Config.Timebases[0].Points = n;
+    c1->Stores[0].Points = n;
+    c1->Stores[0].DataPath = "measure_panel_test.wfm";
+    std::FILE *file = std::fopen(c1->Stores[0].DataPath.c_str(), "wb");
+    ASSERT_TRUE(file);
+    std::vector<double> chunk(1000000);
+    for (uint32_t done = 0; done < n; done += 1000000) {
+        for (uint32_t i = 0; i < 1000000; ++i) chunk[i] = double((done + i) % 7);
+        std::fwrite(chunk.data(), sizeof(double), chunk.size(), file);
+    }
+    std::fclose(file);
+    AddRow("Max value,V", 8.0, 8.5);  // samples 8,000,000 .. 8,499,999
+    AddRow("X min value,s", 8.000001, 8.5);
+    MeasureParameters(r.get(), 1);
+    EXPECT_EQ(Cell(1, 3), "6.000000");
+    // Sample 8,000,001 is 8,000,001 % 7 = 1; the first 0 comes at 8,000,006.
+    double x = 8.000006;
+    EXPECT_EQ(Cell(2, 3), FormatNumber(0, &x, 6, nullptr));
+    std::remove(c1->Stores[0].DataPath.c_str());
+    EXPECT_TRUE(PopupHistory().empty());
+}
+
+}  // namespace
