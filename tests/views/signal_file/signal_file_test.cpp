@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/progress.h"
 #include "framework/session.h"
 #include "views/sample_store.h"
 #include "views/signal_file.h"
@@ -59,7 +60,9 @@ protected:
         } else {
             std::vector<double> samples(points);
             for (int64_t k = 0; k < points; ++k) samples[k] = base + k / 1000.0;
+            BeginStage(record, 2, static_cast<uint32_t>(points), "", 0);  // transfers run inside a busy stage
             EXPECT_EQ(WriteSamplesToStore(record, store.DataPath, store.OverviewPath, 0, points, samples.data()), 1);
+            EndStage(record);
             store.HasOverview = 1;
         }
         store.Points = static_cast<uint32_t>(points);
