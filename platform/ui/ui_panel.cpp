@@ -49,6 +49,7 @@ protected:
 class TitleBar : public QWidget {
 public:
     explicit TitleBar(QWidget *parent) : QWidget(parent) {
+        setObjectName("uiTitleBar");
         closeButton = new QToolButton(this);
         closeButton->setText(QString::fromUtf8("×"));
         closeButton->setAutoRaise(true);
@@ -535,7 +536,8 @@ int DisplayPanel(int panel) {
     } else {
         relayoutPanel(p);
         p->outer->show();
-        p->outer->raise();
+        // the offscreen platform keeps no stacking of windows
+        if (!p->topLevel() || QGuiApplication::platformName() != "offscreen") p->outer->raise();
         if (p->parent) {
             auto &sib = p->parent->children;
             sib.erase(std::remove(sib.begin(), sib.end(), p), sib.end());
