@@ -14,7 +14,6 @@ int CLCCallback(int, int, int, void *, int, int) { return 0; }
 int ClbrG1Callback(int, int, int, void *, int, int) { return 0; }
 int ClbrG2Callback(int, int, int, void *, int, int) { return 0; }
 int ClearCallback(int, int, int, void *, int, int) { return 0; }
-int CloseGPanel(int, int, int, void *, int, int) { return 0; }
 int CloseMainPanel(int, int, int, void *, int, int) { return 0; }
 int ClosePanel(int, int, int, void *, int, int) { return 0; }
 int CloseQPanel(int, int, int, void *, int, int) { return 0; }
@@ -62,7 +61,8 @@ void MFFTWCallback(int, int, void *, int) {}
 void MFFTYCallback(int, int, void *, int) {}
 void MFNCCallback(int, int, void *, int) {}
 void MFNCTRCallback(int, int, void *, int) {}
-void MIMPCallback(int, int, void *, int) {}
+// The pulse pane defines this one; the placeholder serves builds without that pane.
+__attribute__((weak)) void MIMPCallback(int, int, void *, int) {}
 void MInstrCallback(int, int, void *, int) {}
 void MRNGCallback(int, int, void *, int) {}
 void MSAVECallback(int, int, void *, int) {}
@@ -86,7 +86,8 @@ int FFTCallback(int, int, int, void *, int, int) { return 0; }
 int FsCallback(int, int, int, void *, int, int) { return 0; }
 int FsnCallback(int, int, int, void *, int, int) { return 0; }
 int GSTCallback(int, int, int, void *, int, int) { return 0; }
-int IMPCallback(int, int, int, void *, int, int) { return 0; }
+// The pulse pane defines this one; the placeholder serves builds without that pane.
+__attribute__((weak)) int IMPCallback(int, int, int, void *, int, int) { return 0; }
 int MBPCallback(int, int, int, void *, int, int) { return 0; }
 int MSRCallback(int, int, int, void *, int, int) { return 0; }
 int MSRXCallback(int, int, int, void *, int, int) { return 0; }
