@@ -34,3 +34,10 @@ if(TARGET zarvik_session AND TARGET zarvik_sample_store)
     ${CMAKE_CURRENT_LIST_DIR}/pulse_panel.cpp
     LIBS platform_ui)
 endif()
+
+# The callbacks of the pulse pane's toolbar items and of the pull-down menus it serves.
+if(TARGET zarvik_pulse_panel AND TARGET zarvik_layout AND TARGET platform_toolbar)
+  zarvik_unit(zarvik_pulse_callbacks
+    ${CMAKE_CURRENT_LIST_DIR}/pulse_callbacks.cpp
+    LIBS platform_toolbar platform_ui)
+endif()

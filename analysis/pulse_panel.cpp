@@ -105,9 +105,7 @@ public:
         const ToolbarItemDesc &d = s_->PulseExtraItemsCopy[item];
         if (d.PopupPanelHandle > 0) SetCtrlValue(d.PopupPanelHandle, Control(d), value);
     }
-    void PlotMarks(SignalRecord *signal, int kind) override {
-        if (g_plotter) g_plotter(s_, signal, kind);
-    }
+    void PlotMarks(SignalRecord *signal, int kind) override { PlotPulseMarksFor(s_, signal, kind); }
     void BeginStage(SignalRecord *signal, uint32_t units) override {
         const std::string text = English() ? signal->Name + " Pulse measurement executing"
                                            : "Измерение импульсов " + signal->Name;
@@ -142,6 +140,10 @@ private:
 
 void SetPulseSampleAccessor(PulseSampleAccessor accessor) { g_accessor = accessor; }
 void SetPulseMarksPlotter(PulseMarksPlotter plotter) { g_plotter = plotter; }
+
+void PlotPulseMarksFor(SessionRecord *session, SignalRecord *signal, int32_t mode) {
+    if (g_plotter && session && signal) g_plotter(session, signal, mode);
+}
 
 void MeasurePulses(SessionRecord *session) {
     if (!IsSessionRecord(session)) return;

@@ -16,9 +16,12 @@
 #include "framework/progress.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
+#include "platform/toolbar/toolbar.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
 #include "ui/resource_tables.h"
+#include "framework/toolbar_callbacks.h"
+#include "ui/callbacks.h"
 #include "ui/gp.h"
 
 namespace {
@@ -244,6 +247,156 @@ TEST_F(PulsePane, MessagesInThePanelsLanguage) {
         EXPECT_EQ(PopupHistory()[0].text, c.size);
         EXPECT_EQ(PopupHistory()[1].text, c.noData);
         EXPECT_EQ(Rows(), 0);
+    }
+}
+
+// The pane's items on a real toolbar, built as the builder does: each copy knows its toolbar
+// and index.
+class PulseCallbacks : public PulsePane {
+protected:
+    int host = 0, tb = 0;
+    void SetUp() override {
+        PulsePane::SetUp();
+        host = Load(IMP);
+        tb = Toolbar_New(host, 0, "");
+        ASSERT_GT(tb, 0);
+        for (int i = 0; i < 10; ++i) r->PulseItems[i] = PulseToolbarItems[i];
+        Place(r->PulseItems, 10);
+        Place(r->PulseExtraItemsCopy, 18);
+        Place(r->PulseSettingItemsCopy, 15);
+        Toolbar_Display(tb);
+    }
+    void TearDown() override {
+        Toolbar_Discard(tb);
+        for (int b : bars) DiscardMenuBar(b);
+        SetPulseViewWindowReader(nullptr);
+        PulsePane::TearDown();
+    }
+    void Place(ToolbarItemDesc *items, int n) {
+        for (int i = 0; i < n; ++i) {
+            ToolbarItemDesc &d = items[i];
+            if (d.Kind < 0) continue;
+            const int kind = d.Kind == ToolbarTextField ? kToolbarCommandButton : d.Kind;
+            d.Index = Toolbar_InsertItem(tb, -1, kind, d.Active, "", 0, 0, nullptr, r.get(), nullptr);
+            d.Toolbar = tb;
+        }
+    }
+    // A menu bar of the resource whose choices carry the session, as the builder leaves it.
+    int Menu(int resource, int first, int last, bool withSession = true) {
+        const int bar = LoadMenuBar(0, resource);
+        EXPECT_GT(bar, 0);
+        bars.push_back(bar);
+        for (int i = first; i <= last; ++i)
+            SetMenuAttr(bar, i, MenuAttr::CallbackData, withSession ? static_cast<void *>(r.get()) : nullptr);
+        return bar;
+    }
+    int Checked(int bar, int item) {
+        int v = -1;
+        GetMenuAttr(bar, item, MenuAttr::Checked, &v);
+        return v;
+    }
+    std::string Tip(const ToolbarItemDesc &d) {
+        std::string t;
+        Toolbar_GetItemAttribute(d.Toolbar, d.Index, ToolbarItemAttr::Tooltip, &t);
+        return t;
+    }
+    int FieldMode(int item) {
+        int m = -1;
+        GetCtrlAttr(r->PulseSettingItemsCopy[item].PopupPanelHandle, 2, CtrlAttr::Mode, &m);
+        return m;
+    }
+    std::vector<int> bars;
+};
+
+TEST_F(PulseCallbacks, SearchButtonMeasuresAndEndsTheStage) {
+    const ToolbarItemDesc &search = r->PulseItems[kPulseItemSearch];
+    IMPCallback(tb, search.Index, kEvCommit + 1, r.get(), 0, 0);  // not a commit: nothing
+    EXPECT_EQ(Rows(), 0);
+    IMPCallback(tb, search.Index, kEvCommit, r.get(), 0, 0);
+    EXPECT_EQ(Rows(), 13);
+    EXPECT_NE(r->Progress.CurrentStage.load(), StagePulses);
+    EXPECT_EQ(r->RunningFlag.load(), 0);
+    IMPCallback(tb, search.Index, kEvCommit, nullptr, 0, 0);  // no session: nothing
+}
+
+TEST_F(PulseCallbacks, EdgeButtonsAndMarkToggles) {
+    ToolbarItemDesc *x = r->PulseExtraItemsCopy;
+    IMPCallback(tb, x[kPulseExtraReferenceRise].Index, kEvCommit, r.get(), 0, 0);
+    EXPECT_EQ(x[kPulseExtraReferenceRise].Active, 0);
+    EXPECT_EQ(x[kPulseExtraReferenceFall].Active, 1);
+    IMPCallback(tb, x[kPulseExtraSignalRise].Index, kEvCommit, r.get(), 0, 0);
+    MeasurePulses(r.get());
+    EXPECT_NEAR(Indicator(kPulseExtraDelay), 95e-6, 1e-15);  // both falling edges
+    IMPCallback(tb, x[kPulseExtraReferenceFall].Index, kEvCommit, r.get(), 0, 0);
+    IMPCallback(tb, x[kPulseExtraSignalFall].Index, kEvCommit, r.get(), 0, 0);
+    EXPECT_EQ(x[kPulseExtraReferenceRise].Active, 1);
+    EXPECT_EQ(x[kPulseExtraSignalRise].Active, 1);
+    EXPECT_EQ(x[kPulseExtraSignalFall].Active, 0);
+    int shown = -1;
+    Toolbar_GetItemAttribute(tb, x[kPulseExtraSignalFall].Index, ToolbarItemAttr::Active, &shown);
+    EXPECT_EQ(shown, 0);
+
+    g_marks.clear();
+    IMPCallback(tb, r->PulseItems[kPulseItemDrawPoints].Index, kEvCommit, r.get(), 0, 0);
+    IMPCallback(tb, x[kPulseExtraDrawPhase].Index, kEvCommit, r.get(), 0, 0);
+    IMPCallback(tb, x[kPulseExtraDrawDelay].Index, kEvCommit, r.get(), 0, 0);
+    EXPECT_EQ(g_marks, (std::vector<std::pair<SignalRecord *, int>>{{C1(), 0}, {C1(), 1}, {C2(), 1}, {C1(), 2}, {C2(), 2}}));
+}
+
+TEST_F(PulseCallbacks, PolarityMenu) {
+    const int bar = Menu(MIMP, MIMP_MENU_1, MIMP_MENU_3);
+    r->PulseItems[kPulseItemPolarity].MenuBarHandle = bar;
+    MIMPCallback(bar, MIMP_MENU_3, nullptr, 0);
+    EXPECT_EQ(r->PulseItems[kPulseItemPolarity].Value, 2);
+    EXPECT_EQ(Checked(bar, MIMP_MENU_1), 0);
+    EXPECT_EQ(Checked(bar, MIMP_MENU_3), 1);
+    EXPECT_EQ(Tip(r->PulseItems[kPulseItemPolarity]), "Все импульсы");
+    MIMPCallback(bar, MIMP_MENU_2, nullptr, 0);
+    EXPECT_EQ(r->PulseItems[kPulseItemPolarity].Value, 1);
+    EXPECT_EQ(Checked(bar, MIMP_MENU_3), 0);
+    EXPECT_EQ(Tip(r->PulseItems[kPulseItemPolarity]), "Отрицат.импульсы");
+
+    // A choice without the session as its data does nothing.
+    const int other = Menu(MIMP, MIMP_MENU_1, MIMP_MENU_3, false);
+    r->PulseItems[kPulseItemPolarity].MenuBarHandle = other;
+    MIMPCallback(other, MIMP_MENU_1, r.get(), 0);
+    EXPECT_EQ(r->PulseItems[kPulseItemPolarity].Value, 1);
+}
+
+bool Window(SessionRecord *, int64_t *first, int64_t *visible, double *c0, double *c1) {
+    *first = 100, *visible = 200, *c0 = 400e-6, *c1 = 100e-6;
+    return true;
+}
+
+TEST_F(PulseCallbacks, RegionMenu) {
+    const int bar = Menu(MXX, 3, 6);
+    r->PulseSettingItemsCopy[kPulseSettingRegionMenu].MenuBarHandle = bar;
+    SetPulseViewWindowReader(Window);
+    struct Case {
+        const char *name;
+        int item;
+        double from, to;  // the region before
+        double expectedFrom, expectedTo;
+    };
+    for (const Case &c : {Case{"whole record", 3, 7e-6, 8e-6, 0, 1000e-6}, Case{"visible window", 4, 0, 0, 100e-6, 300e-6},
+                          Case{"between cursors, swapped", 5, 0, 0, 100e-6, 400e-6},
+                          Case{"typed, From after To", 6, 500e-6, 200e-6, 200e-6, 200e-6},
+                          Case{"typed, negative To", 6, -5e-6, -3e-6, 0, 0},
+                          Case{"typed, To beyond the record", 6, 10e-6, 5.0, 10e-6, 1000e-6}}) {
+        SCOPED_TRACE(c.name);
+        r->PulseRegion.From = c.from;
+        r->PulseRegion.To = c.to;
+        MIMPCallback(bar, c.item, nullptr, 0);
+        EXPECT_EQ(r->PulseRegion.RegionMode, c.item - 3);
+        EXPECT_NEAR(r->PulseRegion.From, c.expectedFrom, 1e-15);
+        EXPECT_NEAR(r->PulseRegion.To, c.expectedTo, 1e-15);
+        for (int i = 3; i <= 6; ++i) EXPECT_EQ(Checked(bar, i), i == c.item ? 1 : 0);
+        const int mode = static_cast<int>(c.item == 6 ? UiCtrlMode::Hot : UiCtrlMode::Indicator);
+        EXPECT_EQ(FieldMode(kPulseSettingFrom), mode);
+        EXPECT_EQ(FieldMode(kPulseSettingTo), mode);
+        double field = -1;
+        GetCtrlValue(r->PulseSettingItemsCopy[kPulseSettingTo].PopupPanelHandle, 2, &field);
+        EXPECT_NEAR(field, c.expectedTo, 1e-15);
     }
 }
 
