@@ -67,6 +67,17 @@ std::string MenuItemName(int menuBar, int id) {
     return name;
 }
 
+// Moves the item's pop-up to the item's control as the toolbar now places it.
+void PlacePopupOverItem(const ToolbarItemDesc &item) {
+    ToolbarBackend *tb = CurrentToolbarBackend();
+    int panel = 0, control = 0;
+    if (!tb || tb->GetCtrl(item.Toolbar, item.Index, &panel, &control) < 0 || control <= 0) return;
+    int top = 0, left = 0;
+    GetCtrlAttr(panel, control, CtrlAttr::Top, &top);
+    GetCtrlAttr(panel, control, CtrlAttr::Left, &left);
+    SetPanelPos(item.PopupPanelHandle, top + 2, left + 2);
+}
+
 }  // namespace
 
 void SetToolbarBackend(ToolbarBackend *backend) { g_backend = backend; }
@@ -118,6 +129,8 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
         item.Index = index;
         tb->GetCtrl(toolbar, index, &item.ItemPanel, &item.ItemControl);
 
+        // The width goes first: the toolbar layer gives a resized item its default font again.
+        tb->SetWidth(toolbar, index, item.Width);
         // The menu is loaded first so that a ring's font can be fitted to its item names.
         std::vector<std::string> texts;
         if (item.MenuBar != 0) {
@@ -143,7 +156,6 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
             if (item.Kind == ToolbarTextField || item.Kind == ToolbarTextButton)
                 tb->SetLabel(toolbar, index, Text(record, item.LabelRu, item.LabelEn));
         }
-        tb->SetWidth(toolbar, index, item.Width);
         if (item.MenuBarHandle > 0) tb->SetPulldownMenu(toolbar, index, item.MenuBarHandle, 2);
         if (item.Picture != 0 && images > 0) tb->SetImageFromCtrl(toolbar, index, images, item.Picture);
         if (item.PopupPanel != 0) {
@@ -168,6 +180,10 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
             newToolbarDue = false;
         }
     }
+
+    // Every pop-up lies over its item as the toolbar finally placed it.
+    for (int i = 0; i < count; ++i)
+        if (dest[i].Toolbar > 0 && dest[i].PopupPanelHandle > 0 && dest[i].Active) PlacePopupOverItem(dest[i]);
 
     if (hostHeight != 0 && hostWidth != 0) SetPanelSize(host, hostHeight, hostWidth);
     DisplayPanel(host);
@@ -209,14 +225,7 @@ void SyncItemPopupPanel(ToolbarItemDesc *item) {
         HidePanel(popup);
         return;
     }
-    ToolbarBackend *tb = CurrentToolbarBackend();
-    int panel = 0, control = 0;
-    if (tb && item->Toolbar > 0 && tb->GetCtrl(item->Toolbar, item->Index, &panel, &control) >= 0 && control > 0) {
-        int top = 0, left = 0;
-        GetCtrlAttr(panel, control, CtrlAttr::Top, &top);
-        GetCtrlAttr(panel, control, CtrlAttr::Left, &left);
-        SetPanelPos(popup, top + 2, left + 2);
-    }
+    if (item->Toolbar > 0) PlacePopupOverItem(*item);
     SetCtrlAttr(popup, 2, CtrlAttr::Dimmed, item->Enabled ? 0 : 1);
     DisplayPanel(popup);
 }

@@ -3,16 +3,19 @@
 // and the copies' independence from the tables.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/session.h"
+#include "framework/toolbar_backend.h"
 #include "framework/toolbar_builder.h"
 #include "framework/toolbar_tables.h"
 #include "platform/toolbar/toolbar.h"
 #include "platform/ui/ui_extend.h"
 #include <QFontMetrics>
 #include "ui/gp.h"
+#include "ui/resource_tables.h"
 
 namespace {
 
@@ -38,6 +41,8 @@ ToolbarItemDesc Field(int popup, int active = 1, int enabled = 1) {
 class ToolbarBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        static const int registered = uiRegisterResource(&ZarvikResource());
+        (void)registered;
         record = NewSessionRecord();
         ASSERT_NE(record, nullptr);
         record->ImagesPanel = LoadPanel(0, IMAGES);
@@ -254,21 +259,66 @@ TEST_F(ToolbarBuilderTest, ABuiltCopyChangedAndBuiltAgainFromTheTableTakesTheTem
     EXPECT_EQ(ZoomToolbarItems[0].Toolbar, 0);  // the table itself is never touched
 }
 
-TEST_F(ToolbarBuilderTest, VisibleTextLabelsFitTheirItems) {
-    for (int language : {0, 1}) {
-        record->LanguageFlag = language;
-        ToolbarItemDesc items[35];
-        Build(items, MainToolbarItems, 35);
-        for (const ToolbarItemDesc &item : items) {
-            if (item.Toolbar == 0 || (item.Kind != ToolbarTextButton && item.Kind != ToolbarTextField)) continue;
-            const std::string label = Label(item);
-            if (label.empty()) continue;
-            int points = 0;
-            Toolbar_GetItemAttribute(item.Toolbar, item.Index, ToolbarItemAttr::TextSize, &points);
-            QFontMetrics metrics(uiDefaultFont(points));
-            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(label)), item.Width) << label;
-            EXPECT_GT(points, 5) << label;
+// Records the fonts the builder asks for and passes every call on to the toolbar layer.
+class FontRecorder final : public ToolbarBackend {
+public:
+    ToolbarBackend &real = *PlatformToolbarBackend();
+    std::map<std::pair<int, int>, std::pair<std::string, int>> fonts;
+    int New(int host, int size) override { return real.New(host, size); }
+    int InsertItem(int t, int kind, int active, const char *tip, int type, CtrlCallbackPtr cb, void *data) override {
+        return real.InsertItem(t, kind, active, tip, type, cb, data);
+    }
+    int GetCtrl(int t, int i, int *p, int *c) override { return real.GetCtrl(t, i, p, c); }
+    void SetWidth(int t, int i, int w) override { real.SetWidth(t, i, w); }
+    void SetDimmed(int t, int i, int d) override { real.SetDimmed(t, i, d); }
+    void SetFont(int t, int i, const char *family, int points) override {
+        fonts[{t, i}] = {family, points};
+        real.SetFont(t, i, family, points);
+    }
+    void SetLabel(int t, int i, const char *text) override { real.SetLabel(t, i, text); }
+    void SetPulldownMenu(int t, int i, int bar, int menu) override { real.SetPulldownMenu(t, i, bar, menu); }
+    void SetImageFromCtrl(int t, int i, int p, int c) override { real.SetImageFromCtrl(t, i, p, c); }
+    void SetBackgroundFromCtrl(int t, int p, int c) override { real.SetBackgroundFromCtrl(t, p, c); }
+    void Display(int t) override { real.Display(t); }
+    void Activate(int t, int i, int a) override { real.Activate(t, i, a); }
+    void Discard(int t) override { real.Discard(t); }
+};
+
+TEST_F(ToolbarBuilderTest, TextItemsGetTheLargestFontAtWhichBothLanguagesFitTheirWidths) {
+    FontRecorder recorder;
+    SetToolbarBackend(&recorder);
+    ToolbarItemDesc items[35];
+    Build(items, MainToolbarItems, 35);
+    SetToolbarBackend(nullptr);
+    int checked = 0;
+    for (const ToolbarItemDesc &item : items) {
+        if (item.Toolbar == 0 || (item.Kind != ToolbarTextButton && item.Kind != ToolbarTextField)) continue;
+        auto it = recorder.fonts.find({item.Toolbar, item.Index});
+        ASSERT_NE(it, recorder.fonts.end());
+        const int points = it->second.second;
+        EXPECT_LE(points, 15);
+        int width = 0;
+        GetCtrlAttr(item.ItemPanel == item.PopupPanelHandle ? 0 : item.ItemPanel, item.ItemControl, CtrlAttr::Width,
+                    &width);
+        for (const char *label : {item.LabelRu, item.LabelEn}) {
+            if (!label) continue;
+            const QString text = QString::fromUtf8(label);
+            EXPECT_LE(QFontMetrics(uiDefaultFont(points)).horizontalAdvance(text), item.Width) << label;
+            if (points < 15)  // one point larger would not fit one of the two
+                EXPECT_TRUE(QFontMetrics(uiDefaultFont(points + 1)).horizontalAdvance(QString::fromUtf8(item.LabelRu ? item.LabelRu : "")) + 8 > item.Width ||
+                            QFontMetrics(uiDefaultFont(points + 1)).horizontalAdvance(QString::fromUtf8(item.LabelEn ? item.LabelEn : "")) + 8 > item.Width ||
+                            QFontMetrics(uiDefaultFont(points + 1)).height() > 30)
+                    << label;
+            ++checked;
         }
+    }
+    EXPECT_GT(checked, 10);
+    // Widths stay as the table gives them.
+    for (const ToolbarItemDesc &item : items) {
+        if (item.Toolbar == 0 || item.Kind != ToolbarTextButton) continue;
+        int width = 0;
+        GetCtrlAttr(item.ItemPanel, item.ItemControl, CtrlAttr::Width, &width);
+        EXPECT_EQ(width, item.Width) << item.LabelRu;
     }
 }
 
