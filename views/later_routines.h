@@ -1,0 +1,14 @@
+#pragma once
+// Routines of the cursor and scrolling code that the window layout calls.
+
+struct SessionRecord;
+
+// Re-applies the view's measuring cursors (and the level cursor) after a redraw or a re-layout.
+void RefreshCursors(SessionRecord *record, int view);
+// Tells the cursor readouts that the view's axes or signals changed.
+void NotifyCursorsChanged(SessionRecord *record, int view);
+// Puts the vertical scroll bar's maximum and position in line with the view's vertical window.
+void UpdateScrollBars(SessionRecord *record, int view);
+// Callbacks of the view's vertical and horizontal scroll bars.
+int ScrolH(int panel, int bar, int event, void *callbackData, int eventData1, int eventData2);
+int ScrolW(int panel, int bar, int event, void *callbackData, int eventData1, int eventData2);
