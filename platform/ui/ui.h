@@ -24,7 +24,8 @@
 // that holds its controls), relative to the parent panel's client area, or to the screen for a
 // top-level panel; height and width are those of the client area. The title bar (kTitleBarHeight
 // pixels) and the frame lie outside it. A control's top and left are relative to its panel's
-// client area; its label lies outside its own rectangle.
+// client area; its label lies outside its own rectangle. A panel's menu bar lies over the top of
+// its client area (MenuBarHeight pixels): controls and child panels placed there leave room for it.
 
 #include <cstdint>
 #include <functional>

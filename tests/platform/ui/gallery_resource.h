@@ -31,11 +31,11 @@ inline const UiResource &resource() {
                                            {.label = "Большой", .value = 3}};
     static const UiRingItemDesc names[] = {{.label = "Первый", .svalue = "first"}, {.label = "Второй", .svalue = "second"}};
     static const UiTableColumnDesc cols[] = {
-        {.title = "Параметр", .width = 110},
-        {.title = "Значение", .width = 80, .cellType = UiCellType::Numeric, .precision = 3},
-        {.title = "Ед.", .width = 60},
+        {.title = "Параметр", .width = 106},
+        {.title = "Значение", .width = 104, .cellType = UiCellType::Numeric, .precision = 3},
+        {.title = "Ед.", .width = 46},
     };
-    static const UiTreeColumnDesc treeCols[] = {{.title = "Проверка", .width = 170}, {.title = "Итог", .width = 90}};
+    static const UiTreeColumnDesc treeCols[] = {{.title = "Проверка", .width = 222}, {.title = "Итог", .width = 60}};
     static const UiTabPageDesc pages[] = {{.label = "Основная", .panelId = kPagePanel}, {.label = "Запасная", .pictureId = kPic}};
     static const UiCtrlDesc ctrls[] = {
         {.id = kNumInt, .constant = "G_NUMINT", .kind = UiKind::Numeric, .dataType = UiDataType::Int, .top = 26,
