@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -153,6 +154,7 @@ GraphWidget::GraphWidget(QWidget *parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    UpdateLabelFont();
     SetNumCursors(4);
 }
 
@@ -446,16 +448,24 @@ void GraphWidget::SetLabelColor(int rgb) { labelColor_ = rgb; Changed(); }
 void GraphWidget::SetLabelFont(const std::string &family, int points) {
     labelFamily_ = family;
     if (points > 0) labelSize_ = points;
+    UpdateLabelFont();
     Changed();
 }
 
+void GraphWidget::UpdateLabelFont() {
+    labelFont_ = FontFor(labelFamily_, labelSize_);
+    labelCache_.clear();
+    const QFontMetrics fm(labelFont_);
+    labelLine_ = fm.height();
+    marginLeft_ = fm.horizontalAdvance(QStringLiteral("-888.888m")) + fm.height() + 8;
+    marginTop_ = fm.height() / 2 + 4;
+    marginRight_ = fm.horizontalAdvance(QStringLiteral("888.88m")) / 2 + 4;
+    marginBottom_ = 2 * fm.height() + 8;
+}
+
 QRect GraphWidget::PlotArea() const {
-    const QFontMetrics fm(FontFor(labelFamily_, labelSize_));
-    const int left = fm.horizontalAdvance(QStringLiteral("-888.888m")) + fm.height() + 8;
-    const int top = fm.height() / 2 + 4;
-    const int right = fm.horizontalAdvance(QStringLiteral("888.88m")) / 2 + 4;
-    const int bottom = 2 * fm.height() + 8;
-    return QRect(left, top, std::max(1, width() - left - right), std::max(1, height() - top - bottom));
+    return QRect(marginLeft_, marginTop_, std::max(1, width() - marginLeft_ - marginRight_),
+                 std::max(1, height() - marginTop_ - marginBottom_));
 }
 
 // ---- cursors
@@ -589,14 +599,19 @@ void GraphWidget::Paint(QPainter &p) {
         layer_ = QImage(reinterpret_cast<uchar *>(layerStore_.data()), area.width(), area.height(),
                         qsizetype(area.width()) * 4, QImage::Format_RGB32);
     }
-    layer_.fill(Rgb(Visible(plotBack_) ? plotBack_ : 0));
+    // the image's pixels are written through the storage itself: the image is only a view of it
+    // for the painter (its own accessors would copy it whenever the painter still holds it)
+    const int stride = area.width();
+    QRgb *pixels = layerStore_.data();
+    std::fill_n(pixels, std::size_t(area.width()) * std::size_t(area.height()),
+                0xFF000000u | QRgb(Visible(plotBack_) ? plotBack_ : 0));
     if (Visible(grid_)) {
         const QRgb g = 0xFF000000u | QRgb(grid_);
         for (int i = 1; i < kDivisions; ++i) {
             const int x = int(std::lround(double(area.width()) * i / kDivisions));
             const int y = int(std::lround(double(area.height()) * i / kDivisions));
-            for (int r = 0; r < area.height(); r += 2) reinterpret_cast<QRgb *>(layer_.scanLine(r))[x] = g;
-            QRgb *row = reinterpret_cast<QRgb *>(layer_.scanLine(y));
+            for (int r = 0; r < area.height(); r += 2) pixels[std::size_t(r) * stride + x] = g;
+            QRgb *row = pixels + std::size_t(y) * stride;
             for (int c = 0; c < area.width(); c += 2) row[c] = g;
         }
     }
@@ -665,60 +680,63 @@ void GraphWidget::Paint(QPainter &p) {
     p.restore();
 }
 
+const QStaticText &GraphWidget::Label(const std::string &text) {
+    auto it = labelCache_.find(text);
+    if (it != labelCache_.end()) return it->second;
+    if (labelCache_.size() > 512) labelCache_.clear();
+    QStaticText st(QString::fromStdString(text));
+    st.setTextFormat(Qt::PlainText);
+    st.prepare(QTransform(), labelFont_);
+    return labelCache_.emplace(text, std::move(st)).first->second;
+}
+
 void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax) {
     p.setPen(QPen(Rgb(0x808080), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(area.adjusted(0, 0, -1, -1));
 
-    const QFont f = FontFor(labelFamily_, labelSize_);
-    const QFontMetrics fm(f);
-    p.setFont(f);
+    // labels are laid out once and kept (a repaint after a resize draws the same texts again)
+    p.setFont(labelFont_);
     p.setPen(Rgb(Visible(labelColor_) ? labelColor_ : 0));
+    const int lineHeight = labelLine_;
     const int labelTop = area.bottom() + 4;
+    auto centredAt = [&](const QStaticText &st, double x, double top) {
+        p.drawStaticText(QPointF(std::round(x - st.size().width() / 2), top), st);
+    };
     // x labels: the custom ones when there are any, else one per division (fewer when crowded)
     if (!axes_[0].labels.empty()) {
         const AxisMap mx{xmin, xmax, double(area.left()), double(area.width())};
         for (const auto &[v, text] : axes_[0].labels) {
             const double px = mx.ToPixel(v);
             if (px < area.left() - 1 || px > area.right() + 1) continue;
-            const QString t = QString::fromStdString(text);
-            const int w = fm.horizontalAdvance(t);
-            p.drawText(QRect(int(px) - w / 2 - 1, labelTop, w + 2, fm.height()), Qt::AlignCenter, t);
+            centredAt(Label(text), px, labelTop);
         }
     } else {
         const auto labels = AxisLabels(xmin, xmax, kDivisions);
-        int widest = 0;
-        for (const auto &l : labels) widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(l)));
+        double widest = 0;
+        for (const auto &l : labels) widest = std::max(widest, Label(l).size().width());
         const double pitch = double(area.width()) / kDivisions;
         const int every = std::max(1, int(std::ceil((widest + 6) / std::max(1.0, pitch))));
-        for (int i = 0; i <= kDivisions; i += every) {
-            const QString t = QString::fromStdString(labels[i]);
-            const int w = fm.horizontalAdvance(t);
-            const int x = area.left() + int(std::lround(pitch * i));
-            p.drawText(QRect(x - w / 2 - 1, labelTop, w + 2, fm.height()), Qt::AlignCenter, t);
-        }
+        for (int i = 0; i <= kDivisions; i += every) centredAt(Label(labels[i]), area.left() + pitch * i, labelTop);
     }
     {
         const auto labels = AxisLabels(ymin, ymax, kDivisions);
         const double pitch = double(area.height()) / kDivisions;
-        const int every = std::max(1, int(std::ceil((fm.height() + 2) / std::max(1.0, pitch))));
+        const int every = std::max(1, int(std::ceil((lineHeight + 2) / std::max(1.0, pitch))));
         for (int i = 0; i <= kDivisions; i += every) {
-            const QString t = QString::fromStdString(labels[i]);
-            const int y = area.bottom() - int(std::lround(pitch * i));
-            p.drawText(QRect(fm.height() + 2, y - fm.height() / 2, area.left() - fm.height() - 6, fm.height()),
-                       Qt::AlignRight | Qt::AlignVCenter, t);
+            const QStaticText &st = Label(labels[i]);
+            const double y = area.bottom() - std::round(pitch * i);
+            p.drawStaticText(QPointF(area.left() - 4 - st.size().width(), std::round(y - st.size().height() / 2)), st);
         }
     }
     // axis names: x below its labels, y turned along the left edge
-    if (!axes_[0].name.empty())
-        p.drawText(QRect(area.left(), labelTop + fm.height() + 1, area.width(), fm.height()), Qt::AlignCenter,
-                   QString::fromStdString(axes_[0].name));
+    if (!axes_[0].name.empty()) centredAt(Label(axes_[0].name), area.left() + area.width() / 2.0, labelTop + lineHeight + 1);
     if (!axes_[1].name.empty()) {
         p.save();
         p.translate(2, area.top() + area.height() / 2);
         p.rotate(-90);
-        p.drawText(QRect(-area.height() / 2, 0, area.height(), fm.height()), Qt::AlignCenter,
-                   QString::fromStdString(axes_[1].name));
+        const QStaticText &st = Label(axes_[1].name);
+        p.drawStaticText(QPointF(std::round(-st.size().width() / 2), 0), st);
         p.restore();
     }
 }
@@ -788,7 +806,7 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
     // each column a vertical run of pixels in the plot area's image, written row by row so that
     // the image is walked in the order it lies in memory
     const QRgb colour = 0xFF000000u | QRgb(plot.color);
-    const int H = layer_.height(), top0 = area.top();
+    const int H = area.height(), top0 = area.top();
     spanTop_.assign(std::size_t(W), H);
     spanBottom_.assign(std::size_t(W), -1);
     int rowFirst = H, rowLast = -1;
@@ -821,7 +839,7 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
         }
     }
     for (int r = rowFirst; r <= rowLast; ++r)
-        FillRow(reinterpret_cast<QRgb *>(layer_.scanLine(r)), r, spanTop_.data(), spanBottom_.data(), W, colour);
+        FillRow(layerStore_.data() + std::size_t(r) * std::size_t(W), r, spanTop_.data(), spanBottom_.data(), W, colour);
     (void)p;
 }
 

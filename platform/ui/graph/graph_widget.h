@@ -4,11 +4,14 @@
 // key events of the control. It paints through QPainter only, so the screen, a PNG and a PDF get
 // the same picture. graph.h binds it to the panels of the user-interface layer.
 
+#include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/graph/graph_axis.h"
@@ -177,6 +180,11 @@ private:
     std::function<QPoint(QPoint)> mapOut_, mapIn_;
     std::vector<QRgb> layerStore_;
     std::vector<int> spanTop_, spanBottom_;  // rows of each column of an envelope being drawn
+    QFont labelFont_;
+    int labelLine_ = 0, marginLeft_ = 0, marginTop_ = 0, marginRight_ = 0, marginBottom_ = 0;
+    std::unordered_map<std::string, QStaticText> labelCache_;  // laid-out axis labels and names
+    void UpdateLabelFont();
+    const QStaticText &Label(const std::string &text);
     QImage layer_;  // the plot area, drawn pixel by pixel before the painter adds the rest
 
     Plot *Find(int handle) const;
