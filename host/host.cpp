@@ -143,25 +143,24 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
 
     void *handle = nullptr;
     int32_t status = calls.init(carrier, o.module, o.idQuery, o.reset, &handle);
-    if (status != 0 || !handle) {
-        if (status < 0 || status == 0) {
+    if (status < 0 || !handle) {
+        if (status < 0) {
             err << "zarvik-host: zarvik_init: " << Hex(status) << " " << Meaning(status) << "\n";
-        }
-        if (!handle && status >= 0) {
+        } else {
+            // no panel and no error: the position holds no module the panel drives
             uint16_t present = 0, type = 0;
-            if (pelkor_m_type_q(carrier, o.module, &present, &type) == 0 && (!present || type != 45)) {
-                if (!present)
-                    err << "zarvik-host: position " << o.module << " of " << resource << " is empty\n";
-                else
-                    err << "zarvik-host: position " << o.module << " of " << resource << " holds a module of type "
-                        << type << ", not 45\n";
-            } else if (status > 0) {
-                err << "zarvik-host: zarvik_init: " << Hex(status) << " " << Meaning(status) << "\n";
-            }
+            if (pelkor_m_type_q(carrier, o.module, &present, &type) == 0 && !present)
+                err << "zarvik-host: position " << o.module << " of " << resource << " is empty\n";
+            else if (type != 45)
+                err << "zarvik-host: position " << o.module << " of " << resource << " holds a module of type "
+                    << type << ", not 45\n";
+            else
+                err << "zarvik-host: zarvik_init gave no panel (" << Hex(status) << " " << Meaning(status) << ")\n";
         }
         if (handle) calls.close(&handle);
         return finish(1);
     }
+    if (status > 0) err << "zarvik-host: zarvik_init: " << Hex(status) << " " << Meaning(status) << "\n";
 
     bool shotOk = true, closedByHost = false, grabbed = false;
     int dismissed = 0;

@@ -126,6 +126,7 @@ TEST_F(Host, EmptyPositionIsNamed) {
         StandIn::calls.clear();
         EXPECT_EQ(Run({"--module", "2"}), 1);
         EXPECT_NE(err.str().find(c.text), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("zarvik_init"), std::string::npos) << err.str();
         EXPECT_EQ(StandIn::calls, std::vector<std::string>{"init"});
     }
 }
