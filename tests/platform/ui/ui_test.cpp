@@ -712,6 +712,7 @@ TEST_F(Ui, TablesHaveTypedCellsColoursSelectionAndCellEvents) {
 
     // a click on a cell tells the callback the cell
     auto *tw = qobject_cast<QTableWidget *>(uiCtrlWidget(p, kTable));
+    tw->scrollToItem(tw->item(1, 2));
     ProcessSystemEvents();
     QRect cell = tw->visualRect(tw->model()->index(1, 2));
     g_events.clear();
