@@ -5,3 +5,7 @@ if(TARGET platform_analysis)
     ${CMAKE_CURRENT_LIST_DIR}/spectrum.cpp
     LIBS platform_analysis)
 endif()
+# The spectrum and histogram passes on the session's records.
+if(TARGET zarvik_spectrum AND TARGET zarvik_session AND TARGET zarvik_sample_store)
+  zarvik_unit(zarvik_spectrum_pass ${CMAKE_CURRENT_LIST_DIR}/spectrum_pass.cpp LIBS platform_analysis)
+endif()

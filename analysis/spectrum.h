@@ -4,6 +4,7 @@
 // toolbar callbacks.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SessionRecord;
@@ -75,6 +76,38 @@ int HistogramRegionSamples(double from, double to, double dt, uint32_t points, i
 void AmplitudePhaseInPlace(double *re, double *im, int64_t bins, double points);
 
 // ---- Session ----
+
+// What the spectrum and histogram passes take from the rest of the panel.
+struct SpectrumBlock {
+    double *samples = nullptr;
+    int64_t n = 0;
+    bool owned = false;  // a heap block (malloc) that the pass takes over
+};
+struct SpectrumHooks {
+    // Store 0 of a signal at full resolution from sample 0, n samples; false on failure.
+    std::function<bool(SignalRecord *signal, int64_t n, SpectrumBlock *block)> getSamples;
+    std::function<void(int stage, uint32_t units, const std::string &text, uint32_t colour)> beginStage;
+    std::function<int()> checkStop;
+    std::function<void(const std::string &text)> message;
+    // The value of the U (dB) or R (dBm) field of the spectrum toolbar.
+    std::function<double(int units)> referenceField;
+    // The unit text for the y axis and the cursor readout of view 1.
+    std::function<void(const char *unit)> showUnit;
+    // View 1's vertical scale: ZoomFactorY, VerticalOffset and the manual y range.
+    std::function<void(const SpectrumAxis &axis)> applyAxis;
+    // RedrawView of a view for all signals (null) or one.
+    std::function<void(int view, SignalRecord *signal)> redraw;
+    // Removes the histogram plots of view 2.
+    std::function<void()> clearHistogram;
+};
+
+// BuildSpectrum and BuildHistogram with the rest of the panel behind hooks. A pass started while
+// one of them runs (from a nested event) returns at once.
+void RunSpectrumPass(SessionRecord *session, SignalRecord *signal, const SpectrumHooks &hooks);
+// The histogram region (mode, From and To in seconds of view 0's record) is given.
+void RunHistogramPass(SessionRecord *session, SignalRecord *signal, double from, double to,
+                      const SpectrumHooks &hooks);
+bool SpectrumPassRunning();
 
 // Spectra of view 1's signals (the given one, or all for null); leaves the final EndStage to
 // its caller.
