@@ -71,8 +71,7 @@ GraphWidget *Create(QWidget *parent, const UiCtrlDesc *desc, int panel, int cont
     // events go to the control's callback, with the pointer in the panel's client area
     QWidget *w = g;
     g->SetEventSink([panel, control](int event, int d1, int d2) { return uiRaiseCtrlEvent(panel, control, event, d1, d2); });
-    g->SetPointMapping([w](QPoint p) { return uiToPanelPoint(w, p); },
-                       [w](QPoint p) { return p - uiToPanelPoint(w, QPoint(0, 0)); });
+    g->SetPointMapping([w](QPoint p) { return uiToPanelPoint(w, p); });
     if (desc != nullptr) {
         if (desc->backColor != kUiDefaultColor) g->SetPlotBackColor(desc->backColor);
         if (desc->frameColor != kUiDefaultColor) g->SetFrameColor(desc->frameColor);

@@ -65,10 +65,7 @@ public:
 
     void SetEventSink(GraphEventSink sink) { sink_ = std::move(sink); }
     // Maps a widget point to the coordinates events report (the panel's client area, say).
-    void SetPointMapping(std::function<QPoint(QPoint)> out, std::function<QPoint(QPoint)> in) {
-        mapOut_ = std::move(out);
-        mapIn_ = std::move(in);
-    }
+    void SetPointMapping(std::function<QPoint(QPoint)> out) { mapOut_ = std::move(out); }
 
     // ---- plots: each returns a new handle (> 0, never reused in the process), or 0 on failure
     int PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx,
@@ -177,7 +174,7 @@ private:
     bool delayed_ = false;
     bool dragging_ = false;
     GraphEventSink sink_;
-    std::function<QPoint(QPoint)> mapOut_, mapIn_;
+    std::function<QPoint(QPoint)> mapOut_;
     std::vector<QRgb> layerStore_;
     std::vector<int> spanTop_, spanBottom_;  // rows of each column of an envelope being drawn
     QFont labelFont_;
