@@ -276,6 +276,9 @@ void Module::LatchTrims(int ch, int range, int imp, const uint16_t *ofsOverride)
         t.ofsN[n] = GetU16(live, OFS_n + n * PartStride, el) & 0xFF;
         t.ampN[n] = GetU16(live, AMP_n + n * PartStride, el) & 0xFF;
     }
+    t.kOf = GetF64(live, KOf, el);
+    t.kd = GetF64(live, Kd, el);
+    t.kuf = GetF64(live, kUf, el);
     if (ofsOverride) {
         t.ofs = *ofsOverride;
         t.overrideOfs = true;
@@ -379,9 +382,8 @@ void Module::Arm(double now) {
     for (int ch = 0; ch < 2; ++ch) {
         rec.in[ch] = in[ch];
         rec.trims[ch] = trims[ch];
-        int el = img::Element(ch, RangeIndex(in[ch].range), in[ch].impedance);
-        rec.kd[ch] = img::GetF64(live, img::Kd, el);
-        rec.kuf[ch] = img::GetF64(live, img::kUf, el);
+        rec.kd[ch] = trims[ch].kd;
+        rec.kuf[ch] = trims[ch].kuf;
         rec.wave[ch] = InputWave(ch, &in[ch], &rec.scale[ch]);
     }
     rec.seed = seed ^ (0xA5A5A5A5ull * ++recordCount);
@@ -549,8 +551,7 @@ Coef MakeCoef(const Module &m, int ch, const InputCfg &cfg, const Trims &t, doub
     double gF = p.gF * (cfg.bandwidth == 4 ? 1.0 : m.truth.h[ch][cfg.impedance]);
     int z = cfg.bandwidth == 4 ? p.z4 : p.z3;
     double g0 = (32768.0 + z - t.ofs) * kGlobalStep;
-    double kOfImg = img::GetF64(m.live, img::KOf, img::Element(ch, ri, cfg.impedance));
-    double off = cfg.offset * kOfImg * p.kOf;
+    double off = cfg.offset * t.kOf * p.kOf;
     for (int n = 0; n < 4; ++n) {
         double G = 1.0 + p.gErr[n] + ((int)t.ampN[n] - 128) * kAmpStep;
         double O = p.oErr[n] + ((int)t.ofsN[n] - 128) * kOfsStep;

@@ -671,18 +671,14 @@ TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, in
         double level = 0.0;
         if (test == 1) level = 0.8 * std::min(cfg.range, 10.0);
         else cfg.offset = 0.5 * cfg.range;
-        Trims t = m.trims[input];
-        uint8_t save[sizeof(Trims)];
-        std::memcpy(save, &m.trims[input], sizeof save);
-        InputCfg old = m.in[input];
+        const Trims saved = m.trims[input];
+        const InputCfg old = m.in[input];
         m.in[input] = cfg;
         m.LatchTrims(input, r, 0, nullptr);
-        int el = img::Element(input, r, 0);
-        double v = Renderer::StaticReading(m, input, cfg, m.trims[input], img::GetF64(m.live, img::Kd, el),
-                                           img::GetF64(m.live, img::kUf, el), level, false);
+        double v = Renderer::StaticReading(m, input, cfg, m.trims[input], m.trims[input].kd, m.trims[input].kuf,
+                                           level, false);
         m.in[input] = old;
-        std::memcpy(&m.trims[input], save, sizeof save);
-        (void)t;
+        m.trims[input] = saved;
         double expect = test == 1 ? level : cfg.offset;
         double err = std::fabs(v - expect) / cfg.range * 100.0;
         if (err > 2.0) {

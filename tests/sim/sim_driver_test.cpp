@@ -477,6 +477,16 @@ TEST_F(SimBench, SelfTestsPassAndReportMissingCables) {
     EXPECT_EQ(all.calls, 10);
     EXPECT_EQ(all.last, 10000);
     for (int16_t t : {1, 2, 4}) EXPECT_EQ(tolvar_testCH(vi, t, 0, 10, 0, 1e-6, 1e-9, text, nullptr, nullptr), 0) << text;
+    // gain codes far off on the 5 V range of input 2: the range check names that range
+    void *p = nullptr;
+    int32_t size = 0;
+    ASSERT_EQ(tolvar_dataRPZU_Q(vi, &p, &size), 0);
+    auto *image = static_cast<uint8_t *>(p);
+    for (int n = 0; n < 4; ++n) image[0xB70 + 80 * n + 2 * (20 + 6 * 2)] = 20;
+    EXPECT_EQ(tolvar_testCH(vi, 1, 1, 10, 1, 1e-6, 1e-9, text, nullptr, nullptr), TOLVAR_STATUS_SELFTEST_NOTE);
+    EXPECT_NE(std::string(text).find("канал 2"), std::string::npos) << text;
+    EXPECT_NE(std::string(text).find(" 5 В"), std::string::npos) << text;
+    EXPECT_EQ(std::string(text).find("2.5 В"), std::string::npos) << text;
 }
 
 TEST_F(SimBench, CalibrationMemoryIsLiveAndWrittenOnRequest) {
