@@ -73,6 +73,13 @@ struct ViewRecord {
     // histogram).
     int32_t PlotTop = 0, PlotLeft = 0, PlotWidth = 0;
     double YRangeMin = 0.0, YRangeMax = 0.0;
+    // The histogram's measuring region (view 2), laid out like the pulse measurement's region:
+    // the region menu's mode, and From and To in seconds of view 0's record.
+    struct Region {
+        int32_t RegionMode = 0;
+        double From = 0.0;
+        double To = 0.0;
+    } HistogramRegion;
 };
 
 // The source of a signal read from a file; nothing more is stored in it.
