@@ -1,5 +1,6 @@
 // The callbacks of the pulse pane's toolbar items and of the pull-down menus that the pane's
 // code serves.
+#include <algorithm>
 #include <string>
 
 #include "analysis/pulse_menus.h"
@@ -66,35 +67,97 @@ void ShowChoice(SessionRecord *s, ToolbarItemDesc &d, int menuBar, int resource,
 
 int FieldControl(const ToolbarItemDesc &d) { return d.PopupControl > 0 ? d.PopupControl : 2; }
 
-// The pulse region by its menu: the fields take input only for a typed segment; their values
-// follow the mode and are read back into the region.
-void ApplyPulseRegion(SessionRecord *s, int mode) {
-    RegionRecord &region = s->PulseRegion;
-    region.RegionMode = mode;
-    ToolbarItemDesc &fromItem = s->PulseSettingItemsCopy[kPulseSettingFrom];
-    ToolbarItemDesc &toItem = s->PulseSettingItemsCopy[kPulseSettingTo];
+// The limits of a region by its mode, from view 0 (rule of the region menus). Without the view's
+// window and cursors the segment stays as it is for modes 1 and 2.
+void RegionLimits(SessionRecord *s, int mode, double *from, double *to) {
+    const TimebaseRecord &tb = s->Config.Timebases[0];
+    int64_t firstPoint = 0, visiblePoints = 0;
+    double cursor0 = 0, cursor1 = 0;
+    const bool window = g_window && g_window(s, &firstPoint, &visiblePoints, &cursor0, &cursor1);
+    if (mode == 0 || mode == 3 || window)
+        PulseRegionLimits(mode, tb.Points, tb.SampleInterval, firstPoint, visiblePoints, cursor0, cursor1, from, to);
+}
+
+// The start and end fields of a pane: they take input only for a typed segment; they show the
+// region's limits, which are read back from them.
+void ShowRegionFields(const ToolbarItemDesc &fromItem, const ToolbarItemDesc &toItem, int mode, double *from,
+                      double *to) {
     const int ctrlMode = static_cast<int>(mode == 3 ? UiCtrlMode::Hot : UiCtrlMode::Indicator);
     for (const ToolbarItemDesc *d : {&fromItem, &toItem})
         if (d->PopupPanelHandle > 0) SetCtrlAttr(d->PopupPanelHandle, FieldControl(*d), CtrlAttr::Mode, ctrlMode);
-
-    const TimebaseRecord &tb = s->Config.Timebases[0];
-    double from = region.From, to = region.To;
-    int64_t firstPoint = 0, visiblePoints = 0;
-    double cursor0 = 0, cursor1 = 0;
-    // Without the view's window and cursors the segment stays as it is for modes 1 and 2.
-    const bool window = g_window && g_window(s, &firstPoint, &visiblePoints, &cursor0, &cursor1);
-    if (mode == 0 || mode == 3 || window)
-        PulseRegionLimits(mode, tb.Points, tb.SampleInterval, firstPoint, visiblePoints, cursor0, cursor1, &from, &to);
     if (fromItem.PopupPanelHandle > 0) {
-        SetCtrlValue(fromItem.PopupPanelHandle, FieldControl(fromItem), from);
-        GetCtrlValue(fromItem.PopupPanelHandle, FieldControl(fromItem), &from);
+        SetCtrlValue(fromItem.PopupPanelHandle, FieldControl(fromItem), *from);
+        GetCtrlValue(fromItem.PopupPanelHandle, FieldControl(fromItem), from);
     }
     if (toItem.PopupPanelHandle > 0) {
-        SetCtrlValue(toItem.PopupPanelHandle, FieldControl(toItem), to);
-        GetCtrlValue(toItem.PopupPanelHandle, FieldControl(toItem), &to);
+        SetCtrlValue(toItem.PopupPanelHandle, FieldControl(toItem), *to);
+        GetCtrlValue(toItem.PopupPanelHandle, FieldControl(toItem), to);
     }
+}
+
+void ApplyPulseRegion(SessionRecord *s, int mode) {
+    RegionRecord &region = s->PulseRegion;
+    region.RegionMode = mode;
+    double from = region.From, to = region.To;
+    RegionLimits(s, mode, &from, &to);
+    ShowRegionFields(s->PulseSettingItemsCopy[kPulseSettingFrom], s->PulseSettingItemsCopy[kPulseSettingTo], mode,
+                     &from, &to);
     region.From = from;
     region.To = to;
+}
+
+// Items of the measurement pane's settings and columns of its table.
+constexpr int kMeasureSettingFrom = 17, kMeasureSettingTo = 19, kMeasureSettingRegionMenu = 20;
+constexpr int kMeasureColumnResult = 3, kMeasureColumnAverage = 4, kMeasureColumnFrom = 5, kMeasureColumnTo = 6,
+              kMeasureColumnCount = 7;
+
+// A measurement row with a new segment: its cells show the segment, no result and no average.
+void ResetMeasureRow(SessionRecord *s, int row) {
+    MeasureRow &m = s->MeasureRows[0][row];
+    const int panel = s->MeasurePanel;
+    SetTableCellValue(panel, MSR_TABLE, row, kMeasureColumnFrom, m.From);
+    SetTableCellValue(panel, MSR_TABLE, row, kMeasureColumnTo, m.To);
+    SetTableCellValue(panel, MSR_TABLE, row, kMeasureColumnResult, "-");
+    SetTableCellValue(panel, MSR_TABLE, row, kMeasureColumnAverage, "-");
+    m.Average = 0.0;
+    SetTableCellValue(panel, MSR_TABLE, row, kMeasureColumnCount, 0);
+}
+
+void ApplyMeasureRegion(SessionRecord *s, int mode, bool fromMenu) {
+    int rows = 0;
+    if (s->MeasurePanel <= 0 || GetNumTableRows(s->MeasurePanel, MSR_TABLE, &rows) < 0) rows = 0;
+    rows = std::min(rows, kMeasureRows - 1);
+    const int current = s->CurrentMeasureRow;
+    const bool hasCurrent = current >= 1 && current <= rows;
+    const ToolbarItemDesc &fromItem = s->MeasureSettingItemsCopy[kMeasureSettingFrom];
+    const ToolbarItemDesc &toItem = s->MeasureSettingItemsCopy[kMeasureSettingTo];
+
+    double from = 0, to = 0;
+    if (hasCurrent) {
+        MeasureRow &row = s->MeasureRows[0][current];
+        row.RegionMode = mode;
+        from = row.From, to = row.To;
+    } else {
+        if (fromItem.PopupPanelHandle > 0) GetCtrlValue(fromItem.PopupPanelHandle, FieldControl(fromItem), &from);
+        if (toItem.PopupPanelHandle > 0) GetCtrlValue(toItem.PopupPanelHandle, FieldControl(toItem), &to);
+    }
+    RegionLimits(s, mode, &from, &to);
+    ShowRegionFields(fromItem, toItem, mode, &from, &to);
+
+    if (fromMenu && hasCurrent) {
+        MeasureRow &row = s->MeasureRows[0][current];
+        row.From = from, row.To = to;
+        ResetMeasureRow(s, current);
+        return;
+    }
+    // From code (the time base changed): every row follows its own mode.
+    for (int k = 1; k <= rows; ++k) {
+        MeasureRow &row = s->MeasureRows[0][k];
+        double f = row.From, t = row.To;
+        RegionLimits(s, row.RegionMode, &f, &t);
+        row.From = f, row.To = t;
+        ResetMeasureRow(s, k);
+    }
 }
 
 }  // namespace
@@ -148,7 +211,7 @@ int IMPCallback(int toolbar, int item, int event, void *callbackData, int, int) 
     return 0;
 }
 
-void MIMPCallback(int menuBar, int menuItem, void *, int) {
+void MIMPCallback(int menuBar, int menuItem, void *, int panel) {
     // The session comes from the chosen item itself; the builder gave every item the record.
     void *data = nullptr;
     if (menuBar <= 0 || GetMenuAttr(menuBar, menuItem, MenuAttr::CallbackData, &data) < 0) return;
@@ -167,6 +230,13 @@ void MIMPCallback(int menuBar, int menuItem, void *, int) {
         if (menuItem < MenuChoiceItem(0) || menuItem > MenuChoiceItem(3)) return;
         ShowChoice(s, region, menuBar, MXX, MenuChoiceItem(0), MenuChoiceItem(3), menuItem);
         ApplyPulseRegion(s, MenuChoiceValue(menuItem));
+        return;
+    }
+    ToolbarItemDesc &measure = s->MeasureSettingItemsCopy[kMeasureSettingRegionMenu];
+    if (measure.MenuBarHandle > 0 && menuBar == measure.MenuBarHandle) {
+        if (menuItem < MenuChoiceItem(0) || menuItem > MenuChoiceItem(3)) return;
+        ShowChoice(s, measure, menuBar, MXX, MenuChoiceItem(0), MenuChoiceItem(3), menuItem);
+        ApplyMeasureRegion(s, MenuChoiceValue(menuItem), panel != 0);
         return;
     }
 }

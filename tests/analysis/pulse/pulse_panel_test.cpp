@@ -400,4 +400,55 @@ TEST_F(PulseCallbacks, RegionMenu) {
     }
 }
 
+TEST_F(PulseCallbacks, MeasurementRegionMenu) {
+    r->MeasurePanel = Load(MSR);
+    ASSERT_GE(InsertTableRows(r->MeasurePanel, MSR_TABLE, -1, 3), 0);
+    for (int i = 0; i < 21; ++i) r->MeasureSettingItemsCopy[i] = MeasureSettingItems[i];
+    for (int item : {17, 19}) r->MeasureSettingItemsCopy[item].PopupPanelHandle = Load(MeasureSettingItems[item].PopupPanel);
+    const int bar = Menu(MXX, 3, 6);
+    r->MeasureSettingItemsCopy[20].MenuBarHandle = bar;
+    MeasureRow *rows = r->MeasureRows[0];
+    rows[1].RegionMode = 3, rows[1].From = 10e-6, rows[1].To = 20e-6, rows[1].Average = 5;
+    rows[2].RegionMode = 3, rows[2].From = 30e-6, rows[2].To = 40e-6, rows[2].Average = 5;
+    rows[3].RegionMode = 0, rows[3].Average = 5;
+    auto cell = [&](int row, int column) {
+        std::string t;
+        GetTableCellValue(r->MeasurePanel, MSR_TABLE, row, column, &t);
+        return t;
+    };
+    auto number = [&](int row, int column) {
+        double v = -1;
+        GetTableCellValue(r->MeasurePanel, MSR_TABLE, row, column, &v);
+        return v;
+    };
+
+    // From the menu, with row 2 current: only that row takes the whole record.
+    r->CurrentMeasureRow = 2;
+    MIMPCallback(bar, 3, nullptr, r->MeasureSettingItemsCopy[17].PopupPanelHandle);
+    EXPECT_EQ(rows[2].RegionMode, 0);
+    EXPECT_NEAR(rows[2].From, 0, 1e-15);
+    EXPECT_NEAR(rows[2].To, 1000e-6, 1e-15);
+    EXPECT_EQ(rows[2].Average, 0);
+    EXPECT_NEAR(number(2, 6), 1000e-6, 1e-15);
+    EXPECT_EQ(cell(2, 3), "-");
+    EXPECT_EQ(cell(2, 4), "-");
+    EXPECT_EQ(number(2, 7), 0);
+    EXPECT_EQ(rows[1].Average, 5);  // the other rows keep theirs
+    EXPECT_EQ(rows[3].Average, 5);
+
+    // From code: every row by its own mode.
+    rows[3].From = 1e-6, rows[3].To = 2e-6;
+    MIMPCallback(bar, 3, nullptr, 0);
+    EXPECT_NEAR(rows[1].From, 10e-6, 1e-15);
+    EXPECT_NEAR(rows[1].To, 20e-6, 1e-15);
+    EXPECT_NEAR(rows[3].From, 0, 1e-15);
+    EXPECT_NEAR(rows[3].To, 1000e-6, 1e-15);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(rows[k].Average, 0);
+        EXPECT_EQ(cell(k, 3), "-");
+        EXPECT_NEAR(number(k, 5), rows[k].From, 1e-15);
+    }
+}
+
 }  // namespace
