@@ -172,6 +172,37 @@ TEST_F(ToolbarTest, RingFilledFromAMenuRunsTheChosenMenuItem) {
     DiscardMenuBar(bar);
 }
 
+TEST_F(ToolbarTest, MenuAndTextButtonsDropTheirMenuDown) {
+    const int bar = NewMenuBar(0);
+    const int menu = NewMenu(bar, "Источник");
+    const int first = NewMenuItem(bar, menu, " -- ", -1, MenuCallback, nullptr);
+    const int second = NewMenuItem(bar, menu, "Мез1", -1, MenuCallback, nullptr);
+    const int tb = Toolbar_New(host, 0, "");
+    const int picture = Insert(tb, kToolbarMenuButton, 1, kToolbarNoCallback);
+    const int text = Insert(tb, kToolbarTextButton, 1, kToolbarNoCallback);
+    Toolbar_SetPulldownMenu(tb, picture, bar, menu, 2);
+    Toolbar_SetPulldownMenu(tb, text, bar, menu, 2);
+    Toolbar_Display(tb);
+    std::vector<std::string> shown;
+    int answer = second;
+    UiPopupHook old = SetPopupHook([&](const UiPopup &p) {
+        EXPECT_EQ(p.kind, UiPopupKind::Menu);
+        shown = p.buttons;
+        UiPopupAnswer a;
+        a.press = UiPopupAnswer::Button;
+        a.button = answer;
+        return a;
+    });
+    ButtonOf(tb, picture)->click();
+    answer = first;
+    ButtonOf(tb, text)->click();
+    SetPopupHook(old);
+    EXPECT_EQ(shown, (std::vector<std::string>{" -- ", "Мез1"}));
+    EXPECT_EQ(g_menuItems, (std::vector<int>{second, first}));
+    EXPECT_TRUE(g_calls.empty());
+    DiscardMenuBar(bar);
+}
+
 TEST_F(ToolbarTest, ToolbarsStackAsRowsAndGoWithTheirHost) {
     const int a = Toolbar_New(host, 0, ""), b = Toolbar_New(host, 0, "");
     Toolbar_SetAttribute(a, ToolbarAttr::ButtonSize, 1000);
