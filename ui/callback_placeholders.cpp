@@ -14,6 +14,7 @@ int CLCCallback(int, int, int, void *, int, int) { return 0; }
 int ClbrG1Callback(int, int, int, void *, int, int) { return 0; }
 int ClbrG2Callback(int, int, int, void *, int, int) { return 0; }
 int ClearCallback(int, int, int, void *, int, int) { return 0; }
+__attribute__((weak)) int CloseGPanel(int, int, int, void *, int, int) { return 0; }
 int CloseMainPanel(int, int, int, void *, int, int) { return 0; }
 int ClosePanel(int, int, int, void *, int, int) { return 0; }
 int CloseQPanel(int, int, int, void *, int, int) { return 0; }
@@ -57,8 +58,6 @@ void MADD1Callback(int, int, void *, int) {}
 void MADDCallback(int, int, void *, int) {}
 void MCFGCallback(int, int, void *, int) {}
 void MCRSCallback(int, int, void *, int) {}
-void MFFTWCallback(int, int, void *, int) {}
-void MFFTYCallback(int, int, void *, int) {}
 void MFNCCallback(int, int, void *, int) {}
 void MFNCTRCallback(int, int, void *, int) {}
 // The pulse pane defines this one; the placeholder serves builds without that pane.
@@ -82,10 +81,8 @@ int ARMGCallback(int, int, int, void *, int, int) { return 0; }
 int CBRCallback(int, int, int, void *, int, int) { return 0; }
 int CiklCallback(int, int, int, void *, int, int) { return 0; }
 int CursorCCallback(int, int, int, void *, int, int) { return 0; }
-int FFTCallback(int, int, int, void *, int, int) { return 0; }
 int FsCallback(int, int, int, void *, int, int) { return 0; }
 int FsnCallback(int, int, int, void *, int, int) { return 0; }
-int GSTCallback(int, int, int, void *, int, int) { return 0; }
 // The pulse pane defines this one; the placeholder serves builds without that pane.
 __attribute__((weak)) int IMPCallback(int, int, int, void *, int, int) { return 0; }
 int MBPCallback(int, int, int, void *, int, int) { return 0; }

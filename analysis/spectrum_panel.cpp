@@ -1,0 +1,165 @@
+// The spectrum and histogram views' toolbar callbacks and the passes bound to the panel: the
+// window and unit menus, the two build buttons, the reference fields and the spectrum graph.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "analysis/spectrum.h"
+#include "framework/messages.h"
+#include "framework/progress.h"
+#include "framework/session.h"
+#include "framework/toolbar_backend.h"
+#include "framework/toolbar_builder.h"
+#include "framework/toolbar_tables.h"
+#include "platform/toolbar/toolbar.h"
+#include "platform/ui/graph/graph.h"
+#include "platform/ui/ui.h"
+#include "ui/callbacks.h"
+#include "ui/gp.h"
+#include "views/sample_store.h"
+
+namespace {
+
+constexpr int kViewItems = 20;
+// Items of the spectrum toolbar.
+constexpr int kWindowItem = 10, kUnitItem = 12, kVoltageLabel = 14, kVoltageField = 15, kLoadLabel = 16, kLoadField = 17;
+
+// Store 0 of a signal from sample 0: in place in its memory buffer, or read from its sample file
+// into a heap block that the pass takes over.
+bool ReadRecord(SessionRecord *session, SignalRecord *signal, int64_t n, SpectrumBlock *block) {
+    const SampleStore &store = signal->Stores[0];
+    if (n <= 0 || static_cast<uint64_t>(n) > store.Points) return false;
+    if (session->Config.Timebases[0].Points <= MaxInMemoryPoints) {
+        if (!store.Buffer) return false;
+        *block = {store.Buffer, n, false};
+        return true;
+    }
+    FILE *file = store.DataPath.empty() ? nullptr : std::fopen(store.DataPath.c_str(), "rb");
+    if (!file) return false;
+    double *samples = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+    const bool read = samples && SeekSample(session, file, 0) == 0 &&
+                      std::fread(samples, sizeof(double), static_cast<size_t>(n), file) == static_cast<size_t>(n);
+    std::fclose(file);
+    if (!read) {
+        std::free(samples);
+        return false;
+    }
+    *block = {samples, n, true};
+    return true;
+}
+
+// The number in an item's pop-up field; fallback when there is none.
+double FieldValue(const ToolbarItemDesc &item, double fallback) {
+    double v = fallback;
+    if (item.PopupPanelHandle <= 0 || GetCtrlValue(item.PopupPanelHandle, 2, &v) != 0) return fallback;
+    return v;
+}
+
+SpectrumHooks PanelHooks(SessionRecord *session) {
+    SpectrumHooks hooks;
+    hooks.getSamples = [session](SignalRecord *s, int64_t n, SpectrumBlock *b) { return ReadRecord(session, s, n, b); };
+    hooks.beginStage = [session](int stage, uint32_t units, const std::string &text, uint32_t colour) {
+        BeginStage(session, stage, units, text.c_str(), static_cast<int>(colour));
+    };
+    hooks.checkStop = [session] { return CheckStop(session); };
+    hooks.message = [session](const std::string &text) { ShowMessage(session, "%s", text.c_str()); };
+    hooks.referenceField = [session](int units) {
+        const ToolbarItemDesc *items = session->ViewRecords[1].ViewToolbar;
+        return FieldValue(items[units == SpectrumUnitDecibel ? kVoltageField : kLoadField],
+                          session->Config.SpectrumReference);
+    };
+    hooks.showUnit = [session](const char *unit) {
+        const int panel = session->ViewRecords[1].GraphPanel;
+        if (panel > 0) SetGraphAttr(panel, GP_GRAPH, GraphAttr::YName, unit);
+        // Column 4 of the cursor readout table gets the unit once that table exists.
+    };
+    hooks.applyAxis = [session](const SpectrumAxis &axis) {
+        ViewRecord &view = session->ViewRecords[1];
+        view.ZoomFactorY = axis.zoom;
+        view.VerticalOffset = axis.verticalOffset;
+        view.YRangeMin = axis.bottom;
+        view.YRangeMax = axis.top;
+        if (view.GraphPanel > 0)
+            SetAxisScalingMode(view.GraphPanel, GP_GRAPH, graph::kYAxis, graph::kManualScale, axis.bottom, axis.top);
+    };
+    // The redraw of the views and the removal of the histogram plots join here with the plotting
+    // code.
+    return hooks;
+}
+
+// The text of a menu item, or fallback.
+std::string MenuItemText(int menuBar, int item, const char *fallback) {
+    std::string text;
+    if (menuBar <= 0 || GetMenuAttr(menuBar, item, MenuAttr::ItemName, &text) != 0 || text.empty()) return fallback;
+    return text;
+}
+
+// Shows text on a built item, with the width its table gives it.
+void ShowItemText(ToolbarItemDesc &item, const std::string &text, int width) {
+    ToolbarBackend *backend = CurrentToolbarBackend();
+    if (!backend || item.Toolbar <= 0 || item.Index <= 0) return;
+    backend->SetLabel(item.Toolbar, item.Index, text.c_str());
+    backend->SetWidth(item.Toolbar, item.Index, width);
+}
+
+}  // namespace
+
+void BuildSpectrum(SessionRecord *session, SignalRecord *signal) {
+    if (session) RunSpectrumPass(session, signal, PanelHooks(session));
+}
+
+void BuildHistogram(SessionRecord *session, SignalRecord *signal) {
+    if (!session) return;
+    const auto &region = session->ViewRecords[2].HistogramRegion;
+    RunHistogramPass(session, signal, region.From, region.To, PanelHooks(session));
+}
+
+int FFTCallback(int handle, int id, int event, void *callbackData, int, int) {
+    SessionRecord *session = GetSessionFromToolbar(callbackData, handle);
+    (void)id;
+    if (!session || event != kEvCommit) return 0;
+    BuildSpectrum(session, nullptr);
+    EndStage(session);
+    return 0;
+}
+
+int GSTCallback(int handle, int id, int event, void *callbackData, int, int) {
+    // Also the callback of the segment-count field's pop-up control, whose data is the record.
+    SessionRecord *session = GetSessionFromToolbar(callbackData, handle);
+    (void)id;
+    if (!session || event != kEvCommit) return 0;
+    BuildHistogram(session, nullptr);
+    EndStage(session);
+    return 0;
+}
+
+void MFFTWCallback(int menuBar, int menuItem, void *callbackData, int panel) {
+    SessionRecord *session = GetSessionFromMenuBar(callbackData, menuBar, panel);
+    if (!session) return;
+    const int window = SpectrumWindowFromItem(menuItem);
+    session->Config.SpectrumWindow = static_cast<int16_t>(window);
+    ToolbarItemDesc *items = session->ViewRecords[1].ViewToolbar;
+    ToolbarItemDesc &item = items[kWindowItem];
+    ShowItemText(item, MenuItemText(menuBar, 3 + window, kSpectrumWindows[window].text),
+                 ViewToolbarItems[1][kWindowItem].Width);
+    // The description stays Russian in both languages.
+    if (item.Toolbar > 0 && item.Index > 0)
+        Toolbar_SetItemAttribute(item.Toolbar, item.Index, ToolbarItemAttr::Tooltip, kSpectrumWindows[window].tooltip);
+    ApplyToolbarItemStates(items, kViewItems);
+}
+
+void MFFTYCallback(int menuBar, int menuItem, void *callbackData, int panel) {
+    SessionRecord *session = GetSessionFromMenuBar(callbackData, menuBar, panel);
+    if (!session) return;
+    const int units = SpectrumUnitsFromItem(menuItem);
+    session->Config.SpectrumUnits = static_cast<int16_t>(units);
+    ToolbarItemDesc *items = session->ViewRecords[1].ViewToolbar;
+    ShowItemText(items[kUnitItem], MenuItemText(menuBar, 3 + units, kSpectrumUnitItems[units]),
+                 ViewToolbarItems[1][kUnitItem].Width);
+    // U only for dB, R only for dBm.
+    items[kVoltageLabel].Active = items[kVoltageField].Active = units == SpectrumUnitDecibel;
+    items[kLoadLabel].Active = items[kLoadField].Active = units == SpectrumUnitDbm;
+    for (int i : {kVoltageLabel, kVoltageField, kLoadLabel, kLoadField}) SyncItemPopupPanel(&items[i]);
+    ApplyToolbarItemStates(items, kViewItems);
+}
