@@ -4,7 +4,6 @@ if(TARGET platform_ui AND TARGET platform_graph AND TARGET platform_scrollbar AN
   zarvik_unit(zarvik_graph_layout
     ${CMAKE_CURRENT_LIST_DIR}/graph_layout.h ${CMAKE_CURRENT_LIST_DIR}/graph_layout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/later_routines.h ${CMAKE_CURRENT_LIST_DIR}/view_record.h
-    ${CMAKE_SOURCE_DIR}/framework/pane_size_callback.cpp
     ${CMAKE_SOURCE_DIR}/framework/later_placeholders.cpp ${CMAKE_SOURCE_DIR}/framework/placeholder.h
     LIBS platform_ui platform_graph platform_scrollbar)
 endif()
