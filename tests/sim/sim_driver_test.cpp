@@ -32,6 +32,27 @@ TEST_F(SimBench, EdgeTriggerHoldsTheCrossingAtThePreTriggerSample) {
     }
 }
 
+TEST_F(SimBench, StartInputFedByTheGeneratorTriggersOnBothSlopes) {
+    Open();
+    Time(1e-9, 4096, 2048e-9);
+    Input(0, 2.5);
+    double levels[2] = {-1.0, 1.0};
+    ASSERT_EQ(tolvar_setGenerator(vi, 3, 2, 0, 2, levels, 250e3), 0);  // a square wave everywhere
+    ASSERT_EQ(tolvar_configTrigger(vi, 1, 0), 0);
+    for (int16_t slope : {0, 1}) {
+        double level = 0.2;
+        ASSERT_EQ(tolvar_configEvents(vi, 2, 0, slope, 0, 0, nullptr, &level), 0);
+        for (int rep = 0; rep < 3; ++rep) {
+            SleepMs(2 + rep);
+            std::vector<double> v = Acquire(0, 4096);
+            ASSERT_EQ(v.size(), 4096u);
+            double before = v[2040], after = v[2056];
+            EXPECT_NEAR(slope == 0 ? before : after, -1.0, 0.02) << slope << " " << rep;
+            EXPECT_NEAR(slope == 0 ? after : before, 1.0, 0.02) << slope << " " << rep;
+        }
+    }
+}
+
 TEST_F(SimBench, ProgramStartIsReadyAfterTheWindowPlusLatency) {
     Open();
     Time(1e-6, 65536, 0);  // 65.5 ms window
