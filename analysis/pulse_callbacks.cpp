@@ -17,8 +17,6 @@
 
 namespace {
 
-PulseViewWindowReader g_window = nullptr;
-
 // The item of a table copy that was built as (toolbar, index); -1 when none.
 template <size_t N>
 int ItemOf(const ToolbarItemDesc (&items)[N], int toolbar, int index) {
@@ -67,15 +65,13 @@ void ShowChoice(SessionRecord *s, ToolbarItemDesc &d, int menuBar, int resource,
 
 int FieldControl(const ToolbarItemDesc &d) { return d.PopupControl > 0 ? d.PopupControl : 2; }
 
-// The limits of a region by its mode, from view 0 (rule of the region menus). Without the view's
-// window and cursors the segment stays as it is for modes 1 and 2.
+// The limits of a region by its mode, from view 0: its record, its visible window and its two
+// measuring cursors.
 void RegionLimits(SessionRecord *s, int mode, double *from, double *to) {
     const TimebaseRecord &tb = s->Config.Timebases[0];
-    int64_t firstPoint = 0, visiblePoints = 0;
-    double cursor0 = 0, cursor1 = 0;
-    const bool window = g_window && g_window(s, &firstPoint, &visiblePoints, &cursor0, &cursor1);
-    if (mode == 0 || mode == 3 || window)
-        PulseRegionLimits(mode, tb.Points, tb.SampleInterval, firstPoint, visiblePoints, cursor0, cursor1, from, to);
+    const ViewRecord &v = s->ViewRecords[0];
+    PulseRegionLimits(mode, tb.Points, tb.SampleInterval, v.FirstPoint, v.VisiblePoints, v.Cursors[0].X,
+                      v.Cursors[1].X, from, to);
 }
 
 // The start and end fields of a pane: they take input only for a typed segment; they show the
@@ -160,9 +156,67 @@ void ApplyMeasureRegion(SessionRecord *s, int mode, bool fromMenu) {
     }
 }
 
-}  // namespace
+// Items of the histogram view's toolbar, of a formula signal's slot toolbar and of the cursor
+// move toolbar.
+constexpr int kHistogramFrom = 14, kHistogramTo = 16, kHistogramRegionMenu = 17;
+constexpr int kSlotShape = 4, kSlotFormula = 7;
+constexpr int kCursorMoveSelector = 0, kCursorMoveBinding = 2;
+constexpr int kFormulaEditable = 0xFFFFFF, kFormulaShown = 0xE0E0E0;
 
-void SetPulseViewWindowReader(PulseViewWindowReader reader) { g_window = reader; }
+// Stand-in for the built-in shapes of formula signals until their generator exists: does nothing.
+void ApplyGeneratorShape(SessionRecord *, int /*view*/, int /*slot*/, int /*shape*/) {}
+
+void ApplyShape(SessionRecord *s, SignalSlot &slot, int index, int menuBar, int menuItem) {
+    ToolbarItemDesc &shapeItem = slot.Toolbar[kSlotShape];
+    ShowChoice(s, shapeItem, menuBar, MMT, MMT_MENU_1, MMT_MENU_4, menuItem);
+    const int shape = MenuChoiceValue(menuItem);
+    shapeItem.Value = shape;
+    const ToolbarItemDesc &formula = slot.Toolbar[kSlotFormula];
+    int panel = 0, control = 0;
+    const bool field = formula.Toolbar > 0 && Toolbar_GetCtrlFromIndex(formula.Toolbar, formula.Index, &panel, &control) >= 0 &&
+                       panel > 0 && control > 0;
+    const bool typed = shape == 3;
+    if (field) {
+        SetCtrlAttr(panel, control, CtrlAttr::Mode, static_cast<int>(typed ? UiCtrlMode::Normal : UiCtrlMode::Indicator));
+        SetCtrlAttr(panel, control, CtrlAttr::TextBackColor, typed ? kFormulaEditable : kFormulaShown);
+    }
+    if (typed) {
+        if (slot.FormulaPanel > 0) DisplayPanel(slot.FormulaPanel);
+        if (slot.FormulaFunctionPanel > 0) HidePanel(slot.FormulaFunctionPanel);
+        if (field) SetCtrlValue(panel, control, "");
+    } else {
+        if (slot.FormulaFunctionPanel > 0) DisplayPanel(slot.FormulaFunctionPanel);
+        if (slot.FormulaPanel > 0) HidePanel(slot.FormulaPanel);
+        ApplyGeneratorShape(s, 0, index, shape);
+    }
+}
+
+// The label of the view's cursor selector (the button of its pop-up).
+std::string SelectorLabel(const ToolbarItemDesc &d) {
+    std::string label;
+    if (d.PopupPanelHandle > 0 && GetCtrlAttr(d.PopupPanelHandle, FieldControl(d), CtrlAttr::LabelText, &label) >= 0)
+        return label;
+    if (d.Toolbar > 0) Toolbar_GetItemAttribute(d.Toolbar, d.Index, ToolbarItemAttr::Label, &label);
+    return label;
+}
+
+void ApplyCursorBinding(SessionRecord *s, int view, int menuBar, int menuItem) {
+    ViewRecord &v = s->ViewRecords[view];
+    const int last = view == 1 ? MCR_MENU_3 : MCR_MENU_2;
+    if (menuItem < MCR_MENU_1 || menuItem > MCR_MENU_3) return;
+    const int cursor = CursorOfSelectorLabel(SelectorLabel(v.CursorMoveToolbar[kCursorMoveSelector]));
+    s->ActiveCursor = cursor;
+    ShowChoice(s, v.CursorMoveToolbar[kCursorMoveBinding], menuBar, MCR, MCR_MENU_1, last, menuItem);
+    if (menuItem > last) SetMenuAttr(menuBar, menuItem, MenuAttr::Checked, 1);
+    CursorRecord &c = v.Cursors[cursor];
+    c.Binding = MenuChoiceValue(menuItem);
+    const CursorMenuDimming d = CursorMenuDimmed(view, c.Slot >= 0);
+    SetMenuAttr(menuBar, MCR_MENU_1, MenuAttr::Dimmed, d.free ? 1 : 0);
+    SetMenuAttr(menuBar, MCR_MENU_2, MenuAttr::Dimmed, d.points ? 1 : 0);
+    if (d.setPeaks) SetMenuAttr(menuBar, MCR_MENU_3, MenuAttr::Dimmed, d.peaks ? 1 : 0);
+}
+
+}  // namespace
 
 int IMPCallback(int toolbar, int item, int event, void *callbackData, int, int) {
     if (event != kEvCommit) return 0;
@@ -237,6 +291,36 @@ void MIMPCallback(int menuBar, int menuItem, void *, int panel) {
         if (menuItem < MenuChoiceItem(0) || menuItem > MenuChoiceItem(3)) return;
         ShowChoice(s, measure, menuBar, MXX, MenuChoiceItem(0), MenuChoiceItem(3), menuItem);
         ApplyMeasureRegion(s, MenuChoiceValue(menuItem), panel != 0);
+        return;
+    }
+    ViewRecord &histogram = s->ViewRecords[2];
+    ToolbarItemDesc &histogramMenu = histogram.ViewToolbar[kHistogramRegionMenu];
+    if (histogramMenu.MenuBarHandle > 0 && menuBar == histogramMenu.MenuBarHandle) {
+        if (menuItem < MenuChoiceItem(0) || menuItem > MenuChoiceItem(3)) return;
+        ShowChoice(s, histogramMenu, menuBar, MXX, MenuChoiceItem(0), MenuChoiceItem(3), menuItem);
+        ViewRecord::Region &region = histogram.HistogramRegion;
+        region.RegionMode = MenuChoiceValue(menuItem);
+        double from = region.From, to = region.To;
+        RegionLimits(s, region.RegionMode, &from, &to);
+        ShowRegionFields(histogram.ViewToolbar[kHistogramFrom], histogram.ViewToolbar[kHistogramTo], region.RegionMode,
+                         &from, &to);
+        region.From = from, region.To = to;
+        return;
+    }
+    ViewRecord &oscillogram = s->ViewRecords[0];
+    for (int i = 0; i < std::min(oscillogram.SlotCount, kMaxViewSlots); ++i) {
+        SignalSlot &slot = oscillogram.Slots[i];
+        if (slot.Toolbar[kSlotShape].MenuBarHandle <= 0 || menuBar != slot.Toolbar[kSlotShape].MenuBarHandle) continue;
+        if (menuItem < MMT_MENU_1 || menuItem > MMT_MENU_4) return;
+        ApplyShape(s, slot, i, menuBar, menuItem);
+        return;
+    }
+    for (int view = 0; view < 2; ++view) {
+        ViewRecord &v = s->ViewRecords[view];
+        ToolbarItemDesc &cursorMenu = v.CursorMoveToolbar[kCursorMoveBinding];
+        if (cursorMenu.MenuBarHandle <= 0 || menuBar != cursorMenu.MenuBarHandle) continue;
+        if (v.SlotCount <= 0) return;  // only while the view shows a signal
+        ApplyCursorBinding(s, view, menuBar, menuItem);
         return;
     }
 }

@@ -30,13 +30,6 @@ void SetPulseMarksPlotter(PulseMarksPlotter plotter);
 // signal).
 void PlotPulseMarksFor(SessionRecord *session, SignalRecord *signal, int32_t mode);
 
-// The view code's reader of the oscillogram's visible window (first point, visible points) and
-// its two cursors' times; false when it cannot tell. Without it, the region menus keep the
-// segment as it stands for the visible-window and between-cursors choices.
-using PulseViewWindowReader = bool (*)(SessionRecord *session, int64_t *firstPoint, int64_t *visiblePoints,
-                                       double *cursor0, double *cursor1);
-void SetPulseViewWindowReader(PulseViewWindowReader reader);
-
 // Items of the pulse panes by their place in their tables.
 enum PulseToolbarItem : int { kPulseItemSearch = 0, kPulseItemPolarity = 3, kPulseItemSettings = 4,
                               kPulseItemDrawPoints = 5, kPulseItemExtra = 7 };

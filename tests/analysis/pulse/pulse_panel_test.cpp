@@ -269,7 +269,6 @@ protected:
     void TearDown() override {
         Toolbar_Discard(tb);
         for (int b : bars) DiscardMenuBar(b);
-        SetPulseViewWindowReader(nullptr);
         PulsePane::TearDown();
     }
     void Place(ToolbarItemDesc *items, int n) {
@@ -363,15 +362,11 @@ TEST_F(PulseCallbacks, PolarityMenu) {
     EXPECT_EQ(r->PulseItems[kPulseItemPolarity].Value, 1);
 }
 
-bool Window(SessionRecord *, int64_t *first, int64_t *visible, double *c0, double *c1) {
-    *first = 100, *visible = 200, *c0 = 400e-6, *c1 = 100e-6;
-    return true;
-}
-
 TEST_F(PulseCallbacks, RegionMenu) {
     const int bar = Menu(MXX, 3, 6);
     r->PulseSettingItemsCopy[kPulseSettingRegionMenu].MenuBarHandle = bar;
-    SetPulseViewWindowReader(Window);
+    ViewRecord &v = r->ViewRecords[0];
+    v.FirstPoint = 100, v.VisiblePoints = 200, v.Cursors[0].X = 400e-6, v.Cursors[1].X = 100e-6;
     struct Case {
         const char *name;
         int item;
@@ -448,6 +443,119 @@ TEST_F(PulseCallbacks, MeasurementRegionMenu) {
         EXPECT_EQ(rows[k].Average, 0);
         EXPECT_EQ(cell(k, 3), "-");
         EXPECT_NEAR(number(k, 5), rows[k].From, 1e-15);
+    }
+}
+
+TEST_F(PulseCallbacks, HistogramRegionMenu) {
+    ViewRecord &h = r->ViewRecords[2];
+    for (int i = 0; i < 20; ++i) h.ViewToolbar[i] = ViewToolbarItems[2][i];
+    for (int item : {14, 16}) h.ViewToolbar[item].PopupPanelHandle = Load(ViewToolbarItems[2][item].PopupPanel);
+    const int bar = Menu(MXX, 3, 6);
+    h.ViewToolbar[17].MenuBarHandle = bar;
+    h.HistogramRegion.From = 900e-6, h.HistogramRegion.To = 300e-6;
+    MIMPCallback(bar, 6, nullptr, 0);
+    EXPECT_EQ(h.HistogramRegion.RegionMode, 3);
+    EXPECT_NEAR(h.HistogramRegion.From, 300e-6, 1e-15);
+    EXPECT_NEAR(h.HistogramRegion.To, 300e-6, 1e-15);
+    MIMPCallback(bar, 3, nullptr, 0);
+    EXPECT_NEAR(h.HistogramRegion.To, 1000e-6, 1e-15);
+    EXPECT_EQ(r->PulseRegion.RegionMode, 0);  // the pulse region is not touched
+}
+
+TEST_F(PulseCallbacks, ShapeMenuOfAFormulaSignal) {
+    ViewRecord &v = r->ViewRecords[0];
+    v.SlotCount = 2;
+    SignalSlot &slot = v.Slots[1];
+    for (int i = 0; i < 21; ++i) slot.Toolbar[i] = SlotToolbarItems[2][i];
+    for (int i = 0; i < 21; ++i) {
+        ToolbarItemDesc &d = slot.Toolbar[i];
+        if (d.Kind < 0) continue;
+        d.Index = Toolbar_InsertItem(tb, -1, d.Kind == ToolbarTextField ? kToolbarTextField : kToolbarCommandButton,
+                                     1, "", 0, 0, nullptr, r.get(), nullptr);
+        d.Toolbar = tb;
+    }
+    slot.FormulaPanel = Load(CLC);
+    slot.FormulaFunctionPanel = Load(CLC2);
+    const int bar = Menu(MMT, MMT_MENU_1, MMT_MENU_4);
+    slot.Toolbar[4].MenuBarHandle = bar;
+    int panel = 0, control = 0;
+    ASSERT_GE(Toolbar_GetCtrlFromIndex(tb, slot.Toolbar[7].Index, &panel, &control), 0);
+    SetCtrlValue(panel, control, "sin(t)");
+    auto visible = [](int p) {
+        int v = -1;
+        GetPanelAttr(p, PanelAttr::Visible, &v);
+        return v;
+    };
+    auto attr = [&](CtrlAttr a) {
+        int v = -1;
+        GetCtrlAttr(panel, control, a, &v);
+        return v;
+    };
+
+    MIMPCallback(bar, MMT_MENU_4, nullptr, 0);  // a typed formula
+    EXPECT_EQ(slot.Toolbar[4].Value, 3);
+    EXPECT_EQ(Checked(bar, MMT_MENU_4), 1);
+    EXPECT_EQ(Tip(slot.Toolbar[4]), "Введите формулу");
+    EXPECT_EQ(attr(CtrlAttr::Mode), static_cast<int>(UiCtrlMode::Normal));
+    EXPECT_EQ(attr(CtrlAttr::TextBackColor), 0xFFFFFF);
+    EXPECT_EQ(visible(slot.FormulaPanel), 1);
+    EXPECT_EQ(visible(slot.FormulaFunctionPanel), 0);
+    std::string text = "x";
+    GetCtrlValue(panel, control, &text);
+    EXPECT_EQ(text, "");
+
+    MIMPCallback(bar, MMT_MENU_2, nullptr, 0);  // a square
+    EXPECT_EQ(slot.Toolbar[4].Value, 1);
+    EXPECT_EQ(Checked(bar, MMT_MENU_4), 0);
+    EXPECT_EQ(attr(CtrlAttr::Mode), static_cast<int>(UiCtrlMode::Indicator));
+    EXPECT_EQ(attr(CtrlAttr::TextBackColor), 0xE0E0E0);
+    EXPECT_EQ(visible(slot.FormulaPanel), 0);
+    EXPECT_EQ(visible(slot.FormulaFunctionPanel), 1);
+}
+
+TEST_F(PulseCallbacks, CursorBindingMenu) {
+    for (int view : {0, 1}) {
+        SCOPED_TRACE(view);
+        ViewRecord &v = r->ViewRecords[view];
+        for (int i = 0; i < 13; ++i) v.CursorMoveToolbar[i] = CursorMoveItems[i];
+        v.CursorMoveToolbar[0].PopupPanelHandle = Load(CursorMoveItems[0].PopupPanel);
+        SetCtrlAttr(v.CursorMoveToolbar[0].PopupPanelHandle, 2, CtrlAttr::LabelText, "2");
+        const int bar = Menu(MCR, MCR_MENU_1, MCR_MENU_3);
+        v.CursorMoveToolbar[2].MenuBarHandle = bar;
+        SetMenuAttr(bar, MCR_MENU_3, MenuAttr::Dimmed, 1);
+
+        // A view without signals: the menu is not examined.
+        v.SlotCount = 0;
+        MIMPCallback(bar, MCR_MENU_2, nullptr, 0);
+        EXPECT_EQ(v.Cursors[1].Binding, 0);
+
+        v.SlotCount = 1;
+        v.Cursors[1].Slot = 0;  // follows a slot
+        MIMPCallback(bar, MCR_MENU_2, nullptr, 0);
+        EXPECT_EQ(r->ActiveCursor, 1);
+        EXPECT_EQ(v.Cursors[1].Binding, 1);
+        EXPECT_EQ(v.Cursors[0].Binding, 0);
+        EXPECT_EQ(Checked(bar, MCR_MENU_2), 1);
+        EXPECT_EQ(Checked(bar, MCR_MENU_1), 0);
+        int dim = -1;
+        GetMenuAttr(bar, MCR_MENU_1, MenuAttr::Dimmed, &dim);
+        EXPECT_EQ(dim, 1);
+        GetMenuAttr(bar, MCR_MENU_2, MenuAttr::Dimmed, &dim);
+        EXPECT_EQ(dim, 0);
+        GetMenuAttr(bar, MCR_MENU_3, MenuAttr::Dimmed, &dim);
+        EXPECT_EQ(dim, view == 1 ? 0 : 1);  // view 0's peaks choice stays dimmed
+
+        SetCtrlAttr(v.CursorMoveToolbar[0].PopupPanelHandle, 2, CtrlAttr::LabelText, "1");
+        v.Cursors[0].Slot = -1;  // free
+        MIMPCallback(bar, MCR_MENU_1, nullptr, 0);
+        EXPECT_EQ(r->ActiveCursor, 0);
+        EXPECT_EQ(v.Cursors[0].Binding, 0);
+        GetMenuAttr(bar, MCR_MENU_1, MenuAttr::Dimmed, &dim);
+        EXPECT_EQ(dim, 0);
+        GetMenuAttr(bar, MCR_MENU_2, MenuAttr::Dimmed, &dim);
+        EXPECT_EQ(dim, 1);
+        GetMenuAttr(bar, MCR_MENU_3, MenuAttr::Dimmed, &dim);
+        EXPECT_EQ(dim, 1);
     }
 }
 
