@@ -377,10 +377,10 @@ public:
                     d1 = pp.y();
                     d2 = pp.x();
                 }
-                int r = callCtrl(c, event, d1, d2);
                 // with its own menu switched off, a table leaves right clicks to the callback alone
-                if (right && c->kind == UiKind::Table && findCtrl(c->panel->handle, c->id) == c && !c->enableTableMenu) return true;
-                return r != 0 && right;
+                bool swallowRight = right && c->kind == UiKind::Table && !c->enableTableMenu;
+                int r = callCtrl(c, event, d1, d2);  // c may be gone from here on
+                return right && (swallowRight || r != 0);
             }
             case QEvent::KeyPress: {
                 Control *c = ctrlOf(w);
@@ -980,6 +980,8 @@ Control *createCtrl(Panel *p, int id, UiKind kind, UiDataType type, const UiCtrl
 void discardCtrlNow(Control *c, bool raiseEvent) {
     int panel = c->panel->handle, id = c->id;
     if (raiseEvent) {
+        if (c->discarding) return;  // asked again from inside its own discard event
+        c->discarding = true;
         callCtrl(c, kEvDiscard, 0, 0);
         if (findCtrl(panel, id) != c) return;
     }
@@ -1340,6 +1342,8 @@ int NewCtrl(int panel, UiKind kind, UiDataType type, const char *label, int top,
     return id;
 }
 
+static int discardCtrl(int panel, int control, Control *c);
+
 int DuplicateCtrl(int panel, int control, int destPanel, const char *newLabel, int top, int left) {
     Control *src = findCtrl(panel, control);
     if (!src) return findPanel(panel) ? kUiBadControl : kUiBadPanel;
@@ -1379,6 +1383,14 @@ int DuplicateCtrl(int panel, int control, int destPanel, const char *newLabel, i
 int DiscardCtrl(int panel, int control) {
     Control *c = findCtrl(panel, control);
     if (!c) return findPanel(panel) ? kUiBadControl : kUiBadPanel;
+    int status = 0;
+    // nothing that the discard event's callback discards is released before this returns
+    uiRunAsCallback([&] { status = discardCtrl(panel, control, c); });
+    return status;
+}
+
+static int discardCtrl(int panel, int control, Control *c) {
+    if (c->discarding) return 0;
     discardCtrlNow(c, true);
     Panel *p = findPanel(panel);
     if (!p) return 0;

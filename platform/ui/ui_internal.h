@@ -93,6 +93,7 @@ struct Control {
     // custom kinds
     std::shared_ptr<UiKindOps> ops;
     int updating = 0;  // set while code changes the widget, so its signals raise nothing
+    bool discarding = false;  // its discard is under way
     // splitter drag state
     bool dragging = false;
     QPoint dragStart;
@@ -128,6 +129,7 @@ struct Panel {
     int top = 0, left = 0, height = 100, width = 100;
     int settingGeometry = 0;  // geometry being set by code: no size or move events
     int windowState = 0;
+    bool discarding = false;  // its discard is under way (its discard events are running)
     std::map<int, std::unique_ptr<Control>> ctrls;
     std::vector<int> order;
     int nextCtrlId = 2;

@@ -231,8 +231,9 @@ QWidget *createListWidget(Control *c, QWidget *parent) {
                     }
                     refreshCell(c, it);
                 }
-                raiseEv(panel, id, kEvValueChanged, it->row() + 1, it->column() + 1);
-                raiseEv(panel, id, kEvCommit, it->row() + 1, it->column() + 1);
+                int row = it->row() + 1, col = it->column() + 1;  // the callback may delete the item
+                raiseEv(panel, id, kEvValueChanged, row, col);
+                raiseEv(panel, id, kEvCommit, row, col);
             });
             QObject::connect(t, &QTableWidget::currentCellChanged, t, [panel, id](int r, int col, int, int) {
                 Control *c = findCtrl(panel, id);
@@ -1322,8 +1323,10 @@ int DeleteTabPage(int panel, int control, int index, int count) {
     for (int i = 0; i < count; ++i) t->removeTab(index);
     --c->updating;
     c->index = t->currentIndex();
-    for (int h : gone)
-        if (Panel *p = findPanel(h)) discardPanelNow(p);
+    uiRunAsCallback([&] {
+        for (int h : gone)
+            if (Panel *p = findPanel(h)) discardPanelNow(p);
+    });
     return 0;
 }
 

@@ -413,6 +413,8 @@ Panel *newPanelObj(Panel *parent, const std::string &title, int top, int left, i
 }
 
 void discardPanelNow(Panel *p) {
+    if (p->discarding) return;  // asked again from inside its own discard
+    p->discarding = true;
     // children first, front to back
     std::vector<Panel *> kids = p->children;
     for (Panel *k : kids) discardPanelNow(k);
@@ -424,6 +426,7 @@ void discardPanelNow(Panel *p) {
     auto listeners = std::move(p->discardListeners);
     for (auto &l : listeners) l.second(handle);
     for (int id : std::vector<int>(p->order)) {
+        if (findPanel(handle) != p) return;  // a discard event's callback discarded the panel
         auto it = p->ctrls.find(id);
         if (it != p->ctrls.end()) callCtrl(it->second.get(), kEvDiscard, 0, 0);
     }
@@ -568,7 +571,8 @@ int DiscardPanel(int panel) {
                 pg.erase(std::remove(pg.begin(), pg.end(), panel), pg.end());
             }
     }
-    discardPanelNow(p);
+    // nothing that a discard event's callback discards is released before the whole discard is done
+    uiRunAsCallback([p] { discardPanelNow(p); });
     return 0;
 }
 

@@ -72,6 +72,8 @@ GraphWidget *Create(QWidget *parent, const UiCtrlDesc *desc, int panel, int cont
     QWidget *w = g;
     g->SetEventSink([panel, control](int event, int d1, int d2) { return uiRaiseCtrlEvent(panel, control, event, d1, d2); });
     g->SetPointMapping([w](QPoint p) { return uiToPanelPoint(w, p); });
+    // the panel layer reports clicks, double clicks, keys and focus of every control itself
+    g->SetHostRaisesInput(true);
     if (desc != nullptr) {
         if (desc->backColor != kUiDefaultColor) g->SetPlotBackColor(desc->backColor);
         if (desc->frameColor != kUiDefaultColor) g->SetFrameColor(desc->frameColor);

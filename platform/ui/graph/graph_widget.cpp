@@ -930,14 +930,46 @@ void GraphWidget::MoveDragCursor(QPoint pos) {
     SetCursor(NumCursors(), x, y);
 }
 
+namespace {
+
+// Watches the graph's own events ahead of filters installed before it: a left press in the plot
+// area moves the drag cursor first, so that whoever reports the click reports it there.
+class PressFilter : public QObject {
+public:
+    explicit PressFilter(GraphWidget *g) : QObject(g), g_(g) {}
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (o == g_ && e->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(e);
+            const QPoint pos = me->position().toPoint();
+            if (me->button() == Qt::LeftButton && g_->PlotArea().contains(pos)) g_->MoveDragCursor(pos);
+        }
+        return false;
+    }
+
+private:
+    GraphWidget *g_;
+};
+
+}  // namespace
+
+bool GraphWidget::event(QEvent *e) {
+    // installed when the widget is first polished (it is shown), after the filters that the panel
+    // layer gave it when it was made, so that it runs before them
+    if (e->type() == QEvent::Polish && pressFilter_ == nullptr) {
+        pressFilter_ = new PressFilter(this);
+        installEventFilter(pressFilter_);
+    }
+    return QWidget::event(e);
+}
+
 void GraphWidget::mousePressEvent(QMouseEvent *e) {
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
         dragging_ = PlotArea().contains(pos);
         if (dragging_) MoveDragCursor(pos);
-        RaiseMouse(kEvLeftClick, pos);
+        if (!hostRaisesInput_) RaiseMouse(kEvLeftClick, pos);
     } else if (e->button() == Qt::RightButton) {
-        RaiseMouse(kEvRightClick, pos);
+        if (!hostRaisesInput_) RaiseMouse(kEvRightClick, pos);
     }
 }
 
@@ -959,6 +991,7 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent *e) {
 }
 
 void GraphWidget::mouseDoubleClickEvent(QMouseEvent *e) {
+    if (hostRaisesInput_) return;
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) RaiseMouse(kEvLeftDoubleClick, pos);
     else if (e->button() == Qt::RightButton) RaiseMouse(kEvRightDoubleClick, pos);
@@ -970,14 +1003,15 @@ void GraphWidget::keyPressEvent(QKeyEvent *e) {
         QWidget::keyPressEvent(e);
         return;
     }
-    // the graph itself neither zooms nor pans on keys; the callback decides
-    if (Raise(kEvKeyPress, key, Modifiers(e->modifiers())) == 0) Raise(kEvCommit, 0, 0);
+    // the graph itself neither zooms nor pans on keys; the callback decides. (On a panel the panel
+    // layer has reported the key already, and a key its callback swallowed never gets here.)
+    if (hostRaisesInput_ || Raise(kEvKeyPress, key, Modifiers(e->modifiers())) == 0) Raise(kEvCommit, 0, 0);
     e->accept();
 }
 
 void GraphWidget::focusInEvent(QFocusEvent *e) {
     QWidget::focusInEvent(e);
-    Raise(kEvGotFocus, 0, 0);
+    if (!hostRaisesInput_) Raise(kEvGotFocus, 0, 0);
 }
 
 }  // namespace graph

@@ -66,6 +66,11 @@ public:
     void SetEventSink(GraphEventSink sink) { sink_ = std::move(sink); }
     // Maps a widget point to the coordinates events report (the panel's client area, say).
     void SetPointMapping(std::function<QPoint(QPoint)> out) { mapOut_ = std::move(out); }
+    // On a panel, the panel layer itself raises the clicks, double clicks, key presses and focus
+    // events of every control; the widget then raises only what is its own: the drag of the cursor
+    // (value changed, commit), the commit after a key and pointer moves. The drag cursor still
+    // moves before the panel layer reports the click.
+    void SetHostRaisesInput(bool host) { hostRaisesInput_ = host; }
 
     // ---- plots: each returns a new handle (> 0, never reused in the process), or 0 on failure
     int PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx,
@@ -146,6 +151,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
     void focusInEvent(QFocusEvent *) override;
+    bool event(QEvent *) override;
 
 public:
     struct Plot;
@@ -173,6 +179,8 @@ private:
     int labelSize_ = 9;
     bool delayed_ = false;
     bool dragging_ = false;
+    bool hostRaisesInput_ = false;
+    QObject *pressFilter_ = nullptr;  // moves the drag cursor ahead of the filters of the panel layer
     GraphEventSink sink_;
     std::function<QPoint(QPoint)> mapOut_;
     std::vector<QRgb> layerStore_;
@@ -191,7 +199,10 @@ private:
     QPoint Out(QPoint p) const { return mapOut_ ? mapOut_(p) : p; }
     int Raise(int event, int d1, int d2);
     int RaiseMouse(int event, QPoint widgetPos);
+public:
     void MoveDragCursor(QPoint widgetPos);
+
+private:
     bool PointOf(const Plot &p, long index, double *x, double *y) const;
     long NearestIndex(const Plot &p, double x) const;
     void PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my,

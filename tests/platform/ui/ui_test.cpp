@@ -344,6 +344,30 @@ TEST_F(Ui, ACallbackMayDiscardThePanelItRunsOn) {
     EXPECT_TRUE(button.isNull());
 }
 
+int g_discardEvents = 0;
+int discardPanelOnDiscard(int panel, int, int event, void *, int, int) {
+    if (event != kEvDiscard) return 0;
+    ++g_discardEvents;
+    DiscardPanel(panel);  // again, from inside its own discard
+    DiscardCtrl(panel, kString);
+    return 0;
+}
+
+TEST_F(Ui, DiscardEventsMayDiscardAgainWithoutHarm) {
+    int p = LoadPanel(0, kPanel);
+    int child = LoadPanel(p, kPagePanel);
+    g_discardEvents = 0;
+    SetCtrlCallback(p, kNumInt, discardPanelOnDiscard, nullptr);
+    SetCtrlCallback(p, kNumSci, discardPanelOnDiscard, nullptr);
+    SetCtrlCallback(child, 2, discardPanelOnDiscard, nullptr);
+    EXPECT_EQ(DiscardCtrl(p, kNumSci), 0);
+    EXPECT_FALSE(IsPanel(p));
+    EXPECT_FALSE(IsPanel(child));
+    EXPECT_EQ(DiscardPanel(p), kUiBadPanel);
+    ProcessSystemEvents();
+    EXPECT_GE(g_discardEvents, 2);
+}
+
 TEST_F(Ui, DeferredCallsRunOnTheLoopThreadWhenTheLoopNextRuns) {
     std::vector<int> order;
     std::thread::id loopThread = std::this_thread::get_id(), ranOn;
