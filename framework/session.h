@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "analysis/formula.h"
@@ -45,8 +46,9 @@ struct RegionRecord {
 
 // Working values of the pulse measurement that the oscillogram's marks and the cursors read.
 struct PulseWorkingValues {
-    double DelayMarks[4] = {0, 0, 0, 0};
-    double PhaseMarks[2] = {0, 0};
+    // A new record holds no pair: no delayed pulse (index -1) and no phase pair (not a number).
+    double DelayMarks[4] = {-1, 0, -1, 0};
+    double PhaseMarks[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
     int32_t CursorFlag = 0;
 };
 
@@ -151,6 +153,7 @@ struct SessionRecord {
     int32_t CurrentMeasureRow = 0;
     RegionRecord PulseRegion;
     SignalRecord *PulseReference = nullptr;
+    int32_t PulsePolarity = 0;  // pulses measured: 0 positive, 1 negative, 2 both
     PulseWorkingValues PulseValues;
 
     // Paths, driver status and calibration.
