@@ -276,7 +276,8 @@ void MIMPCallback(int menuBar, int menuItem, void *, int panel) {
     if (polarity.MenuBarHandle > 0 && menuBar == polarity.MenuBarHandle) {
         if (menuItem < MIMP_MENU_1 || menuItem > MIMP_MENU_3) return;
         ShowChoice(s, polarity, menuBar, MIMP, MIMP_MENU_1, MIMP_MENU_3, menuItem);
-        polarity.Value = MenuChoiceValue(menuItem);
+        s->PulsePolarity = MenuChoiceValue(menuItem);
+        polarity.Value = s->PulsePolarity;
         return;
     }
     ToolbarItemDesc &region = s->PulseSettingItemsCopy[kPulseSettingRegionMenu];

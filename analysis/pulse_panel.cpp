@@ -48,7 +48,7 @@ public:
         return signal->Pulses != nullptr;
     }
 
-    int32_t Polarity() override { return s_->PulseItems[kPulseItemPolarity].Value; }
+    int32_t Polarity() override { return s_->PulsePolarity; }
     int32_t MaximumCount() override {
         const double v = Value(s_->PulseSettingItemsCopy[kPulseSettingMaxCount], 5.0);
         if (!(v >= 1)) return 1;

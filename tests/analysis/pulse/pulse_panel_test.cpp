@@ -158,6 +158,33 @@ protected:
     }
 };
 
+TEST_F(PulsePane, NewSessionHoldsNoMarksAndPositivePolarity) {
+    const std::unique_ptr<SessionRecord, RecordDeleter> fresh{NewSessionRecord()};
+    EXPECT_EQ(fresh->PulsePolarity, 0);
+    EXPECT_EQ(fresh->PulseValues.DelayMarks[0], -1);
+    EXPECT_EQ(fresh->PulseValues.DelayMarks[2], -1);
+    EXPECT_TRUE(std::isnan(fresh->PulseValues.PhaseMarks[0]));
+    EXPECT_TRUE(std::isnan(fresh->PulseValues.PhaseMarks[1]));
+}
+
+TEST_F(PulsePane, BothPolaritiesFromTheSession) {
+    // Positive and negative pulses alternating every 50 samples: both polarities find 20.
+    std::vector<double> x(1000, 0.0);
+    for (int s = 10; s < 1000; s += 100)
+        for (int i = 0; i < 20; ++i) x[static_cast<size_t>(s + i)] = 1.0, x[static_cast<size_t>(s + 50 + i)] = -1.0;
+    g_samples[C1()] = x;
+    C1()->Stores[0].Buffer = g_samples[C1()].data();
+    Setting(kPulseSettingMaxCount, 30);
+    r->PulseReference = nullptr;
+    r->PulsePolarity = 2;
+    MeasurePulses(r.get());
+    EXPECT_EQ(Rows(), 31);
+    EXPECT_EQ(Label(21), "20");
+    EXPECT_EQ(Cell(3, 1), Shown(0, -1.0, 4));
+    EXPECT_EQ(Cell(1, 1), Shown(0, 1.0, 4));  // the mean of the absolute values
+    EXPECT_NEAR(Indicator(kPulseExtraPeriod), 100e-6, 1e-15);  // one sign's period
+}
+
 TEST_F(PulsePane, SearchFillsTableAndIndicators) {
     MeasurePulses(r.get());
     // The mean row, ten pulse rows and two empty rows for a maximum count of 12.
@@ -346,12 +373,13 @@ TEST_F(PulseCallbacks, PolarityMenu) {
     const int bar = Menu(MIMP, MIMP_MENU_1, MIMP_MENU_3);
     r->PulseItems[kPulseItemPolarity].MenuBarHandle = bar;
     MIMPCallback(bar, MIMP_MENU_3, nullptr, 0);
+    EXPECT_EQ(r->PulsePolarity, 2);
     EXPECT_EQ(r->PulseItems[kPulseItemPolarity].Value, 2);
     EXPECT_EQ(Checked(bar, MIMP_MENU_1), 0);
     EXPECT_EQ(Checked(bar, MIMP_MENU_3), 1);
     EXPECT_EQ(Tip(r->PulseItems[kPulseItemPolarity]), "Все импульсы");
     MIMPCallback(bar, MIMP_MENU_2, nullptr, 0);
-    EXPECT_EQ(r->PulseItems[kPulseItemPolarity].Value, 1);
+    EXPECT_EQ(r->PulsePolarity, 1);
     EXPECT_EQ(Checked(bar, MIMP_MENU_3), 0);
     EXPECT_EQ(Tip(r->PulseItems[kPulseItemPolarity]), "Отрицат.импульсы");
 
@@ -359,7 +387,7 @@ TEST_F(PulseCallbacks, PolarityMenu) {
     const int other = Menu(MIMP, MIMP_MENU_1, MIMP_MENU_3, false);
     r->PulseItems[kPulseItemPolarity].MenuBarHandle = other;
     MIMPCallback(other, MIMP_MENU_1, r.get(), 0);
-    EXPECT_EQ(r->PulseItems[kPulseItemPolarity].Value, 1);
+    EXPECT_EQ(r->PulsePolarity, 1);
 }
 
 TEST_F(PulseCallbacks, RegionMenu) {
