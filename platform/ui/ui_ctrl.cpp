@@ -1275,6 +1275,28 @@ using namespace uiimpl;
 
 void uiRegisterControlKind(UiKind kind, const UiKindOps &ops) {
     kindRegistry()[int(kind)] = std::make_shared<UiKindOps>(ops);
+    if (!ops.create) return;
+    // controls of the kind made before its layer registered it get their real widget now
+    std::vector<std::pair<int, int>> waiting;
+    for (auto &pp : g_panels)
+        for (auto &cc : pp.second->ctrls)
+            if (cc.second->kind == kind && !cc.second->ops) waiting.emplace_back(pp.first, cc.first);
+    for (auto [panel, id] : waiting) {
+        Control *c = findCtrl(panel, id);
+        if (!c || !c->panel->client) continue;
+        QWidget *w = ops.create(c->panel->client, c->desc, panel, id);
+        if (!w) continue;
+        if (w->parentWidget() != c->panel->client) w->setParent(c->panel->client);
+        if (c->w) {
+            c->w->hide();
+            c->w->deleteLater();
+        }
+        c->ops = std::make_shared<UiKindOps>(ops);
+        c->w = w;
+        tagWidget(w, panel, id);
+        installCtrlFilter(c, w);
+        applyCtrl(c);
+    }
 }
 
 QWidget *uiCtrlWidget(int panel, int control) {

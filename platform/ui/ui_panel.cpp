@@ -687,8 +687,9 @@ static int getPanelAttrV(Panel *p, PanelAttr attr, UiValue *out) {
     switch (attr) {
         case PanelAttr::Top: return I(p->top);
         case PanelAttr::Left: return I(p->left);
-        case PanelAttr::Width: return I(p->width);
-        case PanelAttr::Height: return I(p->height);
+        // a tab page is as large as its tab control makes it
+        case PanelAttr::Width: return I(p->isTabPage && p->client ? p->client->width() : p->width);
+        case PanelAttr::Height: return I(p->isTabPage && p->client ? p->client->height() : p->height);
         case PanelAttr::Title: *out = UiValue::ofString(p->title); return 0;
         case PanelAttr::TitleBarVisible: return I(p->titleBarVisible);
         case PanelAttr::TitleBarThickness: return I(p->titleHeight());

@@ -12,12 +12,14 @@
 // buffer right after. Non-finite values are skipped (a gap). A point frequency below 1 counts as 1.
 //
 // Events reach the control's callback as (panel, control, event, callbackData, eventData1,
-// eventData2): kEvLeftClick (which also moves the drag cursor, the highest-numbered one, to the
-// pointer when it lies in the plot area), kEvValueChanged while that cursor is dragged,
+// eventData2): kEvLeftClick (the drag cursor, the highest-numbered one, has then already moved to
+// the pointer when it lies in the plot area), kEvValueChanged while that cursor is dragged,
 // kEvCommit on release, kEvLeftDoubleClick and kEvRightDoubleClick (after the single click),
-// kEvRightClick, kEvMouseMove while no button is held: eventData1 = y, eventData2 = x in the
-// panel's client area. kEvKeyPress with the key code and modifier bits, then kEvCommit (0, 0)
-// unless the callback returned non-zero; the graph neither zooms nor pans by itself. kEvGotFocus.
+// kEvRightClick, kEvLeftClickUp and kEvRightClickUp, kEvMouseMove while no button is held:
+// eventData1 = y, eventData2 = x in the panel's client area. kEvKeyPress with the key code and
+// modifier bits, then kEvCommit (0, 0) unless the callback returned non-zero; the graph neither
+// zooms nor pans by itself. kEvGotFocus. (Clicks, keys and focus are reported by the panel layer
+// as for every control; the graph adds the rest.)
 //
 // Printing: the graph paints with QPainter only, so PrintPanel and SavePanelImage show it as on
 // screen.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -972,6 +973,48 @@ TEST_F(Ui, PanelsAndTextsPrintToPdf) {
     EXPECT_EQ(SavePanelImage(p, (dir / "panel.png").c_str()), 0);
     EXPECT_GT(fs::file_size(dir / "panel.png"), 1000u);
     fs::remove_all(dir);
+}
+
+TEST_F(Ui, AKindRegisteredLaterTakesOverItsPlaceholdersAndItsValues) {
+    int p = gallery();
+    QPointer<QWidget> placeholder = uiCtrlWidget(p, kGraph);
+    ASSERT_NE(placeholder, nullptr);
+    UiKindOps ops;
+    ops.create = [](QWidget *parent, const UiCtrlDesc *desc, int, int) -> QWidget * {
+        auto *l = new QLabel(QString::fromUtf8(desc ? desc->constant : "?"), parent);
+        l->setProperty("value", 42);
+        return l;
+    };
+    ops.getValue = [](QWidget *w, UiValue *out) {
+        *out = UiValue::ofInt(w->property("value").toInt());
+        return 0;
+    };
+    ops.setValue = [](QWidget *w, const UiValue &v) {
+        w->setProperty("value", int(v.asInt()));
+        return 0;
+    };
+    uiRegisterControlKind(UiKind::Graph, ops);
+    auto *label = qobject_cast<QLabel *>(uiCtrlWidget(p, kGraph));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), "G_GRAPH");
+    EXPECT_EQ(label->geometry(), QRect(648, 26, 230, 180));
+    int v = 0;
+    EXPECT_EQ(GetCtrlValue(p, kGraph, &v), 0);
+    EXPECT_EQ(v, 42);
+    SetCtrlValue(p, kGraph, 7);
+    GetCtrlValue(p, kGraph, &v);
+    EXPECT_EQ(v, 7);
+    ProcessSystemEvents();
+    EXPECT_TRUE(placeholder.isNull());
+    // a custom control made from a widget of the caller's
+    SetCtrlCallback(p, kCommand, record, nullptr);
+    int id = uiNewCustomCtrl(p, UiKind(int(UiKind::Custom) + 1), new QLabel("x"), "Своё", 300, 648, record);
+    EXPECT_GT(id, kStrRing);
+    g_events.clear();
+    EXPECT_EQ(uiRaiseCtrlEvent(p, id, kEvCommit, 1, 2), 0);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].control, id);
+    EXPECT_EQ(DiscardCtrl(p, id), 0);
 }
 
 }  // namespace
