@@ -15,7 +15,7 @@ int ClbrG1Callback(int, int, int, void *, int, int) { return 0; }
 int ClbrG2Callback(int, int, int, void *, int, int) { return 0; }
 int ClearCallback(int, int, int, void *, int, int) { return 0; }
 __attribute__((weak)) int CloseGPanel(int, int, int, void *, int, int) { return 0; }
-int CloseMainPanel(int, int, int, void *, int, int) { return 0; }
+__attribute__((weak)) int CloseMainPanel(int, int, int, void *, int, int) { return 0; }
 int ClosePanel(int, int, int, void *, int, int) { return 0; }
 int CloseQPanel(int, int, int, void *, int, int) { return 0; }
 int CursorXCallback(int, int, int, void *, int, int) { return 0; }

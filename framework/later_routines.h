@@ -1,0 +1,17 @@
+#pragma once
+// Routines of the settings file, the self-test tree, the time base and the trigger controls that
+// the main window's construction calls.
+
+struct SessionRecord;
+
+// Reads the settings file: the language and MAIN's size and position.
+void ReadSettings(SessionRecord *record, const char *fileName);
+// Fills the self-test tree of the test pane.
+void BuildTestTree(SessionRecord *record);
+// Propagates the oscillogram's time base to the views and their controls.
+void ApplyTimebase(SessionRecord *record);
+// The trigger and reference choices of the main toolbar and the trigger controls.
+void ShowTriggerMasterChoice(SessionRecord *record);
+void UpdateTriggerControls(SessionRecord *record);
+void ShowReferenceSourceChoice(SessionRecord *record);
+void ShowReferenceModeChoice(SessionRecord *record);

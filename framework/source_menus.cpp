@@ -1,0 +1,47 @@
+// MAIN's title and the module entries of the trigger and reference source menus.
+#include <cstdio>
+#include <string>
+
+#include "framework/main_window.h"
+#include "framework/session.h"
+#include "framework/toolbar_callbacks.h"
+#include "framework/toolbar_tables.h"
+#include "platform/ui/ui.h"
+#include "ui/gp.h"
+
+namespace {
+
+constexpr int kViewAddSignalItem = 2;
+
+bool English(const SessionRecord *r) { return r->LanguageFlag != 0; }
+
+void AddSourceItem(SessionRecord *r, const ToolbarItemDesc &item, const char *name, ToolbarMenuCallback fn) {
+    if (item.MenuBarHandle <= 0) return;
+    NewMenuItem(item.MenuBarHandle, 2, name, -1, fn, r);
+}
+
+}  // namespace
+
+void BuildSourceMenus(SessionRecord *r) {
+    if (!r) return;
+    // 1. Under "add a real signal" of the oscillogram's add-signal menu: one entry per channel.
+    const int addBar = r->ViewRecords[0].ViewToolbar[kViewAddSignalItem].MenuBarHandle;
+    if (addBar > 0) NewSubMenu(addBar, MADD_CH_MT);
+
+    // 2. MAIN's title.
+    const std::string title = std::string(English(r) ? "ZARVIK" : "ЗАРВИК") + " " + r->Caption;
+    if (r->MainPanel > 0) SetPanelAttr(r->MainPanel, PanelAttr::Title, title);
+
+    // 3, 4. No module, then each module of the session, in both source menus.
+    const ToolbarItemDesc &trigger = r->MainItems[kMainItemTriggerMaster];
+    const ToolbarItemDesc &reference = r->MainItems[kMainItemReferenceMaster];
+    AddSourceItem(r, trigger, " -- ", MMSTRCallback);
+    AddSourceItem(r, reference, " -- ", MMSTRGCallback);
+    const int modules = r->ModuleCount < kMaxModules ? r->ModuleCount : kMaxModules;
+    for (int i = 0; i < modules; ++i) {
+        const std::string name =
+            std::string(English(r) ? "Mez" : "Мез") + std::to_string(i + 1) + ":" + r->Modules[i].DisplayName;
+        AddSourceItem(r, trigger, name.c_str(), MMSTRCallback);
+        AddSourceItem(r, reference, name.c_str(), MMSTRGCallback);
+    }
+}
