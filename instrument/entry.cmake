@@ -12,6 +12,4 @@ if(TARGET platform_ui)
     ${CMAKE_CURRENT_LIST_DIR}/module_config.cpp ${CMAKE_CURRENT_LIST_DIR}/module_config.h
     ${CMAKE_CURRENT_LIST_DIR}/acquisition.cpp ${CMAKE_CURRENT_LIST_DIR}/acquisition.h
     LIBS platform_ui platform_clock)
-else()
-  zarvik_unit(zarvik_entry ${CMAKE_CURRENT_LIST_DIR}/entry_waiting.cpp ${CMAKE_CURRENT_LIST_DIR}/entry.h)
 endif()

@@ -22,7 +22,9 @@
 #include "platform/ui/ui.h"
 #include "sim/pelkor_32.h"
 #include "sim/tolvar_32.h"
+#include "platform/ui/resource.h"
 #include "ui/gp.h"
+#include "ui/resource_tables.h"
 
 namespace {
 
@@ -176,6 +178,9 @@ int32_t EntryDisplay(void *vg) {
         if (UsablePanel(record->MainPanel)) DisplayPanel(record->MainPanel);
         return 0;
     }
+    // The panels come from the library's own compiled-in resource.
+    static const bool resourceRegistered = uiRegisterResource(&ZarvikResource()) >= 0;
+    (void)resourceRegistered;
     const int images = LoadPanel(0, IMAGES);
     record->ImagesPanel = images > 0 ? images : 0;
 

@@ -8,7 +8,9 @@
 #include "framework/session.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/resource.h"
 #include "ui/gp.h"
+#include "ui/resource_tables.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ protected:
     int gp = 0, arm = 0;
     void SetUp() override {
         ClockUseVirtual(true);
+        UiEnsureApplication();
+        static const bool registered = uiRegisterResource(&ZarvikResource()) >= 0;
+        (void)registered;
         gp = LoadPanel(0, GP);
         arm = LoadPanel(0, ARM);
         ASSERT_GT(gp, 0);

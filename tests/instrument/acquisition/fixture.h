@@ -27,6 +27,7 @@ protected:
 
     void SetUp() override {
         fake::Reset();
+        UiEnsureApplication();
         ClockUseVirtual(true);
         ClearPopupHistory();
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });

@@ -109,6 +109,7 @@ TEST_F(Opening, CaptionModuleEntryAndOneCloseAtTheEnd) {
 TEST_F(Opening, DisplayClosedFromTheLoopClosesTheDriverOnce) {
     void *handle = nullptr;
     ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &handle), 0);
+    UiEnsureApplication();
     PostDeferredCall([](void *h) { EntryClose(&h); }, handle);
     EXPECT_EQ(EntryDisplay(handle), 0);
     EXPECT_EQ(fake::CallsOf("tolvar_close").size(), 1u);
