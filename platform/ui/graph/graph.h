@@ -54,9 +54,10 @@ enum class CursorAttr : int {
     Style,  // int graph::CursorStyle
 };
 
-// Registers the graph as the user-interface layer's kind UiKind::Graph (idempotent). It runs when
-// the layer is loaded and every call below makes sure of it; a program that loads panels with
-// graphs before any graph call may call it first.
+// Registers the graph as the user-interface layer's kind UiKind::Graph (idempotent; every call
+// below makes sure of it). Graphs of the resource are made by the registered kind, so a program
+// calls it once before it loads panels that hold graphs (the panel does so before building its
+// window).
 int RegisterGraphControl();
 
 // The widget behind a graph control; nullptr when the control is not a graph.

@@ -125,10 +125,6 @@ int RegisterGraphControl() {
     return done ? kUiOk : kUiFailed;
 }
 
-// Graphs of the resource are made by the registered kind, so the kind is registered as soon as the
-// layer is loaded (the layer's registry is made on first use, so this may run before main).
-[[maybe_unused]] const int g_graphRegistered = RegisterGraphControl();
-
 GraphWidget *GraphWidgetOf(int panel, int control) {
     int status = 0;
     return Graph(panel, control, &status);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <vector>
 
@@ -12,11 +13,15 @@ namespace {
 struct Seen {
     int panel, control, event, d1, d2;
     void *data;
+    double cursorX, cursorY;  // where cursor 4 was when the event arrived
 };
 std::vector<Seen> g_seen;
+int g_swallowKeys = 0;
 int Record(int panel, int control, int event, void *data, int d1, int d2) {
-    g_seen.push_back({panel, control, event, d1, d2, data});
-    return 0;
+    double x = 0, y = 0;
+    GetGraphCursor(panel, control, 4, &x, &y);
+    g_seen.push_back({panel, control, event, d1, d2, data, x, y});
+    return event == kEvKeyPress ? g_swallowKeys : 0;
 }
 
 class GraphControlTest : public ::testing::Test {
@@ -76,18 +81,37 @@ TEST_F(GraphControlTest, EventsCarryPanelCoordinatesThatConvertBothWays) {
     GetGraphAttr(panel, graph, GraphAttr::PlotAreaWidth, &width);
     GetGraphAttr(panel, graph, GraphAttr::PlotAreaHeight, &height);
     QWidget *w = uiCtrlWidget(panel, graph);
-    const QPoint local(left + width / 4, top + height / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), w->mapToGlobal(QPointF(local)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
+    const QPoint local(left + width / 4, top + height / 2), drag = local + QPoint(30, 20);
+    auto mouse = [&](QEvent::Type t, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(t, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    mouse(QEvent::MouseButtonPress, local, Qt::LeftButton);
+    mouse(QEvent::MouseMove, drag, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, drag, Qt::NoButton);
+    std::vector<int> kinds;
+    for (const Seen &s : g_seen) kinds.push_back(s.event);
+    // each event once: the panel layer's click, the graph's drag and commit, the panel's click-up
+    EXPECT_EQ(kinds, (std::vector<int>{kEvLeftClick, kEvValueChanged, kEvLeftClickUp, kEvCommit}));
     ASSERT_FALSE(g_seen.empty());
-    const Seen &e = g_seen.front();
+    const Seen e = g_seen.front();
     EXPECT_EQ(e.event, kEvLeftClick);
     EXPECT_EQ(e.panel, panel);
     EXPECT_EQ(e.control, graph);
     EXPECT_EQ(e.data, &cookie);
     EXPECT_EQ(e.d1, 30 + local.y());  // the control lies at top 30, left 40 of the panel
     EXPECT_EQ(e.d2, 40 + local.x());
+    // keys: one key press, then a commit unless the callback swallowed the key
+    g_seen.clear();
+    QKeyEvent leftKey(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(w, &leftKey);
+    g_swallowKeys = 1;
+    QKeyEvent rightKey(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(w, &rightKey);
+    g_swallowKeys = 0;
+    kinds.clear();
+    for (const Seen &s : g_seen) kinds.push_back(s.event);
+    EXPECT_EQ(kinds, (std::vector<int>{kEvKeyPress, kEvCommit, kEvKeyPress}));
     double gx, gy;
     ASSERT_EQ(GetGraphCoordsFromPoint(panel, graph, e.d2, e.d1, &gx, &gy), kUiOk);
     EXPECT_NEAR(gx, 2.5, 10.0 / width);
@@ -96,11 +120,9 @@ TEST_F(GraphControlTest, EventsCarryPanelCoordinatesThatConvertBothWays) {
     ASSERT_EQ(GetGraphPointFromCoords(panel, graph, gx, gy, &px, &py), kUiOk);
     EXPECT_EQ(px, e.d2);
     EXPECT_EQ(py, e.d1);
-    // the click also moved cursor 4 there
-    double cx, cy;
-    GetGraphCursor(panel, graph, 4, &cx, &cy);
-    EXPECT_DOUBLE_EQ(cx, gx);
-    EXPECT_DOUBLE_EQ(cy, gy);
+    // cursor 4 was at the pointer when the click was reported
+    EXPECT_DOUBLE_EQ(e.cursorX, gx);
+    EXPECT_DOUBLE_EQ(e.cursorY, gy);
 }
 
 }  // namespace
