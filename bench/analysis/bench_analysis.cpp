@@ -120,18 +120,27 @@ double PlainPass(const double *x, int64_t n) {
     return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
-double BaselinePass(const std::vector<double> &x) {
+double BaselinePass(const double *x, int64_t n) {
     double best = 1e300;
     for (int r = 0; r < 20; ++r) {
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(PlainPass(x.data(), int64_t(x.size())));
+        benchmark::DoNotOptimize(PlainPass(x, n));
         best = std::min(best, Seconds(t0, Clock::now()));
     }
     return best;
 }
 
+// A signal's memory buffer is page-aligned, as the samples of the panel's records are.
+struct AlignedSamples {
+    double *p = nullptr;
+    explicit AlignedSamples(int64_t n) : p(AnalysisAllocAligned(n)) {}
+    ~AlignedSamples() { AnalysisFreeAligned(p); }
+    double &operator[](int64_t i) { return p[i]; }
+    double *data() { return p; }
+};
+
 struct PassSetup {
-    std::vector<double> x, y;
+    AlignedSamples x{kPassPoints}, y{kPassPoints};
     SignalRecord c1, c2;
     MeasureTableRow cells[31];
     MeasureRow rows[31];
@@ -140,8 +149,6 @@ struct PassSetup {
     int count = 0;
 
     explicit PassSetup(bool statisticalOnly) {
-        x.resize(kPassPoints);
-        y.resize(kPassPoints);
         for (int64_t i = 0; i < kPassPoints; ++i) {
             x[i] = 0.1 + std::sin(2.0 * M_PI * double(i) / 1024.0) + 0.02 * std::sin(2.0 * M_PI * 3 * double(i) / 1024.0);
             y[i] = std::sin(2.0 * M_PI * (double(i) - 128) / 1024.0);
@@ -181,7 +188,7 @@ struct PassSetup {
 void BM_MeasurePass(benchmark::State &state) {
     const bool statisticalOnly = state.range(0) != 0;
     PassSetup setup(statisticalOnly);
-    const double baseline = BaselinePass(setup.x);
+    const double baseline = BaselinePass(setup.x.data(), kPassPoints);
     // The cold pass makes its transform plans.
     AnalysisReleasePlans();
     auto t0 = Clock::now();
