@@ -1017,4 +1017,31 @@ TEST_F(Ui, AKindRegisteredLaterTakesOverItsPlaceholdersAndItsValues) {
     EXPECT_EQ(DiscardCtrl(p, id), 0);
 }
 
+TEST_F(Ui, FocusMovesRaiseLostAndGotFocusAndChildPanelsKeepTheirZOrder) {
+    int p = gallery();
+    QApplication::setActiveWindow(uiPanelWidget(p)->window());
+    SetCtrlCallback(p, kNumInt, record, nullptr);
+    SetCtrlCallback(p, kString, record, nullptr);
+    SetActiveCtrl(p, kNumInt);
+    ProcessSystemEvents();
+    g_events.clear();
+    SetActiveCtrl(p, kString);
+    ProcessSystemEvents();
+    EXPECT_EQ(eventsOf(kEvLostFocus), std::vector<int>{kNumInt});
+    EXPECT_EQ(eventsOf(kEvGotFocus), std::vector<int>{kString});
+    EXPECT_EQ(GetActiveCtrl(p), kString);
+
+    int a = NewPanel(p, "А", 40, 40, 50, 80), b = NewPanel(p, "Б", 60, 60, 50, 80);
+    std::vector<int> kids;
+    GetChildPanels(p, &kids);
+    EXPECT_EQ(kids, (std::vector<int>{b, a})) << "the newest in front";
+    DisplayPanel(a);
+    GetChildPanels(p, &kids);
+    EXPECT_EQ(kids, (std::vector<int>{a, b})) << "a displayed panel comes to the front";
+    SetPanelAttr(a, PanelAttr::ZPlane, 1);
+    int z = -1;
+    GetPanelAttr(b, PanelAttr::ZPlane, &z);
+    EXPECT_EQ(z, 0);
+}
+
 }  // namespace
