@@ -87,6 +87,9 @@ struct SessionRecord {
     // StopFlag beside the event-loop thread.
     std::atomic<int32_t> QuitRequested{0};
     std::atomic<int32_t> RunningFlag{0};
+    // Set from the moment an acquisition run is posted until its loop has finished; only one run
+    // exists at a time.
+    std::atomic<int32_t> RunLoopActive{0};
     int32_t CalibrationMode = 0;
     int32_t NoRedraw = 0;
     int32_t SettingsChanged = 0;
@@ -161,6 +164,7 @@ struct SessionRecord {
     std::string ProjectDirectory;
     std::string LastFilePath;
     int32_t LastDriverStatus = 0;
+    int32_t DriverErrorBoxes = 0;  // driver-error boxes shown so far (the run loop tells if a pass showed one)
     void *CalibrationImagePointer = nullptr;
     int32_t CalibrationImageSize = 0;
     int32_t CurrentSourcePoint = 0;

@@ -198,6 +198,8 @@ int32_t EntryDisplay(void *vg) {
     // and nothing is freed while an operation still unwinds.
     WaitWhile(record->QuitRequested, 0);
     WaitWhile(record->RunningFlag, 1);
+    // A run that was posted but has not begun yet still runs (and returns at once) first.
+    WaitWhile(record->RunLoopActive, 1);
 
     const std::string workingDirectory = record->WorkingDirectory;
     DestroySession(record);

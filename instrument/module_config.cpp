@@ -14,7 +14,9 @@ int32_t CheckDriverStatus(SessionRecord *record, uint32_t session, const char *c
     tolvar_error_message(session, status, text);
     text[256] = '\0';
     for (const ModuleEntry &entry : record->Modules) {
-        if (entry.DriverSession == session) ShowMessage(record, "%s %s: %s", entry.DisplayName.c_str(), callName, text);
+        if (entry.DriverSession != session) continue;
+        ShowMessage(record, "%s %s: %s", entry.DisplayName.c_str(), callName, text);
+        ++record->DriverErrorBoxes;
     }
     return status;
 }
