@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "platform/toolbar/toolbar.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -25,25 +26,17 @@ SessionRecord *AsSession(void *data) {
 
 void SetSessionAllocationFailure(bool fail) { g_failAllocation = fail; }
 
-namespace {
-ToolbarDataReader g_toolbarReader = nullptr;
-}
-void SetToolbarDataReader(ToolbarDataReader reader) { g_toolbarReader = reader; }
-namespace {
-ToolbarItemActivator g_itemActivator = nullptr;
-}
-void SetToolbarItemActivator(ToolbarItemActivator activator) { g_itemActivator = activator; }
 void SetMainToolbarItemActive(SessionRecord *record, int item, int active, bool redraw) {
     if (!record || item < 0 || item >= static_cast<int>(std::size(record->MainItems))) return;
     ToolbarItemDesc &desc = record->MainItems[item];
     desc.Active = active;
-    if (g_itemActivator && desc.Toolbar > 0) g_itemActivator(desc.Toolbar, desc.Index, active, redraw ? 1 : 0);
+    if (desc.Toolbar > 0 && desc.Index > 0) Toolbar_ActivateItem(desc.Toolbar, desc.Index, active, redraw ? 1 : 0);
 }
 
 void *ToolbarCallbackData(int toolbar) {
-    if (!g_toolbarReader || toolbar <= 0) return nullptr;
+    if (toolbar <= 0) return nullptr;
     void *data = nullptr;
-    return g_toolbarReader(toolbar, &data) < 0 ? nullptr : data;
+    return Toolbar_GetAttribute(toolbar, ToolbarAttr::CallbackData, &data) < 0 ? nullptr : data;
 }
 
 SessionRecord *NewSessionRecord() {

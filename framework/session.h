@@ -184,19 +184,11 @@ void FreeSessionRecord(SessionRecord *record);
 // For tests: makes NewSessionRecord fail as if memory were short.
 void SetSessionAllocationFailure(bool fail);
 
-// The toolbar layer's reader of a toolbar's callback data (0 or a negative status); the toolbar
-// layer installs it, so that the look-ups do not depend on that layer. Without it a toolbar
-// carries no data.
-using ToolbarDataReader = int (*)(int toolbar, void **data);
-void SetToolbarDataReader(ToolbarDataReader reader);
-void *ToolbarCallbackData(int toolbar);
-
 // Shows (active 1) or hides an item of the main toolbar, redrawing the toolbar when asked. The
-// item's Active field always follows; the built toolbar follows through the activator that the
-// toolbar layer installs (nothing is drawn before the toolbar exists).
-using ToolbarItemActivator = int (*)(int toolbar, int index, int active, int redraw);
-void SetToolbarItemActivator(ToolbarItemActivator activator);
+// item's Active field always follows; the built toolbar follows once the item is in one.
 void SetMainToolbarItemActive(SessionRecord *record, int item, int active, bool redraw);
+// The callback data of a toolbar (null for a dead handle).
+void *ToolbarCallbackData(int toolbar);
 
 // Whether data is a session record (carries the magic).
 inline bool IsSessionRecord(const void *data) { return CallbackDataTag(data) == kSessionMagic; }

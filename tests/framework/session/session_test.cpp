@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/session.h"
+#include "platform/toolbar/toolbar.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -103,28 +104,24 @@ TEST(SessionLookup, FromPanelFollowsTheOrderOfCandidates) {
     for (const Case &c : cases) EXPECT_EQ(GetSessionFromPanel(c.data, c.panel), c.expected) << c.what;
 }
 
-int g_readerCalls = 0;
-void *g_toolbarData = nullptr;
-int FakeReader(int toolbar, void **data) {
-    ++g_readerCalls;
-    if (toolbar != 77) return -1;
-    *data = g_toolbarData;
-    return 0;
-}
-
 TEST(SessionLookup, FromToolbarAcceptsOnlyDataWithTheMagic) {
     RecordPtr r(NewSessionRecord());
     int32_t foreign[8] = {99};
-    EXPECT_EQ(GetSessionFromToolbar(r.get(), 5), r.get());
+    const int host = NewPanel(0, "", 0, 0, 100, 300);
+    const int toolbar = Toolbar_New(host, 0, "");
+    ASSERT_GT(toolbar, 0);
+    EXPECT_EQ(GetSessionFromToolbar(r.get(), toolbar), r.get());
     EXPECT_EQ(GetSessionFromToolbar(foreign, 5), nullptr);
     EXPECT_EQ(GetSessionFromToolbar(nullptr, 5), nullptr);
-    SetToolbarDataReader(FakeReader);
-    g_toolbarData = r.get();
-    EXPECT_EQ(GetSessionFromToolbar(nullptr, 77), r.get());
-    EXPECT_EQ(GetSessionFromToolbar(foreign, 78), nullptr);
-    g_toolbarData = foreign;
-    EXPECT_EQ(GetSessionFromToolbar(nullptr, 77), nullptr);
-    SetToolbarDataReader(nullptr);
+    EXPECT_EQ(GetSessionFromToolbar(nullptr, toolbar), nullptr);
+    Toolbar_SetAttribute(toolbar, ToolbarAttr::CallbackData, static_cast<void *>(r.get()));
+    EXPECT_EQ(GetSessionFromToolbar(nullptr, toolbar), r.get());
+    EXPECT_EQ(GetSessionFromToolbar(foreign, toolbar), r.get());
+    Toolbar_SetAttribute(toolbar, ToolbarAttr::CallbackData, static_cast<void *>(foreign));
+    EXPECT_EQ(GetSessionFromToolbar(nullptr, toolbar), nullptr);  // never handed on unchecked
+    Toolbar_Discard(toolbar);
+    EXPECT_EQ(GetSessionFromToolbar(nullptr, toolbar), nullptr);
+    DiscardPanel(host);
 }
 
 TEST(SessionLookup, FromMenuBarTriesEachCandidate) {
@@ -172,22 +169,25 @@ TEST(SessionLookup, ViewIndexOnlyForTheThreeGraphPanels) {
 
 TEST(SessionLookup, MainToolbarItemActivationReachesTheToolbar) {
     RecordPtr r(NewSessionRecord());
-    static int calls[4];
-    SetToolbarItemActivator([](int toolbar, int index, int active, int redraw) {
-        calls[0] = toolbar, calls[1] = index, calls[2] = active, calls[3] = redraw;
-        return 0;
-    });
     SetMainToolbarItemActive(r.get(), kMainItemStop, 1, true);  // no toolbar yet: the field alone
     EXPECT_EQ(r->MainItems[kMainItemStop].Active, 1);
-    EXPECT_EQ(calls[0], 0);
-    r->MainItems[kMainItemRun].Toolbar = 40;
-    r->MainItems[kMainItemRun].Index = 3;
+    const int host = NewPanel(0, "", 0, 0, 100, 300);
+    const int toolbar = Toolbar_New(host, 0, "");
+    const int index = Toolbar_InsertItem(toolbar, -1, kToolbarCommandButton, 1, "run", kToolbarNoCallback, 0, nullptr,
+                                         r.get(), nullptr);
+    ASSERT_GT(index, 0);
+    r->MainItems[kMainItemRun].Toolbar = toolbar;
+    r->MainItems[kMainItemRun].Index = index;
     SetMainToolbarItemActive(r.get(), kMainItemRun, 0, false);
-    EXPECT_EQ(calls[0], 40);
-    EXPECT_EQ(calls[1], 3);
-    EXPECT_EQ(calls[2], 0);
-    EXPECT_EQ(calls[3], 0);
-    SetToolbarItemActivator(nullptr);
+    int active = -1;
+    Toolbar_GetItemAttribute(toolbar, index, ToolbarItemAttr::Active, &active);
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(r->MainItems[kMainItemRun].Active, 0);
+    SetMainToolbarItemActive(r.get(), kMainItemRun, 1, true);
+    Toolbar_GetItemAttribute(toolbar, index, ToolbarItemAttr::Active, &active);
+    EXPECT_EQ(active, 1);
+    Toolbar_Discard(toolbar);
+    DiscardPanel(host);
 }
 
 }  // namespace
