@@ -139,3 +139,38 @@ TEST_F(MeasureTable, RecordsOnFileAreReadFromTheirSampleFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeasureRing, EnglishLabelsReplaceTheRingTextsAndKeepTheValues) {
+    static const int registered = uiRegisterResource(&ZarvikResource());
+    (void)registered;
+    std::unique_ptr<SessionRecord, RecordDeleter> r{NewSessionRecord()};
+    const int popup = LoadPanel(0, PMSRP);
+    ASSERT_GT(popup, 0);
+    r->MeasureSettingItemsCopy[3].PopupPanel = PMSRP;
+    r->MeasureSettingItemsCopy[3].PopupPanelHandle = popup;
+    int count = 0;
+    ASSERT_EQ(GetNumRingItems(popup, PMSRP_MSRP, &count), 0);
+    ASSERT_EQ(count, 1 + kMeasureRingLabels);
+    std::string russian, label;
+    double before = 0, after = 0;
+    GetRingItemLabel(popup, PMSRP_MSRP, 8, &russian);
+    GetRingItemValue(popup, PMSRP_MSRP, 8, &before);
+    ApplyMeasureRingLabels(r.get());  // Russian: nothing changes
+    GetRingItemLabel(popup, PMSRP_MSRP, 8, &label);
+    EXPECT_EQ(label, russian);
+    r->LanguageFlag = 1;
+    ApplyMeasureRingLabels(r.get());
+    for (int i = 1; i < count; ++i) {
+        GetRingItemLabel(popup, PMSRP_MSRP, i, &label);
+        EXPECT_EQ(label, kMeasureEnglishLabels[i - 1]);
+    }
+    GetRingItemLabel(popup, PMSRP_MSRP, 0, &label);
+    EXPECT_EQ(label, "-");
+    GetRingItemValue(popup, PMSRP_MSRP, 8, &after);
+    EXPECT_EQ(after, before);
+    DiscardPanel(popup);
+}
+
+}  // namespace
