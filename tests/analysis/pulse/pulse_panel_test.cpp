@@ -12,6 +12,7 @@
 
 #include "analysis/pulse_analysis.h"
 #include "analysis/pulse_panel.h"
+#include "framework/layout_tree.h"
 #include "framework/messages.h"
 #include "framework/progress.h"
 #include "framework/session.h"
@@ -343,6 +344,30 @@ TEST_F(PulseCallbacks, SearchButtonMeasuresAndEndsTheStage) {
     EXPECT_NE(r->Progress.CurrentStage.load(), StagePulses);
     EXPECT_EQ(r->RunningFlag.load(), 0);
     IMPCallback(tb, search.Index, kEvCommit, nullptr, 0, 0);  // no session: nothing
+}
+
+TEST_F(PulseCallbacks, PaneTogglesShowAndHideTheirPanes) {
+    BasePanelNode *root = bp_NewPanel(nullptr, nullptr, nullptr, 0, LayoutColumn, -1, 0, 0, 1.0, 1, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_TRUE(root);
+    r->PulseSettingNode = bp_NewPanel(nullptr, root, root, 0, LayoutLeaf, -1, 0, 0, 1.0, 0, 0, 0, 0, 0, 0, nullptr);
+    r->PulseExtraNode = bp_NewPanel(nullptr, root, root, 0, LayoutLeaf, -1, 0, 0, 1.0, 0, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_TRUE(r->PulseSettingNode && r->PulseExtraNode);
+    struct Case {
+        int item;
+        BasePanelNode *node;
+    };
+    for (const Case &c : {Case{kPulseItemSettings, r->PulseSettingNode}, Case{kPulseItemExtra, r->PulseExtraNode}}) {
+        SCOPED_TRACE(c.item);
+        const ToolbarItemDesc &d = r->PulseItems[c.item];
+        Toolbar_SetItemAttribute(tb, d.Index, ToolbarItemAttr::Value, 1);
+        IMPCallback(tb, d.Index, kEvCommit, r.get(), 0, 0);
+        EXPECT_EQ(c.node->Visible, 1);
+        Toolbar_SetItemAttribute(tb, d.Index, ToolbarItemAttr::Value, 0);
+        IMPCallback(tb, d.Index, kEvCommit, r.get(), 0, 0);
+        EXPECT_EQ(c.node->Visible, 0);
+    }
+    bp_FreeTree(root);
+    r->PulseSettingNode = r->PulseExtraNode = nullptr;
 }
 
 TEST_F(PulseCallbacks, EdgeButtonsAndMarkToggles) {
