@@ -32,12 +32,6 @@ __attribute__((weak)) int BuildMainWindow(SessionRecord *record) {
     return DisplayPanel(panel);
 }
 
-__attribute__((weak)) void ReleaseAllSignals(SessionRecord *record) {
-    if (!record) return;
-    record->QuitRequested = 1;
-    CloseModuleSessions(record);
-}
-
 __attribute__((weak)) void bp_FreeTree(BasePanelNode *node) { (void)node; }
 
 __attribute__((weak)) int GenerateDemoSignal(SessionRecord *record, SignalRecord *signal, int slot) {
