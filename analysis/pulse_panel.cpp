@@ -37,8 +37,9 @@ public:
         if (g_accessor(s_, signal, 0, 1, start, n, &f, &block) != 1 || !block) return false;
         *samples = block;
         *factor = f;
-        // The signal's own memory buffer is lent, never handed over.
-        *owned = block != signal->Stores[0].Buffer;
+        // A run inside the signal's own memory buffer is lent, never handed over.
+        const double *buffer = signal->Stores[0].Buffer;
+        *owned = !(buffer && block >= buffer && block < buffer + MaxInMemoryPoints);
         return true;
     }
     void ReleaseSamples(double *samples) override { std::free(samples); }

@@ -222,6 +222,19 @@ TEST_F(PulsePane, SearchFillsTableAndIndicators) {
 }
 
 
+TEST_F(PulsePane, RegionInsideAMemoryRecordIsLentNotFreed) {
+    // C1 is served from inside its own buffer (from sample 300 on): the block must not be freed.
+    std::vector<double> &x = g_samples[C1()];
+    x.resize(MaxInMemoryPoints, 0.0);  // the buffer's full size, as a memory record has
+    C1()->Stores[0].Buffer = x.data();
+    r->PulseRegion.From = 300e-6;
+    r->PulseRegion.To = 720e-6;
+    MeasurePulses(r.get());
+    EXPECT_EQ(Rows(), 13);
+    EXPECT_EQ(Cell(2, 3), Shown(2, 310e-6, 2));
+    EXPECT_EQ(g_handedOver, 1);  // only the reference's copy
+}
+
 TEST_F(PulsePane, DelayByTheEdgeButtons) {
     struct Case {
         bool referenceRising, signalRising;
