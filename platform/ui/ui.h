@@ -386,6 +386,9 @@ int GetCtrlAttr(int panel, int control, CtrlAttr attr, void **value);
 int GetCtrlAttr(int panel, int control, CtrlAttr attr, CtrlCallbackPtr *value);
 int SetCtrlCallback(int panel, int control, CtrlCallbackPtr fn, void *data);
 int SetActiveCtrl(int panel, int control);
+// The text cursor of a one-line text control, in bytes of its UTF-8 text from the start.
+int GetCtrlTextCursor(int panel, int control, int *position);
+int SetCtrlTextCursor(int panel, int control, int position);
 int GetActiveCtrl(int panel);
 
 // Rings (and ring slides): items have a label and a value of the ring's data type; duplicate
