@@ -10,7 +10,6 @@ int AutoCallback(int, int, int, void *, int, int) { return 0; }
 int AutoTrigCallback(int, int, int, void *, int, int) { return 0; }
 int CGnrCallback(int, int, int, void *, int, int) { return 0; }
 int CHCallback(int, int, int, void *, int, int) { return 0; }
-int CLCCallback(int, int, int, void *, int, int) { return 0; }
 int ClbrG1Callback(int, int, int, void *, int, int) { return 0; }
 int ClbrG2Callback(int, int, int, void *, int, int) { return 0; }
 int ClearCallback(int, int, int, void *, int, int) { return 0; }
@@ -22,7 +21,6 @@ int CursorXCallback(int, int, int, void *, int, int) { return 0; }
 int ExitCallback(int, int, int, void *, int, int) { return 0; }
 int FRMCallback(int, int, int, void *, int, int) { return 0; }
 int GO2Callback(int, int, int, void *, int, int) { return 0; }
-int GOCallback(int, int, int, void *, int, int) { return 0; }
 int GUCallback(int, int, int, void *, int, int) { return 0; }
 int GUK2Callback(int, int, int, void *, int, int) { return 0; }
 int GUopmCallback(int, int, int, void *, int, int) { return 0; }
@@ -49,7 +47,6 @@ int cbACPCallback(int, int, int, void *, int, int) { return 0; }
 int cbFNCCallback(int, int, int, void *, int, int) { return 0; }
 int cbLCallback(int, int, int, void *, int, int) { return 0; }
 int crNameCallback(int, int, int, void *, int, int) { return 0; }
-int fnCLCallback(int, int, int, void *, int, int) { return 0; }
 int gnrOpenCallback(int, int, int, void *, int, int) { return 0; }
 int gnrSaveCallback(int, int, int, void *, int, int) { return 0; }
 int gpGraphCallback(int, int, int, void *, int, int) { return 0; }
@@ -79,7 +76,6 @@ void ZRVCallback(int, int, void *, int) {}
 int ARMCCallback(int, int, int, void *, int, int) { return 0; }
 int ARMGCallback(int, int, int, void *, int, int) { return 0; }
 int CBRCallback(int, int, int, void *, int, int) { return 0; }
-int CiklCallback(int, int, int, void *, int, int) { return 0; }
 int CursorCCallback(int, int, int, void *, int, int) { return 0; }
 int FsCallback(int, int, int, void *, int, int) { return 0; }
 int FsnCallback(int, int, int, void *, int, int) { return 0; }
@@ -91,7 +87,6 @@ int MSRXCallback(int, int, int, void *, int, int) { return 0; }
 int MoveUDCallback(int, int, int, void *, int, int) { return 0; }
 int RscLogCallback(int, int, int, void *, int, int) { return 0; }
 int SlopeCallback(int, int, int, void *, int, int) { return 0; }
-int StartCallback(int, int, int, void *, int, int) { return 0; }
 int TSTCallback(int, int, int, void *, int, int) { return 0; }
 int TabCallback(int, int, int, void *, int, int) { return 0; }
 int cbRDWRCallback(int, int, int, void *, int, int) { return 0; }

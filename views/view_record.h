@@ -32,6 +32,7 @@ struct SignalSlot {
     int32_t RowButton = 0;
     ToolbarItemDesc Toolbar[kSlotToolbarItems];
     int32_t DigitalFilterOn = 0;  // the digital-filter switch of the slot's toolbar (view 0)
+    int32_t Shape = 0;            // formula signals: 0 sine, 1 square, 2 triangle, 3 formula
 };
 
 struct CursorRecord {
