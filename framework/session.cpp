@@ -101,9 +101,22 @@ int GetViewIndexFromPanel(SessionRecord *record, int panel) {
     return -1;
 }
 
+namespace {
+// Whether any item of a toolbar table copy was built into the given toolbar.
+template <size_t N>
+bool BuiltInto(const ToolbarItemDesc (&items)[N], int toolbar) {
+    for (const ToolbarItemDesc &item : items)
+        if (item.Toolbar == toolbar) return true;
+    return false;
+}
+}  // namespace
+
 int GetViewIndexFromToolbar(SessionRecord *record, int toolbar) {
-    // The view records carry no toolbar handles yet.
-    (void)record;
-    (void)toolbar;
+    if (!record || toolbar <= 0) return -1;
+    for (int v = 0; v < 2; ++v)
+        if (BuiltInto(record->ViewRecords[v].ViewToolbar, toolbar)) return v;
+    for (int v = 0; v < 2; ++v)
+        if (record->ViewRecords[v].SlotCount >= 1 && BuiltInto(record->ViewRecords[v].CursorTableToolbar, toolbar))
+            return v;
     return -1;
 }

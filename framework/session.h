@@ -199,5 +199,6 @@ SessionRecord *GetSessionFromToolbar(void *callbackData, int toolbar);
 SessionRecord *GetSessionFromMenuBar(void *callbackData, int menuBar, int panel);
 // 0, 1 or 2 for the view whose graph panel is the given panel, else -1.
 int GetViewIndexFromPanel(SessionRecord *record, int panel);
-// The view (0 or 1) whose view toolbar or cursor-table toolbar is the given toolbar, else -1.
+// The view (0 or 1) whose view toolbar is the given toolbar; else one of them with a signal slot
+// whose cursor-table toolbar it is; else -1.
 int GetViewIndexFromToolbar(SessionRecord *record, int toolbar);

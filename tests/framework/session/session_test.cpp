@@ -164,7 +164,25 @@ TEST(SessionLookup, ViewIndexOnlyForTheThreeGraphPanels) {
     EXPECT_EQ(GetViewIndexFromPanel(r.get(), 14), -1);
     EXPECT_EQ(GetViewIndexFromPanel(r.get(), 0), -1);
     EXPECT_EQ(GetViewIndexFromPanel(nullptr, 11), -1);
-    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 11), -1);
+}
+
+TEST(SessionLookup, ViewIndexFromTheViewOrCursorTableToolbar) {
+    RecordPtr r(NewSessionRecord());
+    r->ViewRecords[0].ViewToolbar[0].Toolbar = 50;
+    r->ViewRecords[0].ViewToolbar[7].Toolbar = 51;  // a second row of the same toolbar table
+    r->ViewRecords[1].ViewToolbar[0].Toolbar = 60;
+    r->ViewRecords[2].ViewToolbar[0].Toolbar = 70;  // the histogram is not looked at
+    r->ViewRecords[0].CursorTableToolbar[0].Toolbar = 80;
+    r->ViewRecords[1].CursorTableToolbar[0].Toolbar = 90;
+    r->ViewRecords[1].SlotCount = 1;
+    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 50), 0);
+    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 51), 0);
+    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 60), 1);
+    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 70), -1);
+    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 80), -1);  // view 0 has no signal slot
+    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 90), 1);
+    EXPECT_EQ(GetViewIndexFromToolbar(r.get(), 0), -1);
+    EXPECT_EQ(GetViewIndexFromToolbar(nullptr, 50), -1);
 }
 
 TEST(SessionLookup, MainToolbarItemActivationReachesTheToolbar) {
