@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -1042,6 +1043,35 @@ TEST_F(Ui, FocusMovesRaiseLostAndGotFocusAndChildPanelsKeepTheirZOrder) {
     int z = -1;
     GetPanelAttr(b, PanelAttr::ZPlane, &z);
     EXPECT_EQ(z, 0);
+}
+
+TEST_F(Ui, ATopLevelPanelRaisesMoveAndSizeOnlyForWhatTheWindowSystemDid) {
+    int p = keep(NewPanel(0, "Окно верхнего уровня", 50, 60, 200, 300));
+    SetPanelAttr(p, PanelAttr::CallbackFunction, record);
+    DisplayPanel(p);
+    ProcessSystemEvents();
+    SetPanelPos(p, 70, 80);
+    SetPanelSize(p, 210, 310);
+    ProcessSystemEvents();
+    EXPECT_TRUE(eventsOf(kEvPanelMove).empty());
+    EXPECT_TRUE(eventsOf(kEvPanelSize).empty());
+    // the window system moves and sizes the window, as it does when the operator drags it
+    QWindow *win = uiPanelWidget(p)->window()->windowHandle();
+    ASSERT_NE(win, nullptr);
+    win->setPosition(100, 120);
+    ProcessSystemEvents();
+    EXPECT_EQ(eventsOf(kEvPanelMove).size(), 1u);
+    int top = 0, left = 0, w = 0;
+    GetPanelAttr(p, PanelAttr::Top, &top);
+    GetPanelAttr(p, PanelAttr::Left, &left);
+    EXPECT_EQ(top, 120);
+    EXPECT_EQ(left, 100);
+    win->resize(400, 250);
+    ProcessSystemEvents();
+    EXPECT_EQ(eventsOf(kEvPanelSize).size(), 1u);
+    GetPanelAttr(p, PanelAttr::Width, &w);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(uiPanelWidget(p)->width(), 400);
 }
 
 }  // namespace
