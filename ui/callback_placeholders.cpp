@@ -76,6 +76,7 @@ void ZRVCallback(int, int, void *, int) {}
 int ARMCCallback(int, int, int, void *, int, int) { return 0; }
 int ARMGCallback(int, int, int, void *, int, int) { return 0; }
 int CBRCallback(int, int, int, void *, int, int) { return 0; }
+int CiklCallback(int, int, int, void *, int, int) { return 0; }
 int CursorCCallback(int, int, int, void *, int, int) { return 0; }
 int FsCallback(int, int, int, void *, int, int) { return 0; }
 int FsnCallback(int, int, int, void *, int, int) { return 0; }
@@ -87,6 +88,7 @@ int MSRXCallback(int, int, int, void *, int, int) { return 0; }
 int MoveUDCallback(int, int, int, void *, int, int) { return 0; }
 int RscLogCallback(int, int, int, void *, int, int) { return 0; }
 int SlopeCallback(int, int, int, void *, int, int) { return 0; }
+int StartCallback(int, int, int, void *, int, int) { return 0; }
 int TSTCallback(int, int, int, void *, int, int) { return 0; }
 int TabCallback(int, int, int, void *, int, int) { return 0; }
 int cbRDWRCallback(int, int, int, void *, int, int) { return 0; }
