@@ -9,7 +9,6 @@ ZARVIK_PLACEHOLDER void AddSignalToChoosers(SessionRecord *, SignalRecord *) {}
 ZARVIK_PLACEHOLDER void RemoveSignalFromChoosers(SessionRecord *, SignalRecord *) {}
 ZARVIK_PLACEHOLDER void UpdateViewSignalMenus(SessionRecord *, int, SignalRecord *, int) {}
 ZARVIK_PLACEHOLDER void UpdateSignalLabel(SessionRecord *, int, int) {}
-ZARVIK_PLACEHOLDER void DeleteSlotPlots(SessionRecord *, int, int) {}
 ZARVIK_PLACEHOLDER void ApplyBandwidth(SessionRecord *, SignalRecord *) {}
 // Until the channel controls land, only the range follows its index, so that traces scale.
 ZARVIK_PLACEHOLDER void ApplyInputRange(SessionRecord *, SignalRecord *signal) {

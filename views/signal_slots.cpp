@@ -96,6 +96,8 @@ int SignalIdentity(const SessionRecord *record, const SignalRecord *signal) {
 
 SignalRecord *CreateSignal(SessionRecord *record, int type, int homeView, const std::string &sourceText, void *source) {
     if (!record || type < 0 || type > 2) return nullptr;
+    // The signal set stays as it is while a run is active (the commands have told the operator).
+    if (record->RunLoopActive.load()) return nullptr;
     int &count = record->SignalCount[type];
     if (count >= kSignalsPerType) {
         ShowMessage(record, record->LanguageFlag ? "Panel doesn't dispay more then %d signals of that type"
@@ -154,6 +156,7 @@ void DeleteSignal(SessionRecord *record, SignalRecord *signal) {
 
 int AttachSignal(SessionRecord *record, int view, SignalRecord *signal) {
     if (!Valid(record, view) || !signal) return -1;
+    if (record->RunLoopActive.load()) return -1;
     ViewRecord &v = record->ViewRecords[view];
     if (v.SlotCount >= kMaxViewSlots) return -1;
     int position = 0;
@@ -369,6 +372,8 @@ void DetachSlot(SessionRecord *record, int view, int slotIndex) {
 
 void DetachSignals(SessionRecord *record, int view, SignalRecord *signal) {
     if (!Valid(record, view)) return;
+    // Nothing is freed under a run or a long operation that may be reading it.
+    if (record->RunLoopActive.load() || record->RunningFlag.load()) return;
     for (int w = 0; w < 3; ++w) {
         ViewRecord &v = record->ViewRecords[w];
         // From the last slot to the first, so that removing one does not skip the next.

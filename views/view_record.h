@@ -54,6 +54,10 @@ struct ViewRecord {
     int32_t SlotCount = 0;
     SignalSlot Slots[kMaxViewSlots];
     int32_t ScaleLabelPlot = 0;
+    int32_t OverviewRectangle = 0;  // the visible window's frame on the navigator strip
+    // The histogram's x range accumulated over the signals of one full redraw (view 2); empty
+    // while the minimum is above the maximum.
+    double HistogramXMin = 100.0, HistogramXMax = -100.0;
     BasePanelNode *WindowNode = nullptr;  // the graph window's node
     BasePanelNode *CursorPaneNode = nullptr, *CursorMovePaneNode = nullptr, *NavigatorNode = nullptr;
     int32_t GraphPanel = 0;  // panel GP of the view

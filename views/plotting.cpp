@@ -1,0 +1,463 @@
+// The plotters of the three views and the redraw that calls them.
+#include "views/plotting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analysis/pulse_analysis.h"
+#include "framework/messages.h"
+#include "framework/session.h"
+#include "framework/toolbar_tables.h"
+#include "platform/analysis/analysis.h"
+#include "platform/ui/graph/graph.h"
+#include "platform/ui/ui.h"
+#include "ui/gp.h"
+#include "views/graph_layout.h"
+#include "views/later_routines.h"
+#include "views/sample_access.h"
+
+namespace {
+
+constexpr int kNavigatorGraph = HST_GRAPH;
+constexpr int kHistogramBinsItem = 11;
+constexpr int kCalibrationOffsets[4] = {0, 2, 1, 3};
+constexpr int kCalibrationIndicators[4] = {36, 35, 34, 33};
+constexpr int kPulseDrawPointsItem = 5, kPulseDrawPhaseItem = 9, kPulseDrawDelayItem = 17;
+constexpr const char *kLabelFont = "NIAppMetaFont";
+
+const char *Text(const SessionRecord *r, const char *ru, const char *en) { return r->LanguageFlag ? en : ru; }
+
+int TopMargin(const ViewRecord &view) { return view.WindowNode ? view.WindowNode->TopMargin : kGraphTopMargin; }
+
+int Colour(uint32_t c) { return int(c & 0xFFFFFF); }
+
+bool Scalable(const SignalRecord *s, const ViewRecord &view) {
+    return std::isfinite(s->Range) && s->Range > 0.0 && view.PlotHeight >= 1;
+}
+
+bool MatchesTimebase(const SampleStore &store, const TimebaseRecord &tb) {
+    return store.Points == tb.Points && store.Step == tb.SampleInterval;
+}
+
+// The histogram's bins: the value of the view toolbar's field, within 1..100.
+int HistogramBins(SessionRecord *r) {
+    const ToolbarItemDesc &item = r->ViewRecords[2].ViewToolbar[kHistogramBinsItem];
+    int bins = r->Config.HistogramBins;
+    double v = 0.0;
+    if (item.PopupPanelHandle > 0 && GetCtrlValue(item.PopupPanelHandle, 2, &v) == 0 && std::isfinite(v))
+        bins = int(std::lround(v));
+    bins = std::clamp(bins, 1, 100);
+    r->Config.HistogramBins = bins;
+    return bins;
+}
+
+}  // namespace
+
+int FindSignalSlot(const SessionRecord *r, int view, const SignalRecord *signal) {
+    if (!r || !signal || view < 0 || view > 2) return -1;
+    const ViewRecord &v = r->ViewRecords[view];
+    for (int k = 0; k < v.SlotCount && k < kMaxViewSlots; ++k)
+        if (v.Slots[k].Signal == signal) return k;
+    return -1;
+}
+
+void DeletePlot(SessionRecord *, int panel, int control, int32_t *handle) {
+    if (!handle) return;
+    if (*handle > 0 && panel > 0) DeleteGraphPlot(panel, control, *handle, kGraphRefreshLater);
+    *handle = 0;
+}
+
+void DeleteSlotPlots(SessionRecord *r, int view, int slot) {
+    if (!r || view < 0 || view > 2) return;
+    ViewRecord &v = r->ViewRecords[view];
+    const int panel = v.GraphPanel;
+    if (slot < 0) {
+        if (v.NavigatorPanel > 0) DeleteGraphPlot(v.NavigatorPanel, kNavigatorGraph, -1, kGraphRefreshLater);
+        if (panel > 0) DeleteGraphPlot(panel, GP_GRAPH, -1, kGraphRefreshLater);
+        for (int k = 0; k < v.SlotCount && k < kMaxViewSlots; ++k) {
+            SignalSlot &s = v.Slots[k];
+            if (s.Splitter > 0 && panel > 0) SetCtrlAttr(panel, s.Splitter, CtrlAttr::Visible, 0);
+            for (SlotPlot &p : s.Plots) p.Handle = 0;
+            s.OverviewPlot = 0;
+        }
+        v.OverviewRectangle = 0;
+        v.ScaleLabelPlot = 0;
+    } else if (slot < v.SlotCount && slot < kMaxViewSlots) {
+        SignalSlot &s = v.Slots[slot];
+        for (SlotPlot &p : s.Plots) DeletePlot(r, panel, GP_GRAPH, &p.Handle);
+        if (s.Splitter > 0 && panel > 0) SetCtrlAttr(panel, s.Splitter, CtrlAttr::Visible, 0);
+    }
+    if (v.NavigatorPanel > 0) RefreshGraph(v.NavigatorPanel, kNavigatorGraph);
+}
+
+void DeleteOverviewPlots(SessionRecord *r, int view, int slot) {
+    if (!r || view != 0) return;
+    ViewRecord &v = r->ViewRecords[0];
+    const int nav = v.NavigatorPanel;
+    if (slot < 0) {
+        if (nav > 0) DeleteGraphPlot(nav, kNavigatorGraph, -1, kGraphRefreshLater);
+        for (int k = 0; k < v.SlotCount && k < kMaxViewSlots; ++k) v.Slots[k].OverviewPlot = 0;
+        v.OverviewRectangle = 0;
+    } else if (slot < v.SlotCount && slot < kMaxViewSlots) {
+        DeletePlot(r, nav, kNavigatorGraph, &v.Slots[slot].OverviewPlot);
+    }
+    if (nav > 0) RefreshGraph(nav, kNavigatorGraph);
+}
+
+void RedrawView(SessionRecord *r, int view, SignalRecord *signal) {
+    if (!r || view < 0 || view > 2) return;
+    ViewRecord &v = r->ViewRecords[view];
+    if (v.SlotCount <= 0) return;
+    if (!signal) DeleteSlotPlots(r, view, -1);
+    if (r->NoRedraw) {
+        if (v.GraphPanel > 0) RefreshGraph(v.GraphPanel, GP_GRAPH);
+        return;
+    }
+    if (view == 2 && !signal) {
+        v.HistogramXMin = 100.0;
+        v.HistogramXMax = -100.0;
+        if (v.GraphPanel > 0) ClearAxisItems(v.GraphPanel, GP_GRAPH, graph::kXAxis);
+    }
+    // The signals are taken now and each one's slot is found again before it is drawn: nested
+    // events (the histogram's busy state among them) may change the slots meanwhile.
+    std::vector<SignalRecord *> list;
+    for (int k = 0; k < v.SlotCount && k < kMaxViewSlots; ++k)
+        if (v.Slots[k].Signal && (!signal || v.Slots[k].Signal == signal)) list.push_back(v.Slots[k].Signal);
+    for (SignalRecord *s : list) {
+        const int slot = FindSignalSlot(r, view, s);
+        if (slot < 0) continue;
+        if (signal) DeleteSlotPlots(r, view, slot);
+        if (view == 0) PlotTimeSignal(r, s);
+        else if (view == 1) PlotSpectrum(r, s);
+        else PlotHistogram(r, s);
+    }
+    if (v.GraphPanel > 0) RefreshGraph(v.GraphPanel, GP_GRAPH);
+    ProcessSystemEvents();
+    RefreshCursors(r, view);
+}
+
+void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
+    if (!r || !s) return;
+    ViewRecord &view = r->ViewRecords[0];
+    const TimebaseRecord &tb = r->Config.Timebases[0];
+    const int panel = view.GraphPanel;
+    const double dt = tb.SampleInterval;
+    const double T = dt * double(view.VisiblePoints) / 10.0;
+    const int k = FindSignalSlot(r, 0, s);
+    if (!s->Stores[0].Complete || k < 0 || panel <= 0) return;
+    SignalSlot &slot = view.Slots[k];
+
+    SetAxisScalingMode(panel, GP_GRAPH, graph::kYAxis, graph::kManualScale, (view.VerticalOffset - 1024) / 512.0,
+                       view.VerticalOffset / 512.0);
+    view.RequestCount = view.VisiblePoints;
+    double *samples = nullptr;
+    int64_t count = view.RequestCount;
+    double factor = 1.0;
+    if (MatchesTimebase(s->Stores[0], tb) && Scalable(s, view) &&
+        GetSampleRange(r, s, 0, 0, view.FirstPoint, &count, &factor, &samples)) {
+        view.DecimationFactor = factor;
+        view.RequestCount = uint32_t(count);
+        const double gain = view.ZoomFactorY / s->Range;
+        const double offset = view.ZoomFactorY * slot.Offset / 512.0;
+        const double x0 = dt * view.FirstPoint;
+        // The readings of the ADC calibration for the signal it uses.
+        if (r->CalibrationMode && s == r->CurrentChannelSignal) {
+            double mean = 0.0;
+            Mean(samples, count, &mean);
+            if (r->CalAdcPanel > 0) SetCtrlValue(r->CalAdcPanel, CACP_VALUE, mean);
+            const int64_t quarter = count / 4;
+            for (int part = 0; part < 4; ++part) {
+                SlotPlot &entry = slot.Plots[kPlotCalibrationFirst + part];
+                if (!entry.Shown || quarter <= 0) continue;
+                std::vector<double> sub(static_cast<size_t>(quarter));
+                for (int64_t i = 0; i < quarter; ++i) {
+                    const int64_t j = 4 * i + kCalibrationOffsets[part];
+                    sub[size_t(i)] = j < count ? samples[j] : samples[count - 1];
+                }
+                int colour = Colour(s->Colour);
+                if (r->CalAdcPanel > 0) GetCtrlValue(r->CalAdcPanel, CACP_COLOR_1 + part, &colour);
+                DeletePlot(r, panel, GP_GRAPH, &entry.Handle);
+                const int h = PlotWaveform(panel, GP_GRAPH, sub.data(), int(quarter), gain, offset, x0,
+                                           4.0 * factor * dt, graph::kPlotThinLine, 0, graph::kLineSolid, 1, colour);
+                entry.Handle = h > 0 ? h : 0;
+                double m = sub[0];
+                for (double x : sub) m = (m + x) / 2.0;
+                if (r->CalAdcPanel > 0) SetCtrlValue(r->CalAdcPanel, kCalibrationIndicators[part], m);
+            }
+        }
+        if (slot.Plots[kPlotTrace].Shown) {
+            DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
+            const int h = PlotWaveform(panel, GP_GRAPH, samples, int(count), gain, offset, x0, factor * dt,
+                                       graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
+            slot.Plots[kPlotTrace].Handle = h > 0 ? h : 0;
+            for (int kind = 0; kind < 2; ++kind) {
+                SlotPlot &peaks = slot.Plots[kPlotUpperPeaks + kind];
+                if (!peaks.Shown) continue;
+                DeletePlot(r, panel, GP_GRAPH, &peaks.Handle);
+                peaks.Handle = PlotPeakPoints(r, 0, k, samples, count, kind);
+            }
+            if (r->PaneShown[1]) {
+                if (s == r->PulseRegion.Signal) PlotPulseMarks(r, s, -1);
+                if (s == r->PulseReference) {
+                    PlotPulseMarks(r, s, 1);
+                    PlotPulseMarks(r, s, 2);
+                }
+            }
+            if (view.ZoomToolbar[kZoomItemNavigator].State) PlotOverview(r, 0, s);
+        }
+        // The range label and the zero-level marker.
+        DrawRangeLabel(r, k);
+        if (slot.Splitter > 0) {
+            const int top = int(std::trunc((view.VerticalOffset - view.ZoomFactorY * slot.Offset) * view.PlotHeight /
+                                           1024.0)) + TopMargin(view);
+            SetCtrlAttr(panel, slot.Splitter, CtrlAttr::Top, top);
+            SetCtrlAttr(panel, slot.Splitter, CtrlAttr::Visible, slot.Plots[kPlotTrace].Shown ? 1 : 0);
+        }
+    }
+    // The time scale and the x axis, whatever the read gave.
+    double perDivision = T;
+    const std::string scale = FormatNumber(2, &perDivision, 3, Text(r, "с/дел", "s/seg"));
+    DeletePlot(r, panel, GP_GRAPH, &view.ScaleLabelPlot);
+    const double right = dt * (double(view.FirstPoint) + double(view.VisiblePoints));
+    const int label = PlotText(panel, GP_GRAPH, right, (view.VerticalOffset - 1024) / 512.0, scale.c_str(), kLabelFont,
+                               0xFFFFFF, Colour(r->Config.PlotBackground));
+    view.ScaleLabelPlot = label > 0 ? label : 0;
+    if (right > dt * view.FirstPoint - T / 100.0)
+        SetAxisScalingMode(panel, GP_GRAPH, graph::kXAxis, graph::kManualScale, dt * view.FirstPoint - T / 100.0, right);
+    ReleaseSampleBlock(r, &samples);
+}
+
+void PlotSpectrum(SessionRecord *r, SignalRecord *s) {
+    if (!r || !s) return;
+    ViewRecord &view = r->ViewRecords[1];
+    const TimebaseRecord &tb = r->Config.Timebases[1];
+    const int panel = view.GraphPanel;
+    const int k = FindSignalSlot(r, 1, s);
+    if (k < 0 || panel <= 0 || !s->Stores[1].Complete || !view.Slots[k].Plots[kPlotTrace].Shown) return;
+    SignalSlot &slot = view.Slots[k];
+    const double df = tb.SampleInterval;
+    view.RequestCount = view.VisiblePoints;
+    double *samples = nullptr;
+    int64_t count = view.RequestCount;
+    double factor = 1.0;
+    if (MatchesTimebase(s->Stores[1], tb) && GetSampleRange(r, s, 1, 0, view.FirstPoint, &count, &factor, &samples)) {
+        view.DecimationFactor = factor;
+        DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
+        const int h = PlotWaveform(panel, GP_GRAPH, samples, int(count), 1.0, 0.0, df * view.FirstPoint, factor * df,
+                                   graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
+        slot.Plots[kPlotTrace].Handle = h > 0 ? h : 0;
+        if (view.CursorToolbar[kCursorItemPeaks].State) {
+            double mx = 0.0, mn = 0.0;
+            int64_t mi = 0, ni = 0;
+            MaxMin1D(samples, count, &mx, &mi, &mn, &ni);
+            double f = factor * df * double(mi) + df * view.FirstPoint;
+            const double x = f + 2.0 * factor * df;
+            std::string text = FormatNumber(2, &f, 1, Text(r, "Гц", "Hz"));
+            std::string unit;
+            GetGraphAttr(panel, GP_GRAPH, GraphAttr::YName, &unit);
+            double value = mx;
+            text += "; " + FormatNumber(0, &value, 2, unit.c_str());
+            DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotRangeLabel].Handle);
+            const int t = PlotText(panel, GP_GRAPH, x, mx, text.c_str(), kLabelFont, Colour(s->Colour),
+                                   Colour(r->Config.PlotBackground));
+            slot.Plots[kPlotRangeLabel].Handle = t > 0 ? t : 0;
+        }
+    }
+    ReleaseSampleBlock(r, &samples);
+}
+
+void PlotHistogram(SessionRecord *r, SignalRecord *s) {
+    if (!r || !s) return;
+    ViewRecord &view = r->ViewRecords[2];
+    const int panel = view.GraphPanel;
+    const int k = FindSignalSlot(r, 2, s);
+    if (k < 0 || panel <= 0 || !s->Stores[0].Complete || !view.Slots[k].Plots[kPlotTrace].Shown) return;
+    const TimebaseRecord &tb = r->Config.Timebases[0];
+    const double dt = tb.SampleInterval;
+    const int bins = HistogramBins(r);
+    if (!(dt > 0.0)) return;
+    const int64_t first = std::llround(view.HistogramRegion.From / dt);
+    const int64_t last = std::llround(view.HistogramRegion.To / dt);
+    const int64_t n = last - first;
+    if (n <= 0 || first < 0) return;
+    // The busy state; a redraw outside a run or an analysis gives it back when done.
+    const bool ownStage = r->RunningFlag.load() == 0;
+    char text[128];
+    if (r->LanguageFlag) std::snprintf(text, sizeof text, "%s histogram building ", s->Name.c_str());
+    else std::snprintf(text, sizeof text, "Построение гистограммы %s", s->Name.c_str());
+    BeginStage(r, StageHistogram, uint32_t(std::min<int64_t>(n, UINT32_MAX)), text, Colour(s->Colour));
+    double *samples = nullptr;
+    int64_t count = n;
+    double factor = 1.0;
+    const int slotNow = FindSignalSlot(r, 2, s);
+    if (slotNow >= 0 && MatchesTimebase(s->Stores[0], tb) &&
+        GetSampleRange(r, s, 0, 1, first, &count, &factor, &samples) && count > 0) {
+        SignalSlot &slot = view.Slots[slotNow];
+        double mx = 0.0, mn = 0.0;
+        int64_t mi = 0, ni = 0;
+        MaxMin1D(samples, count, &mx, &mi, &mn, &ni);
+        view.HistogramXMin = std::min(view.HistogramXMin, mn);
+        view.HistogramXMax = std::max(view.HistogramXMax, mx);
+        std::vector<int64_t> counts(size_t(bins), 0);
+        std::vector<double> centres(size_t(bins), 0.0), p(size_t(bins), 0.0);
+        int used = bins;
+        if (mx > mn) {
+            Histogram(samples, count, mn, mx, counts.data(), centres.data(), bins);
+        } else {
+            // A constant signal: one bar at its value.
+            used = 1;
+            counts[0] = count;
+            centres[0] = mn;
+        }
+        double top = 0.0;
+        for (int i = 0; i < used; ++i) {
+            p[size_t(i)] = double(counts[size_t(i)]) / double(count);
+            top = std::max(top, p[size_t(i)]);
+        }
+        DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
+        const int frequency = std::max(1, int((mx - mn) * bins));
+        const int h = PlotXY(panel, GP_GRAPH, centres.data(), p.data(), used, graph::kPlotVerticalBar,
+                             graph::kPointEmptySquare, graph::kLineSolid, frequency, Colour(s->Colour));
+        slot.Plots[kPlotTrace].Handle = h > 0 ? h : 0;
+        if (top > view.YRangeMax) view.YRangeMax = top + 0.1;
+        SetAxisScalingMode(panel, GP_GRAPH, graph::kYAxis, graph::kManualScale, 0.0, view.YRangeMax);
+        double lo = view.HistogramXMin, hi = view.HistogramXMax;
+        if (!(hi > lo)) {
+            lo -= 0.5;
+            hi += 0.5;
+        }
+        SetAxisScalingMode(panel, GP_GRAPH, graph::kXAxis, graph::kManualScale, lo, hi);
+        for (int i = 0; i < used; ++i) {
+            double c = centres[size_t(i)];
+            const std::string label = FormatNumber(2, &c, 1, "");
+            InsertAxisItem(panel, GP_GRAPH, graph::kXAxis, centres[size_t(i)], label.c_str());
+        }
+    }
+    ReleaseSampleBlock(r, &samples);
+    if (ownStage) {
+        r->RunningFlag = 0;
+        EndStage(r);
+    }
+}
+
+void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
+    if (!r || viewIndex < 0 || viewIndex > 1) return;
+    ViewRecord &view = r->ViewRecords[viewIndex];
+    const int nav = view.NavigatorPanel;
+    if (nav <= 0) return;
+    if (viewIndex != 0 && !view.ZoomToolbar[kZoomItemNavigator].State) return;
+    const TimebaseRecord &tb = r->Config.Timebases[viewIndex];
+    const int store = viewIndex == 0 ? 0 : 1;
+    const double dt = tb.SampleInterval;
+    DeletePlot(r, nav, kNavigatorGraph, &view.OverviewRectangle);
+    // The strip's own factor; the view's DecimationFactor stays the trace's.
+    double factor = 1.0;
+    for (int k = 0; k < view.SlotCount && k < kMaxViewSlots; ++k) {
+        SignalSlot &slot = view.Slots[k];
+        SignalRecord *s = slot.Signal;
+        if (!s || (signal && s != signal)) continue;
+        DeletePlot(r, nav, kNavigatorGraph, &slot.OverviewPlot);
+        if (!s->Stores[store].Complete || !slot.Plots[kPlotTrace].Shown || !MatchesTimebase(s->Stores[store], tb))
+            continue;
+        if (viewIndex == 0 && !(std::isfinite(s->Range) && s->Range > 0.0)) continue;
+        double *samples = nullptr;
+        int64_t count = tb.Points;
+        double f = 1.0;
+        // The whole record: never interpolated.
+        const int32_t interpolation = r->Config.InterpolationOn;
+        r->Config.InterpolationOn = 0;
+        const int32_t ok = GetSampleRange(r, s, store, 0, 0, &count, &f, &samples);
+        r->Config.InterpolationOn = interpolation;
+        if (ok) {
+            factor = f;
+            SetAxisScalingMode(nav, kNavigatorGraph, graph::kYAxis, graph::kManualScale, -view.ZoomFactorY,
+                               view.ZoomFactorY);
+            const double gain = viewIndex == 0 ? view.ZoomFactorY / s->Range : 1.0;
+            const int h = PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain,
+                                       view.ZoomFactorY * slot.Offset / 512.0, 0.0, f * dt, graph::kPlotThinLine, 0,
+                                       graph::kLineSolid, 1, Colour(s->Colour));
+            slot.OverviewPlot = h > 0 ? h : 0;
+        }
+        ReleaseSampleBlock(r, &samples);
+    }
+    const double y = viewIndex == 0 ? 1.0 : view.ZoomFactorY;
+    const int h = PlotRectangle(nav, kNavigatorGraph, dt * view.FirstPoint - factor * dt,
+                                y * (view.VerticalOffset - 1024) / 512.0,
+                                dt * (double(view.FirstPoint) + double(view.VisiblePoints)) + factor * dt,
+                                y * view.VerticalOffset / 512.0, 0xFFFFFF, kUiTransparent);
+    view.OverviewRectangle = h > 0 ? h : 0;
+    RefreshGraph(nav, kNavigatorGraph);
+}
+
+int PlotPeakPoints(SessionRecord *r, int viewIndex, int k, const double *samples, int64_t count, int kind) {
+    if (!r || !samples || count < 3 || viewIndex < 0 || viewIndex > 1) return 0;
+    ViewRecord &view = r->ViewRecords[viewIndex];
+    if (k < 0 || k >= view.SlotCount || !view.Slots[k].Signal) return 0;
+    const SignalSlot &slot = view.Slots[k];
+    const double range = slot.Signal->Range;
+    if (!(std::isfinite(range) && range > 0.0)) return 0;
+    double threshold = 0.0;
+    Mean(samples, count, &threshold);
+    int64_t n = 0;
+    double *positions = nullptr, *amplitudes = nullptr;
+    int handle = 0;
+    if (PeakDetector(samples, count, threshold, 3, kind, &n, &positions, &amplitudes) >= 0 && n > 0) {
+        const double dt = r->Config.Timebases[viewIndex].SampleInterval;
+        std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i) {
+            x[size_t(i)] = dt * view.FirstPoint + positions[i] * view.DecimationFactor * dt;
+            y[size_t(i)] = amplitudes[i] * view.ZoomFactorY / range + view.ZoomFactorY * slot.Offset / 512.0;
+        }
+        const int h = PlotXY(view.GraphPanel, GP_GRAPH, x.data(), y.data(), int(n), graph::kPlotThinLine, 0,
+                             graph::kLineSolid, 1, 0xFFFFFF);
+        handle = h > 0 ? h : 0;
+    }
+    AnalysisFree(positions);
+    AnalysisFree(amplitudes);
+    return handle;
+}
+
+void PlotPulseMarks(SessionRecord *r, SignalRecord *s, int32_t mode) {
+    if (!r || !s) return;
+    ViewRecord &view = r->ViewRecords[0];
+    const int k = FindSignalSlot(r, 0, s);
+    if (k < 0 || view.GraphPanel <= 0) return;
+    SignalSlot &slot = view.Slots[k];
+    const double dt = r->Config.Timebases[0].SampleInterval;
+    if (!(dt > 0.0) || !(std::isfinite(s->Range) && s->Range > 0.0)) return;
+    const double x0 = dt * std::round(r->PulseRegion.From / dt);
+    const double gain = view.ZoomFactorY / s->Range;
+    const double offset = view.ZoomFactorY * slot.Offset / 512.0;
+    const bool drawable = s->Stores[0].Complete && slot.Plots[kPlotTrace].Shown && s->Pulses && s->PulseCount > 0;
+    const int r01 = s == r->PulseReference ? 1 : 0;
+    const bool both = s == r->PulseRegion.Signal && s == r->PulseReference;
+    const PulseWorkingValues &pv = r->PulseValues;
+    const int panel = view.GraphPanel;
+    auto place = [&](int entry, const PulseRecord *records, int32_t count, int32_t point) {
+        DeletePlot(r, panel, GP_GRAPH, &slot.Plots[entry].Handle);
+        const int h = PlotPulsePoints(panel, GP_GRAPH, records, count, dt, x0, gain, offset, point, uint32_t(Colour(s->Colour)));
+        slot.Plots[entry].Handle = h > 0 ? h : 0;
+    };
+    if (mode == 0 || mode == -1) {
+        if (r->PulseItems[kPulseDrawPointsItem].State && drawable) place(kPlotPulsePoints, s->Pulses, s->PulseCount, 0);
+    }
+    if ((mode == 1 || mode == -1) && !both) {
+        const double from = pv.PhaseMarks[r01];
+        if (r->PulseExtraItemsCopy[kPulseDrawPhaseItem].State && drawable && std::isfinite(from)) {
+            const int64_t first = std::llround(from);
+            if (first >= 0 && first < s->PulseCount)
+                place(kPlotPhasePoints, s->Pulses + first, int32_t(s->PulseCount - first), 13);
+        }
+    }
+    if ((mode == 2 || mode == -1) && !both) {
+        const double pulse = pv.DelayMarks[2 * r01];
+        const double point = pv.DelayMarks[2 * r01 + 1];
+        if (r->PulseExtraItemsCopy[kPulseDrawDelayItem].State && drawable && std::isfinite(pulse) && pulse >= 0 &&
+            pulse < s->PulseCount && std::isfinite(point))
+            place(kPlotDelayPoints, s->Pulses + int64_t(pulse), 1, int32_t(point));
+    }
+}

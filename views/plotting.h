@@ -1,0 +1,41 @@
+#pragma once
+// Drawing the views: the oscillogram (traces, range and scale labels, zero-level markers, peak
+// lines, pulse marks, the calibration sub-traces and the navigator strip), the spectrum and the
+// histogram. Every sample comes through GetSampleRange. A slot's plot entries are:
+// 0 trace, 1 range label, 2-4 pulse, phase and delay points, 5-6 peak lines, 7-10 calibration
+// sub-traces. A handle of 0 means no plot.
+
+#include <cstdint>
+
+struct SessionRecord;
+struct SignalRecord;
+
+enum SlotPlotEntry : int {
+    kPlotTrace = 0,
+    kPlotRangeLabel = 1,
+    kPlotPulsePoints = 2,
+    kPlotPhasePoints = 3,
+    kPlotDelayPoints = 4,
+    kPlotUpperPeaks = 5,
+    kPlotLowerPeaks = 6,
+    kPlotCalibrationFirst = 7,
+};
+
+// Redraws one signal (or, for null, the whole view) of view 0, 1 or 2.
+void RedrawView(SessionRecord *record, int view, SignalRecord *signal);
+void PlotTimeSignal(SessionRecord *record, SignalRecord *signal);
+void PlotSpectrum(SessionRecord *record, SignalRecord *signal);
+void PlotHistogram(SessionRecord *record, SignalRecord *signal);
+// The navigator strip and its window rectangle (all slots for null).
+void PlotOverview(SessionRecord *record, int view, SignalRecord *signal);
+// The line through the peaks (kind 0) or valleys (kind 1) of the plotted values; the handle.
+int PlotPeakPoints(SessionRecord *record, int view, int slot, const double *samples, int64_t count, int kind);
+// Marks of the pulse measurement: mode 0 pulse points, 1 phase points, 2 delay points, -1 all.
+void PlotPulseMarks(SessionRecord *record, SignalRecord *signal, int32_t mode);
+// Deletes a plot when its handle is positive (refreshed later) and zeroes the handle.
+void DeletePlot(SessionRecord *record, int panel, int control, int32_t *handle);
+// Plots of one slot, or of all (slot -1).
+void DeleteSlotPlots(SessionRecord *record, int view, int slot);
+void DeleteOverviewPlots(SessionRecord *record, int view, int slot);
+// The slot of the signal in the view, or -1.
+int FindSignalSlot(const SessionRecord *record, int view, const SignalRecord *signal);
