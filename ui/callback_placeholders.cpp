@@ -21,6 +21,7 @@ int CursorXCallback(int, int, int, void *, int, int) { return 0; }
 int ExitCallback(int, int, int, void *, int, int) { return 0; }
 int FRMCallback(int, int, int, void *, int, int) { return 0; }
 int GO2Callback(int, int, int, void *, int, int) { return 0; }
+int GOCallback(int, int, int, void *, int, int) { return 0; }
 int GUCallback(int, int, int, void *, int, int) { return 0; }
 int GUK2Callback(int, int, int, void *, int, int) { return 0; }
 int GUopmCallback(int, int, int, void *, int, int) { return 0; }
