@@ -52,8 +52,10 @@ protected:
         c1->Stores[0].Points = kN;
         c1->Stores[0].Step = 1e-6;
         c1->Stores[0].Buffer = samples.data();
-        c1->Stores[1].DataPath = "spectrum_pass_C1.fft";
-        c1->Stores[1].OverviewPath = "spectrum_pass_C1_o.fft";
+        // Files of their own: the cases run side by side in one folder.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        c1->Stores[1].DataPath = "spectrum_pass_" + name + ".fft";
+        c1->Stores[1].OverviewPath = "spectrum_pass_" + name + "_o.fft";
         r->ViewRecords[1].SlotCount = 1;
         r->ViewRecords[1].Slots[0].Signal = c1;
         hooks.getSamples = [this](SignalRecord *s, int64_t n, SpectrumBlock *b) {
@@ -76,12 +78,12 @@ protected:
     }
     void TearDown() override {
         c1->Stores[0].Buffer = nullptr;
-        std::remove("spectrum_pass_C1.fft");
-        std::remove("spectrum_pass_C1_o.fft");
+        std::remove(c1->Stores[1].DataPath.c_str());
+        std::remove(c1->Stores[1].OverviewPath.c_str());
     }
     std::vector<double> Stored() {
         std::vector<double> bins(kN / 2, -1.0);
-        std::FILE *f = std::fopen("spectrum_pass_C1.fft", "rb");
+        std::FILE *f = std::fopen(c1->Stores[1].DataPath.c_str(), "rb");
         if (!f) return {};
         const size_t got = std::fread(bins.data(), sizeof(double), bins.size(), f);
         std::fclose(f);
