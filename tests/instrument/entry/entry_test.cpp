@@ -118,11 +118,14 @@ TEST_F(Entry, DisplayRunsTheLoopUntilCloseAndTearsDown) {
     int hostVisible = 0;
     GetPanelAttr(host, PanelAttr::Visible, &hostVisible);
     EXPECT_EQ(hostVisible, 1);
-    // The companion library is not beside the test: the warning names the file it looked for.
+    // Without the companion library beside the test the warning names the file it looked for;
+    // with it, no such warning.
     bool warned = false;
     for (const UiPopup &p : PopupHistory())
         warned |= p.title == "ВНИМАНИЕ!" && p.text.find("libtolvar_math.so не найден!") != std::string::npos;
-    EXPECT_TRUE(warned);
+    struct stat st {};
+    const bool present = stat((GetDir() + "/libtolvar_math.so").c_str(), &st) == 0;
+    EXPECT_EQ(warned, !present);
     DiscardPanel(host);
 }
 
