@@ -48,7 +48,7 @@ namespace {
 
 // 20 log10(a) - shift for every non-zero bin, in place. Pairs of normal positive values take a
 // logarithm of our own in SSE2 (exponent and mantissa split, log of the mantissa in [0.707,
-// 1.414] by its atanh series, accurate to a few units in the last place); everything else goes
+// 1.414] by its atanh series, to about 1e-15); everything else goes
 // through std::log10.
 void DecibelsInPlace(double *a, int64_t n, double shift) {
     constexpr double kScale = 20.0 / M_LN10;
@@ -64,7 +64,6 @@ void DecibelsInPlace(double *a, int64_t n, double shift) {
     const __m128d c0 = _mm_set1_pd(1.0), c1 = _mm_set1_pd(1.0 / 3), c2 = _mm_set1_pd(1.0 / 5);
     const __m128d c3 = _mm_set1_pd(1.0 / 7), c4 = _mm_set1_pd(1.0 / 9), c5 = _mm_set1_pd(1.0 / 11);
     const __m128d c6 = _mm_set1_pd(1.0 / 13), c7 = _mm_set1_pd(1.0 / 15), c8 = _mm_set1_pd(1.0 / 17);
-    const __m128d c9 = _mm_set1_pd(1.0 / 19), c10 = _mm_set1_pd(1.0 / 21);
     // ln of two normal positive values.
     auto log2lanes = [&](__m128d v) {
         const __m128i bits = _mm_castpd_si128(v);
@@ -77,15 +76,13 @@ void DecibelsInPlace(double *a, int64_t n, double shift) {
         e = _mm_add_pd(e, _mm_and_pd(big, one));
         const __m128d s = _mm_div_pd(_mm_sub_pd(m, one), _mm_add_pd(m, one));
         const __m128d z = _mm_mul_pd(s, s);
-        // sum c_i z^i for i <= 10, in Estrin's order so that the steps overlap.
+        // sum z^i / (2i + 1) for i <= 8, in Estrin's order so that the steps overlap; with
+        // z <= 0.0295 the rest is below 1e-15 of the sum.
         const __m128d z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2), z8 = _mm_mul_pd(z4, z4);
         const __m128d p01 = _mm_add_pd(c0, _mm_mul_pd(c1, z)), p23 = _mm_add_pd(c2, _mm_mul_pd(c3, z));
         const __m128d p45 = _mm_add_pd(c4, _mm_mul_pd(c5, z)), p67 = _mm_add_pd(c6, _mm_mul_pd(c7, z));
-        const __m128d p89 = _mm_add_pd(c8, _mm_mul_pd(c9, z));
         const __m128d p03 = _mm_add_pd(p01, _mm_mul_pd(p23, z2)), p47 = _mm_add_pd(p45, _mm_mul_pd(p67, z2));
-        const __m128d p810 = _mm_add_pd(p89, _mm_mul_pd(c10, z2));
-        const __m128d p07 = _mm_add_pd(p03, _mm_mul_pd(p47, z4));
-        const __m128d p = _mm_add_pd(p07, _mm_mul_pd(p810, z8));
+        const __m128d p = _mm_add_pd(_mm_add_pd(p03, _mm_mul_pd(p47, z4)), _mm_mul_pd(c8, z8));
         const __m128d lnm = _mm_mul_pd(_mm_add_pd(s, s), p);
         const __m128d ln = _mm_add_pd(_mm_mul_pd(e, ln2hi), _mm_add_pd(_mm_mul_pd(e, ln2lo), lnm));
         return _mm_sub_pd(_mm_mul_pd(ln, scale), sh);
