@@ -29,14 +29,14 @@ if(TARGET platform_ui AND TARGET platform_graph)
 endif()
 
 # The measurement bound to the session, its panes and the oscillogram.
-if(TARGET zarvik_session AND TARGET zarvik_sample_store)
+if(TARGET zarvik_session AND TARGET zarvik_sample_store AND TARGET zarvik_sample_access AND TARGET zarvik_plotting)
   zarvik_unit(zarvik_pulse_panel
     ${CMAKE_CURRENT_LIST_DIR}/pulse_panel.cpp
     LIBS platform_ui)
 endif()
 
 # The callbacks of the pulse pane's toolbar items and of the pull-down menus it serves.
-if(TARGET zarvik_pulse_panel AND TARGET zarvik_layout AND TARGET platform_toolbar)
+if(TARGET zarvik_pulse_panel AND TARGET zarvik_layout AND TARGET platform_toolbar AND TARGET zarvik_math_panel)
   zarvik_unit(zarvik_pulse_callbacks
     ${CMAKE_CURRENT_LIST_DIR}/pulse_callbacks.cpp
     LIBS platform_toolbar platform_ui)

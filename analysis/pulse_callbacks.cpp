@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/math_panel.h"
 #include "analysis/pulse_menus.h"
 #include "analysis/pulse_panel.h"
 #include "analysis/pulse_results.h"
@@ -163,14 +164,12 @@ constexpr int kSlotShape = 4, kSlotFormula = 7;
 constexpr int kCursorMoveSelector = 0, kCursorMoveBinding = 2;
 constexpr int kFormulaEditable = 0xFFFFFF, kFormulaShown = 0xE0E0E0;
 
-// Stand-in for the built-in shapes of formula signals until their generator exists: does nothing.
-void ApplyGeneratorShape(SessionRecord *, int /*view*/, int /*slot*/, int /*shape*/) {}
-
 void ApplyShape(SessionRecord *s, SignalSlot &slot, int index, int menuBar, int menuItem) {
     ToolbarItemDesc &shapeItem = slot.Toolbar[kSlotShape];
     ShowChoice(s, shapeItem, menuBar, MMT, MMT_MENU_1, MMT_MENU_4, menuItem);
     const int shape = MenuChoiceValue(menuItem);
     shapeItem.Value = shape;
+    slot.Shape = shape;
     const ToolbarItemDesc &formula = slot.Toolbar[kSlotFormula];
     int panel = 0, control = 0;
     const bool field = formula.Toolbar > 0 && Toolbar_GetCtrlFromIndex(formula.Toolbar, formula.Index, &panel, &control) >= 0 &&
@@ -224,6 +223,10 @@ int IMPCallback(int toolbar, int item, int event, void *callbackData, int, int) 
     if (!s) return 0;
     const int pulse = ItemOf(s->PulseItems, toolbar, item);
     const int extra = ItemOf(s->PulseExtraItemsCopy, toolbar, item);
+    // A toggle's state as the marks and panes read it.
+    if (pulse >= 0 && s->PulseItems[pulse].Kind == ToolbarToggleButton) s->PulseItems[pulse].State = ToggleState(s->PulseItems[pulse]);
+    if (extra >= 0 && s->PulseExtraItemsCopy[extra].Kind == ToolbarToggleButton)
+        s->PulseExtraItemsCopy[extra].State = ToggleState(s->PulseExtraItemsCopy[extra]);
     ToolbarItemDesc *x = s->PulseExtraItemsCopy;
     SignalRecord *signal = s->PulseRegion.Signal;
     switch (pulse) {
@@ -235,7 +238,7 @@ int IMPCallback(int toolbar, int item, int event, void *callbackData, int, int) 
         case kPulseItemExtra: {
             BasePanelNode *node = pulse == kPulseItemSettings ? s->PulseSettingNode : s->PulseExtraNode;
             if (!node) return 0;
-            if (ToggleState(s->PulseItems[pulse]))
+            if (s->PulseItems[pulse].State)
                 bp_ShowPanel(node);
             else
                 bp_HidePanel(node);

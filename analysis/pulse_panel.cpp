@@ -10,12 +10,14 @@
 #include "framework/session.h"
 #include "platform/ui/ui.h"
 #include "ui/gp.h"
+#include "views/plotting.h"
+#include "views/sample_access.h"
 #include "views/sample_store.h"
 
 namespace {
 
-PulseSampleAccessor g_accessor = nullptr;
-PulseMarksPlotter g_plotter = nullptr;
+PulseSampleAccessor g_accessor = GetSampleRange;
+PulseMarksPlotter g_plotter = PlotPulseMarks;
 
 constexpr int kMeanRowColour = 0x000080;
 
@@ -37,12 +39,11 @@ public:
         if (g_accessor(s_, signal, 0, 1, start, n, &f, &block) != 1 || !block) return false;
         *samples = block;
         *factor = f;
-        // A run inside the signal's own memory buffer is lent, never handed over.
-        const double *buffer = signal->Stores[0].Buffer;
-        *owned = !(buffer && block >= buffer && block < buffer + MaxInMemoryPoints);
+        // A run inside a signal's memory buffer is lent, never handed over.
+        *owned = !IsSignalMemory(s_, block);
         return true;
     }
-    void ReleaseSamples(double *samples) override { std::free(samples); }
+    void ReleaseSamples(double *samples) override { ReleaseSampleBlock(s_, &samples); }
     bool ResizePulses(SignalRecord *signal, int32_t count) override {
         signal->Pulses = static_cast<PulseRecord *>(
             ReallocOrFree(s_, signal->Pulses, sizeof(PulseRecord) * static_cast<size_t>(count)));
@@ -139,8 +140,16 @@ private:
 
 }  // namespace
 
-void SetPulseSampleAccessor(PulseSampleAccessor accessor) { g_accessor = accessor; }
-void SetPulseMarksPlotter(PulseMarksPlotter plotter) { g_plotter = plotter; }
+PulseSampleAccessor SetPulseSampleAccessor(PulseSampleAccessor accessor) {
+    const PulseSampleAccessor old = g_accessor;
+    g_accessor = accessor;
+    return old;
+}
+PulseMarksPlotter SetPulseMarksPlotter(PulseMarksPlotter plotter) {
+    const PulseMarksPlotter old = g_plotter;
+    g_plotter = plotter;
+    return old;
+}
 
 void PlotPulseMarksFor(SessionRecord *session, SignalRecord *signal, int32_t mode) {
     if (g_plotter && session && signal) g_plotter(session, signal, mode);

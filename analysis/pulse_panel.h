@@ -3,10 +3,9 @@
 // value fields of the search-settings pane, the results go into IMP_TABLE and the indicators
 // of the additional-measurements pane, the marks onto the oscillogram.
 //
-// Two services of the views code reach the measurement through hooks that code installs, so
-// that the measurement does not depend on it: the sample accessor and the plotter of the pulse
-// marks. Without an accessor no samples can be had ("No data"); without a plotter no marks are
-// drawn.
+// The samples come through the views' sample access (GetSampleRange) and the marks are drawn by
+// the oscillogram's plotter (PlotPulseMarks); tests may put stand-ins in their place (null: no
+// samples can be had, no marks are drawn).
 
 #include <cstdint>
 
@@ -20,11 +19,13 @@ struct SignalRecord;
 using PulseSampleAccessor = int32_t (*)(SessionRecord *session, SignalRecord *signal, int32_t store,
                                         int32_t fullResolution, int64_t start, int64_t *count, double *factor,
                                         double **samples);
-void SetPulseSampleAccessor(PulseSampleAccessor accessor);
+// Replaces the sample access (null: none); returns the previous one.
+PulseSampleAccessor SetPulseSampleAccessor(PulseSampleAccessor accessor);
 
 // The plotter of the pulse marks: mode 0 pulse points, 1 phase points, 2 delay points.
 using PulseMarksPlotter = void (*)(SessionRecord *session, SignalRecord *signal, int32_t mode);
-void SetPulseMarksPlotter(PulseMarksPlotter plotter);
+// Replaces the plotter of the marks (null: none); returns the previous one.
+PulseMarksPlotter SetPulseMarksPlotter(PulseMarksPlotter plotter);
 
 // Draws or removes the pulse marks of one kind for a signal (nothing without a plotter or a
 // signal).

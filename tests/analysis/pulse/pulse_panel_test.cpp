@@ -66,13 +66,15 @@ class PulsePane : public testing::Test {
 protected:
     std::unique_ptr<SessionRecord, RecordDeleter> r{NewSessionRecord()};
     std::vector<int> panels;
+    PulseSampleAccessor savedAccessor = nullptr;
+    PulseMarksPlotter savedPlotter = nullptr;
 
     void SetUp() override {
         ASSERT_TRUE(r);
         UiEnsureApplication();
         uiRegisterResource(&ZarvikResource());
-        SetPulseSampleAccessor(Samples);
-        SetPulseMarksPlotter(Marks);
+        savedAccessor = SetPulseSampleAccessor(Samples);
+        savedPlotter = SetPulseMarksPlotter(Marks);
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
         ClearPopupHistory();
         g_marks.clear();
@@ -110,8 +112,8 @@ protected:
         C1()->Stores[0].Buffer = nullptr;
         for (SignalRecord *s : {C1(), C2()}) std::free(s->Pulses), s->Pulses = nullptr;
         for (int p : panels) DiscardPanel(p);
-        SetPulseSampleAccessor(nullptr);
-        SetPulseMarksPlotter(nullptr);
+        SetPulseSampleAccessor(savedAccessor);
+        SetPulseMarksPlotter(savedPlotter);
         SetPopupHook({});
         g_samples.clear();
         uiUnregisterResource(&ZarvikResource());
@@ -221,6 +223,23 @@ TEST_F(PulsePane, SearchFillsTableAndIndicators) {
     EXPECT_TRUE(PopupHistory().empty());
 }
 
+
+TEST_F(PulsePane, ThroughTheViewsSampleAccess) {
+    // Both records held in memory and read through the views' own sample access.
+    SetPulseSampleAccessor(savedAccessor);
+    std::vector<double> c1 = g_samples[C1()], c2 = g_samples[C2()];
+    c1.resize(MaxInMemoryPoints, 0.0);
+    c2.resize(MaxInMemoryPoints, 0.0);
+    C1()->Stores[0].Buffer = c1.data();
+    C2()->Stores[0].Buffer = c2.data();
+    MeasurePulses(r.get());
+    C2()->Stores[0].Buffer = nullptr;
+    EXPECT_EQ(Rows(), 13);
+    EXPECT_NEAR(Indicator(kPulseExtraPeriod), 100e-6, 1e-15);
+    EXPECT_NEAR(Indicator(kPulseExtraDelay), 5e-6, 1e-15);
+    EXPECT_NEAR(Indicator(kPulseExtraPhase), 18.0, 1e-6);
+    C1()->Stores[0].Buffer = g_samples[C1()].data();
+}
 
 TEST_F(PulsePane, RegionInsideAMemoryRecordIsLentNotFreed) {
     // C1 is served from inside its own buffer (from sample 300 on): the block must not be freed.
