@@ -93,10 +93,12 @@ double *CopyRange(SessionRecord *r, SignalRecord *s, int store, bool inMemory, i
 
 bool IsSignalMemory(const SessionRecord *r, const double *samples) {
     if (!r || !samples) return false;
+    // A pointer handed out from memory lies within the record's length of a buffer.
     for (const auto &signals : r->Signals)
         for (const SignalRecord &s : signals) {
             const double *b = s.Stores[0].Buffer;
-            if (b && samples >= b && samples < b + MaxInMemoryPoints) return true;
+            const int64_t extent = std::min<int64_t>(StorePoints(r, &s, 0), MaxInMemoryPoints);
+            if (b && samples >= b && samples < b + std::max<int64_t>(extent, 1)) return true;
         }
     return false;
 }
