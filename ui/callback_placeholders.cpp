@@ -21,7 +21,6 @@ int CursorXCallback(int, int, int, void *, int, int) { return 0; }
 int ExitCallback(int, int, int, void *, int, int) { return 0; }
 int FRMCallback(int, int, int, void *, int, int) { return 0; }
 int GO2Callback(int, int, int, void *, int, int) { return 0; }
-int GOCallback(int, int, int, void *, int, int) { return 0; }
 int GUCallback(int, int, int, void *, int, int) { return 0; }
 int GUK2Callback(int, int, int, void *, int, int) { return 0; }
 int GUopmCallback(int, int, int, void *, int, int) { return 0; }
@@ -52,8 +51,6 @@ int gnrOpenCallback(int, int, int, void *, int, int) { return 0; }
 int gnrSaveCallback(int, int, int, void *, int, int) { return 0; }
 int gpGraphCallback(int, int, int, void *, int, int) { return 0; }
 int sgDrvrCallback(int, int, int, void *, int, int) { return 0; }
-void MADD1Callback(int, int, void *, int) {}
-void MADDCallback(int, int, void *, int) {}
 void MCFGCallback(int, int, void *, int) {}
 void MCRSCallback(int, int, void *, int) {}
 void MFNCCallback(int, int, void *, int) {}
@@ -62,7 +59,6 @@ void MFNCTRCallback(int, int, void *, int) {}
 __attribute__((weak)) void MIMPCallback(int, int, void *, int) {}
 void MInstrCallback(int, int, void *, int) {}
 void MRNGCallback(int, int, void *, int) {}
-void MSAVECallback(int, int, void *, int) {}
 void MSRCCallback(int, int, void *, int) {}
 void MSRCGCallback(int, int, void *, int) {}
 void MSRCMCallback(int, int, void *, int) {}
@@ -77,7 +73,6 @@ void ZRVCallback(int, int, void *, int) {}
 int ARMCCallback(int, int, int, void *, int, int) { return 0; }
 int ARMGCallback(int, int, int, void *, int, int) { return 0; }
 int CBRCallback(int, int, int, void *, int, int) { return 0; }
-int CiklCallback(int, int, int, void *, int, int) { return 0; }
 int CursorCCallback(int, int, int, void *, int, int) { return 0; }
 int FsCallback(int, int, int, void *, int, int) { return 0; }
 int FsnCallback(int, int, int, void *, int, int) { return 0; }
@@ -89,7 +84,6 @@ int MSRXCallback(int, int, int, void *, int, int) { return 0; }
 int MoveUDCallback(int, int, int, void *, int, int) { return 0; }
 int RscLogCallback(int, int, int, void *, int, int) { return 0; }
 int SlopeCallback(int, int, int, void *, int, int) { return 0; }
-int StartCallback(int, int, int, void *, int, int) { return 0; }
 int TSTCallback(int, int, int, void *, int, int) { return 0; }
 int TabCallback(int, int, int, void *, int, int) { return 0; }
 int cbRDWRCallback(int, int, int, void *, int, int) { return 0; }
