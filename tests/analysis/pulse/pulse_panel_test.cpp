@@ -24,6 +24,8 @@
 #include "framework/toolbar_callbacks.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
+#include "views/signal_slots.h"
+#include "tests/analysis/pulse/pulse_test_util.h"
 
 namespace {
 
@@ -239,6 +241,35 @@ TEST_F(PulsePane, ThroughTheViewsSampleAccess) {
     EXPECT_NEAR(Indicator(kPulseExtraDelay), 5e-6, 1e-15);
     EXPECT_NEAR(Indicator(kPulseExtraPhase), 18.0, 1e-6);
     C1()->Stores[0].Buffer = g_samples[C1()].data();
+}
+
+TEST_F(PulsePane, DeletingTheSignalDuringTheScanIsRefused) {
+    // An event run inside the scan asks to delete the measured signal: the panel is busy, so the
+    // signal stays, and the measurement ends as usual.
+    r->SignalsByAddress[0][0] = C1();
+    r->SignalsByAddress[0][1] = C2();
+    r->SignalCount[0] = 2;
+    r->ViewRecords[0].SlotCount = 1;
+    r->ViewRecords[0].Slots[0].Signal = C1();
+    int deletions = 0;
+    ScriptedPump pump([&](int) {
+        if (deletions++ == 0) {
+            EXPECT_NE(r->RunningFlag.load(), 0);
+            DetachSignals(r.get(), 0, C1());
+            MeasurePulses(r.get());  // a nested search is ignored as well
+        }
+    });
+    MeasurePulses(r.get());
+    EXPECT_GT(deletions, 0);
+    EXPECT_EQ(C1()->Name, "C1");
+    EXPECT_NE(C1()->Pulses, nullptr);
+    EXPECT_EQ(C1()->PulseCount, 10);
+    EXPECT_EQ(r->PulseRegion.Signal, C1());
+    EXPECT_EQ(r->SignalCount[0], 2);
+    EXPECT_EQ(r->ViewRecords[0].SlotCount, 1);
+    EXPECT_NEAR(Indicator(kPulseExtraPhase), 18.0, 1e-6);
+    r->ViewRecords[0].SlotCount = 0;
+    r->SignalCount[0] = 0;
 }
 
 TEST_F(PulsePane, RegionInsideAMemoryRecordIsLentNotFreed) {
