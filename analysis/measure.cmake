@@ -7,6 +7,6 @@ if(TARGET platform_analysis)
     LIBS platform_analysis)
 endif()
 # The measurement bound to the session and the measurement table.
-if(TARGET zarvik_measure AND TARGET zarvik_session AND TARGET zarvik_sample_store)
+if(TARGET zarvik_measure AND TARGET zarvik_session AND TARGET zarvik_sample_access)
   zarvik_unit(zarvik_measure_panel ${CMAKE_CURRENT_LIST_DIR}/measure_panel.cpp LIBS platform_ui)
 endif()

@@ -1,8 +1,7 @@
 // The measurement bound to the session: the cells of MSR_TABLE, view 0's time base, the signals'
-// samples, the busy stages, the messages and the English labels of the parameter ring.
+// samples through the sample access, the busy stages, the messages and the English labels of the
+// parameter ring.
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "analysis/measure.h"
@@ -11,7 +10,7 @@
 #include "framework/session.h"
 #include "platform/ui/ui.h"
 #include "ui/gp.h"
-#include "views/sample_store.h"
+#include "views/sample_access.h"
 #include "views/signal_record.h"
 
 namespace {
@@ -37,29 +36,19 @@ void ShowCells(int panel, int r, const MeasureTableRow &cells) {
     SetTableCellValue(panel, MSR_TABLE, r, kColumnCount, cells.Count);
 }
 
-// The samples [start, start + n) of store 0 at full resolution. A record held in memory is
-// measured in place in the signal's own buffer, which is never released here; a longer one is
-// read from its sample file (little-endian doubles) into a block that the pass releases.
+// The samples [start, start + n) of store 0 at full resolution, through the sample access: a
+// record held in memory is measured in place in the signal's own buffer, which is never
+// released here; anything else comes as a heap block that the pass releases after the row. A
+// short run may come interpolated, with more values and a factor below 1.
 bool ReadSamples(SessionRecord *session, SignalRecord *signal, int64_t start, int64_t n, MeasureBlock *block) {
-    const SampleStore &store = signal->Stores[0];
-    if (start < 0 || n <= 0 || static_cast<uint64_t>(start + n) > store.Points) return false;
-    if (session->Config.Timebases[0].Points <= MaxInMemoryPoints) {
-        if (!store.Buffer) return false;
-        *block = {store.Buffer + start, n, 1.0, false};
-        return true;
-    }
-    FILE *file = store.DataPath.empty() ? nullptr : std::fopen(store.DataPath.c_str(), "rb");
-    if (!file) return false;
-    double *samples = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
-    const bool read = samples && SeekSample(session, file, start) == 0 &&
-                      std::fread(samples, sizeof(double), static_cast<size_t>(n), file) == static_cast<size_t>(n);
-    std::fclose(file);
-    if (!read) {
-        std::free(samples);
+    int64_t count = n;
+    double factor = 1.0;
+    double *samples = nullptr;
+    if (!GetSampleRange(session, signal, 0, 1, start, &count, &factor, &samples) || !samples || count <= 0) {
+        ReleaseSampleBlock(session, &samples);
         return false;
     }
-    static_assert(sizeof(double) == 8, "sample files hold 8-byte doubles");
-    *block = {samples, n, 1.0, true};
+    *block = {samples, count, factor, !IsSignalMemory(session, samples)};
     return true;
 }
 
@@ -91,7 +80,7 @@ void MeasureParameters(SessionRecord *session, int fromLoop) {
     services.getSamples = [session](SignalRecord *signal, int64_t start, int64_t n, MeasureBlock *block) {
         return ReadSamples(session, signal, start, n, block);
     };
-    services.release = [](double *block) { std::free(block); };
+    services.release = [session](double *block) { ReleaseSampleBlock(session, &block); };
     services.beginStage = [session](int stage, uint32_t units, const std::string &text, uint32_t colour) {
         BeginStage(session, stage, units, text.c_str(), static_cast<int>(colour));
     };

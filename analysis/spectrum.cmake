@@ -10,7 +10,7 @@ if(TARGET zarvik_spectrum AND TARGET zarvik_session AND TARGET zarvik_sample_sto
   zarvik_unit(zarvik_spectrum_pass ${CMAKE_CURRENT_LIST_DIR}/spectrum_pass.cpp LIBS platform_analysis)
 endif()
 # The window and unit menus, the build buttons and the passes bound to the panel.
-if(TARGET zarvik_spectrum_pass AND TARGET platform_toolbar AND TARGET platform_graph)
+if(TARGET zarvik_spectrum_pass AND TARGET zarvik_plotting AND TARGET platform_toolbar AND TARGET platform_graph)
   zarvik_unit(zarvik_spectrum_panel ${CMAKE_CURRENT_LIST_DIR}/spectrum_panel.cpp
     LIBS platform_ui platform_graph platform_toolbar)
 endif()

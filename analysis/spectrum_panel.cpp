@@ -1,8 +1,6 @@
 // The spectrum and histogram views' toolbar callbacks and the passes bound to the panel: the
 // window and unit menus, the two build buttons, the reference fields and the spectrum graph.
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "analysis/spectrum.h"
@@ -17,7 +15,8 @@
 #include "platform/ui/ui.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
-#include "views/sample_store.h"
+#include "views/plotting.h"
+#include "views/sample_access.h"
 
 namespace {
 
@@ -25,27 +24,18 @@ constexpr int kViewItems = 20;
 // Items of the spectrum toolbar.
 constexpr int kWindowItem = 10, kUnitItem = 12, kVoltageLabel = 14, kVoltageField = 15, kLoadLabel = 16, kLoadField = 17;
 
-// Store 0 of a signal from sample 0: in place in its memory buffer, or read from its sample file
-// into a heap block that the pass takes over.
+// Store 0 of a signal from sample 0 at full resolution, through the sample access: in place in
+// its memory buffer, or a heap block (read from its sample file) that the pass takes over.
 bool ReadRecord(SessionRecord *session, SignalRecord *signal, int64_t n, SpectrumBlock *block) {
-    const SampleStore &store = signal->Stores[0];
-    if (n <= 0 || static_cast<uint64_t>(n) > store.Points) return false;
-    if (session->Config.Timebases[0].Points <= MaxInMemoryPoints) {
-        if (!store.Buffer) return false;
-        *block = {store.Buffer, n, false};
-        return true;
-    }
-    FILE *file = store.DataPath.empty() ? nullptr : std::fopen(store.DataPath.c_str(), "rb");
-    if (!file) return false;
-    double *samples = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
-    const bool read = samples && SeekSample(session, file, 0) == 0 &&
-                      std::fread(samples, sizeof(double), static_cast<size_t>(n), file) == static_cast<size_t>(n);
-    std::fclose(file);
-    if (!read) {
-        std::free(samples);
+    int64_t count = n;
+    double factor = 1.0;
+    double *samples = nullptr;
+    if (!GetSampleRange(session, signal, 0, 1, 0, &count, &factor, &samples) || !samples || count != n ||
+        factor != 1.0) {
+        ReleaseSampleBlock(session, &samples);
         return false;
     }
-    *block = {samples, n, true};
+    *block = {samples, count, !IsSignalMemory(session, samples)};
     return true;
 }
 
@@ -83,8 +73,8 @@ SpectrumHooks PanelHooks(SessionRecord *session) {
         if (view.GraphPanel > 0)
             SetAxisScalingMode(view.GraphPanel, GP_GRAPH, graph::kYAxis, graph::kManualScale, axis.bottom, axis.top);
     };
-    // The redraw of the views and the removal of the histogram plots join here with the plotting
-    // code.
+    hooks.redraw = [session](int view, SignalRecord *signal) { RedrawView(session, view, signal); };
+    hooks.clearHistogram = [session] { DeleteSlotPlots(session, 2, -1); };
     return hooks;
 }
 
