@@ -1,0 +1,383 @@
+// The menus that move signals: "Save signal" of the oscillogram (signals to a ".wfm" file), "Add
+// signal" of every view (file and formula signals, choosing and removing signals) and the signal
+// menu of each view's cursor readout table (which signals have a row).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/later_routines.h"
+#include "framework/messages.h"
+#include "framework/progress.h"
+#include "framework/session.h"
+#include "platform/ui/ui.h"
+#include "ui/callbacks.h"
+#include "ui/gp.h"
+#include "views/sample_store.h"
+#include "views/signal_file.h"
+#include "views/signal_slots.h"
+
+namespace fs = std::filesystem;
+
+// Redraws one signal (or, for null, the whole view); until the plotting code is linked in, a
+// redraw after reading a file does nothing.
+void RedrawView(SessionRecord *record, int view, SignalRecord *signal);
+__attribute__((weak)) void RedrawView(SessionRecord *, int, SignalRecord *) {}
+
+namespace {
+
+constexpr const char *kSignalFileFilter = "*.wfm";
+constexpr const char *kSaveTitle = "Сохранить сигнал";
+constexpr const char *kOpenTitle = "Открыть сигнал";
+constexpr int kTableUnitColumn = 4;
+constexpr int kTableIdentityColumn = 5;
+
+const char *Text(const SessionRecord *r, const char *russian, const char *english) {
+    return r->LanguageFlag ? english : russian;
+}
+
+SignalRecord *AsSignal(void *data) {
+    return CallbackDataTag(data) == kSignalRecordTag ? static_cast<SignalRecord *>(data) : nullptr;
+}
+
+SessionRecord *SessionOf(void *data, int menuBar, int panel) {
+    if (SignalRecord *s = AsSignal(data)) return s->Session;
+    return GetSessionFromMenuBar(data, menuBar, panel);
+}
+
+bool HoldsBar(const ToolbarItemDesc *items, int count, int menuBar) {
+    for (int k = 0; k < count; ++k)
+        if (items[k].MenuBarHandle == menuBar) return true;
+    return false;
+}
+
+// The view whose view toolbar holds the menu bar, else -1.
+int ViewOfToolbarMenu(const SessionRecord *r, int menuBar) {
+    if (menuBar <= 0) return -1;
+    for (int v = 0; v < 3; ++v)
+        if (HoldsBar(r->ViewRecords[v].ViewToolbar, 20, menuBar)) return v;
+    return -1;
+}
+
+// The view whose cursor-table toolbar holds the menu bar, else -1.
+int ViewOfCursorTableMenu(const SessionRecord *r, int menuBar) {
+    if (menuBar <= 0) return -1;
+    for (int v = 0; v < 3; ++v)
+        if (HoldsBar(r->ViewRecords[v].CursorTableToolbar, 20, menuBar)) return v;
+    return -1;
+}
+
+// Failing the toolbars, the view whose graph panel or cursor pane the event came from.
+int ViewOfPanel(const SessionRecord *r, int panel) {
+    if (panel <= 0) return -1;
+    for (int v = 0; v < 3; ++v) {
+        const ViewRecord &view = r->ViewRecords[v];
+        if (view.GraphPanel == panel || view.CursorPane == panel || view.CursorTablePanel == panel) return v;
+    }
+    return -1;
+}
+
+int SlotOf(const SessionRecord *r, int view, const SignalRecord *signal) {
+    const ViewRecord &v = r->ViewRecords[view];
+    for (int k = 0; k < v.SlotCount; ++k)
+        if (v.Slots[k].Signal == signal) return k;
+    return -1;
+}
+
+int IndexOf(const SessionRecord *r, const SignalRecord *signal) {
+    return static_cast<int>(signal - &r->Signals[signal->Type][0]);
+}
+
+// The items of the bar that stand for a signal, with that signal.
+std::vector<std::pair<int, SignalRecord *>> SignalItems(int menuBar) {
+    std::vector<std::pair<int, SignalRecord *>> items;
+    std::vector<int> ids;
+    if (GetMenuBarItems(menuBar, 0, &ids) < 0) return items;
+    for (int id : ids) {
+        int kind = 0;
+        if (GetMenuAttr(menuBar, id, MenuAttr::Kind, &kind) < 0 || kind != 2) continue;
+        void *data = nullptr;
+        if (GetMenuAttr(menuBar, id, MenuAttr::CallbackData, &data) < 0) continue;
+        if (SignalRecord *s = AsSignal(data)) items.emplace_back(id, s);
+    }
+    return items;
+}
+
+void CheckSignalItem(int menuBar, const SignalRecord *signal, int checked) {
+    for (const auto &[id, s] : SignalItems(menuBar))
+        if (s == signal) SetMenuAttr(menuBar, id, MenuAttr::Checked, checked);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor readout rows: one per chosen signal, in identity order; column 5 keeps the identity.
+
+int RowIdentity(int table, int row) {
+    std::string text;
+    if (GetTableCellValue(table, PCR_TABY, row, kTableIdentityColumn, &text) < 0 || text.empty()) return -1;
+    char *end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    return (end && *end == 0) ? static_cast<int>(value) : -1;
+}
+
+int RowCount(int table) {
+    int rows = 0;
+    if (table <= 0 || GetNumTableRows(table, PCR_TABY, &rows) < 0) return 0;
+    return rows;
+}
+
+void SizeCursorPane(SessionRecord *r, int view) {
+    const ViewRecord &v = r->ViewRecords[view];
+    if (v.CursorPane <= 0 || !IsPanel(v.CursorPane)) return;
+    int width = 0;
+    GetPanelAttr(v.CursorPane, PanelAttr::Width, &width);
+    SetPanelSize(v.CursorPane, CursorPaneHeight(RowCount(v.CursorTablePanel)), std::max(1, width));
+}
+
+void ColourCursorColumns(const ViewRecord &v, int control, int row) {
+    for (int c = 0; c < 2; ++c)
+        SetTableCellAttr(v.CursorTablePanel, control, row, c + 1, CellAttr::TextColor, static_cast<int>(v.Cursors[c].Colour));
+}
+
+void InsertSignalRow(SessionRecord *r, int view, const SignalRecord *signal) {
+    const ViewRecord &v = r->ViewRecords[view];
+    const int table = v.CursorTablePanel;
+    if (table <= 0 || !IsPanel(table)) return;
+    const int id = SignalIdentity(r, signal);
+    const int rows = RowCount(table);
+    int before = rows + 1;
+    for (int row = 1; row <= rows; ++row) {
+        if (RowIdentity(table, row) > id) {
+            before = row;
+            break;
+        }
+    }
+    InsertTableRows(table, PCR_TABY, before, 1);
+    SetTableRowAttr(table, PCR_TABY, before, RowAttr::Label, signal->Name.c_str());
+    SetTableRowAttr(table, PCR_TABY, before, RowAttr::LabelColor, static_cast<int>(signal->Colour));
+    SetTableCellValue(table, PCR_TABY, before, kTableIdentityColumn, std::to_string(id).c_str());
+    std::string unit = r->LanguageFlag ? "V" : "В";
+    if (view != 0 && v.GraphPanel > 0) {
+        std::string axis;
+        if (GetCtrlAttr(v.GraphPanel, GP_GRAPH, CtrlAttr::LabelText, &axis) >= 0 && !axis.empty()) unit = axis;
+    }
+    SetTableCellValue(table, PCR_TABY, before, kTableUnitColumn, unit.c_str());
+    ColourCursorColumns(v, PCR_TABY, before);
+    ColourCursorColumns(v, PCR_TABX, 1);
+}
+
+// Deletes every row of the signal; true when there was one.
+bool DeleteSignalRows(SessionRecord *r, int view, const SignalRecord *signal) {
+    const int table = r->ViewRecords[view].CursorTablePanel;
+    const int id = SignalIdentity(r, signal);
+    bool found = false;
+    for (int row = RowCount(table); row >= 1; --row) {
+        if (RowIdentity(table, row) != id) continue;
+        DeleteTableRows(table, PCR_TABY, row, 1);
+        found = true;
+    }
+    return found;
+}
+
+bool HasSignalRow(SessionRecord *r, int view, const SignalRecord *signal) {
+    const int table = r->ViewRecords[view].CursorTablePanel;
+    const int id = SignalIdentity(r, signal);
+    for (int row = RowCount(table); row >= 1; --row)
+        if (RowIdentity(table, row) == id) return true;
+    return false;
+}
+
+void DeleteAllRows(SessionRecord *r, int view) {
+    const int table = r->ViewRecords[view].CursorTablePanel;
+    if (RowCount(table) > 0) DeleteTableRows(table, PCR_TABY, 1, -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signal files
+
+void SaveSignals(SessionRecord *r, int view, int item, SignalRecord *chosen) {
+    const ViewRecord &v = r->ViewRecords[view];
+    if (v.SlotCount <= 0) return;
+    std::string path;
+    if (FileSavePopup(r->ProjectDirectory.c_str(), "", kSignalFileFilter, kSaveTitle, &path) == kFileNone || path.empty()) {
+        EndStage(r);
+        return;
+    }
+    r->LastFilePath = path;
+    const fs::path target(path);
+    if (target.has_parent_path() && fs::is_directory(target.parent_path())) r->ProjectDirectory = target.parent_path().string();
+
+    // Every block holds exactly the view's record: a signal without one is left out of "save all",
+    // and a save of one such signal (or of nothing) writes nothing.
+    const TimebaseRecord &tb = r->Config.Timebases[view];
+    std::vector<const SignalRecord *> chosenSignals;
+    if (item == MSAVE_CH_ALL && !chosen) {
+        for (int k = 0; k < v.SlotCount; ++k)
+            if (SignalHasRecord(v.Slots[k].Signal, static_cast<int32_t>(tb.Points), tb.SampleInterval))
+                chosenSignals.push_back(v.Slots[k].Signal);
+    } else if (chosen && SlotOf(r, view, chosen) >= 0 &&
+               SignalHasRecord(chosen, static_cast<int32_t>(tb.Points), tb.SampleInterval)) {
+        chosenSignals.push_back(chosen);
+    }
+    if (chosenSignals.empty() || SaveSignalFile(r, path, chosenSignals, static_cast<int32_t>(tb.Points), tb.SampleInterval) != 0)
+        ShowMessage(r, "%s", Text(r, "Ошибка записи данных", "Error writing data"));
+    EndStage(r);
+}
+
+void ReadSignals(SessionRecord *r) {
+    std::string path;
+    if (FileOpenPopup(r->ProjectDirectory.c_str(), "", kSignalFileFilter, kOpenTitle, &path) == kFileNone || path.empty())
+        return;
+    r->LastFilePath = path;
+    SignalFileReader reader;
+    switch (OpenSignalFile(path, r->Config.RecordLengthDivisor, &reader)) {
+    case SignalFileOpen::Ok: break;
+    case SignalFileOpen::Empty: ShowMessage(r, "%s", Text(r, "Ошибка чтения данных", "Error data reading")); return;
+    default: ShowMessage(r, "%s", Text(r, "Ошибка чтения данных", "Error reading data")); return;
+    }
+    const WfmHeader &h = reader.Header;
+    TimebaseRecord &tb = r->Config.Timebases[0];
+    if (static_cast<int64_t>(tb.Points) != h.Points || tb.SampleInterval != h.SampleInterval) {
+        const int declined =
+            r->LanguageFlag
+                ? ConfirmParameterChange(r, 0,
+                                         "     ВНИМАНИЕ!\nOpening file changes panel parametrs:\n  - %s\n  - %s\n\n"
+                                         "Reading data continue?",
+                                         h.Points * h.SampleInterval, h.SampleInterval)
+                : ConfirmParameterChange(r, 0,
+                                         "     ВНИМАНИЕ!\nОткрытие файла приведет к изменению параметров панели:\n"
+                                         "  - %s\n  - %s\n\nПродолжить чтение данных?",
+                                         h.Points * h.SampleInterval, h.SampleInterval);
+        if (declined) return;
+    }
+    for (int32_t block = 0; block < h.BlockCount; ++block) {
+        SignalRecord *signal = CreateSignal(r, SignalTypeF, 0, path, nullptr);
+        if (!signal) break;  // every file place is taken; CreateSignal has said so
+        signal->File = &r->FileSources[IndexOf(r, signal)];
+        const bool read = ReadSignalBlock(r, &reader, block, signal) != 0;
+        const double range = signal->Range;
+        if (!read || AttachSignal(r, 0, signal) != 0) {
+            // Its memory buffer and any partly written swap files go with it.
+            DeleteSignalStorage(r, signal);
+            DeleteSignal(r, signal);
+            ShowMessage(r, "%s", Text(r, "Ошибка чтения данных", "Error reading data"));
+            EndStage(r);
+            return;
+        }
+        // Showing the slot applies the range index; the signal keeps the range it was saved with.
+        signal->Range = range;
+        SampleStore &store = signal->Stores[0];
+        store.Points = static_cast<uint32_t>(h.Points);
+        store.Step = h.SampleInterval;
+        store.Span = h.Points * h.SampleInterval;
+    }
+    tb.Points = static_cast<uint32_t>(h.Points);
+    tb.SampleInterval = h.SampleInterval;
+    ApplyTimebase(r);
+    RedrawView(r, 0, nullptr);
+    EndStage(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// A signal's item of a view's "Add signal" menu: it goes out of the view when it is in it, else
+// it comes in; the check mark shows where it ended up.
+void ToggleSignalInView(SessionRecord *r, int view, int menuBar, SignalRecord *signal) {
+    if (SlotOf(r, view, signal) >= 0)
+        DetachSignals(r, view, signal);
+    else
+        AttachSignal(r, view, signal);
+    CheckSignalItem(menuBar, signal, SlotOf(r, view, signal) >= 0 ? 1 : 0);
+}
+
+void AddFormulaSignal(SessionRecord *r) {
+    SignalRecord *signal = CreateSignal(r, SignalTypeM, 0, "", nullptr);
+    if (!signal) return;
+    // The formula record of its own index, which no other formula signal uses.
+    signal->Formula = &r->FormulaRecords[IndexOf(r, signal)];
+    signal->StorageIndex = 0;
+    if (AttachSignal(r, 0, signal) != 0) DeleteSignal(r, signal);
+}
+
+}  // namespace
+
+void MSAVECallback(int menuBar, int menuItem, void *callbackData, int panel) {
+    SessionRecord *r = SessionOf(callbackData, menuBar, panel);
+    if (!r) return;
+    int view = ViewOfToolbarMenu(r, menuBar);
+    if (view < 0) view = ViewOfPanel(r, panel);
+    if (view < 0) view = 0;  // the save menu is the oscillogram's
+    SaveSignals(r, view, menuItem, AsSignal(callbackData));
+}
+
+void MADDCallback(int menuBar, int menuItem, void *callbackData, int panel) {
+    SessionRecord *r = SessionOf(callbackData, menuBar, panel);
+    if (!r) return;
+    int view = ViewOfToolbarMenu(r, menuBar);
+    if (view < 0) view = ViewOfPanel(r, panel);
+    if (view < 0) return;
+    if (SignalRecord *signal = AsSignal(callbackData)) {
+        ToggleSignalInView(r, view, menuBar, signal);
+        return;
+    }
+    if (view == 0) {
+        switch (menuItem) {
+        case MADD_CH_OS: AddFormulaSignal(r); break;
+        case MADD_CH_FL: ReadSignals(r); break;
+        case MADD_CH_DEL: DetachSignals(r, 0, nullptr); break;
+        default: break;
+        }
+        return;
+    }
+    if (menuItem == MADD1_CH_ALL) {
+        const ViewRecord &home = r->ViewRecords[0];
+        std::vector<SignalRecord *> shown;
+        for (int k = 0; k < home.SlotCount; ++k) shown.push_back(home.Slots[k].Signal);
+        for (SignalRecord *signal : shown) {
+            if (!signal || SlotOf(r, view, signal) >= 0) continue;
+            AttachSignal(r, view, signal);
+            CheckSignalItem(menuBar, signal, SlotOf(r, view, signal) >= 0 ? 1 : 0);
+        }
+    } else if (menuItem == MADD1_CH_CANCEL) {
+        DetachSignals(r, view, nullptr);
+        for (const auto &[id, s] : SignalItems(menuBar)) SetMenuAttr(menuBar, id, MenuAttr::Checked, 0);
+    }
+}
+
+void MADD1Callback(int menuBar, int menuItem, void *callbackData, int panel) {
+    SessionRecord *r = SessionOf(callbackData, menuBar, panel);
+    if (!r) return;
+    // The "Add signal" menus of the spectrum and histogram toolbars are the same menu bar.
+    if (ViewOfToolbarMenu(r, menuBar) >= 0) {
+        MADDCallback(menuBar, menuItem, callbackData, panel);
+        return;
+    }
+    int view = ViewOfCursorTableMenu(r, menuBar);
+    if (view < 0) view = ViewOfPanel(r, panel);
+    if (view < 0) return;
+    const ViewRecord &v = r->ViewRecords[view];
+    if (v.SlotCount <= 0) return;
+    if (SignalRecord *signal = AsSignal(callbackData)) {
+        if (SlotOf(r, view, signal) < 0) return;
+        if (HasSignalRow(r, view, signal))
+            DeleteSignalRows(r, view, signal);
+        else
+            InsertSignalRow(r, view, signal);
+        CheckSignalItem(menuBar, signal, HasSignalRow(r, view, signal) ? 1 : 0);
+    } else if (menuItem == MADD1_CH_ALL) {
+        SetMenuAttr(menuBar, MADD1_CH_ALL, MenuAttr::Checked, 0);
+        DeleteAllRows(r, view);
+        for (int k = 0; k < v.SlotCount; ++k) {
+            InsertSignalRow(r, view, v.Slots[k].Signal);
+            CheckSignalItem(menuBar, v.Slots[k].Signal, 1);
+        }
+    } else if (menuItem == MADD1_CH_CANCEL) {
+        SetMenuAttr(menuBar, MADD1_CH_CANCEL, MenuAttr::Checked, 0);
+        DeleteAllRows(r, view);
+        for (const auto &[id, s] : SignalItems(menuBar)) SetMenuAttr(menuBar, id, MenuAttr::Checked, 0);
+    } else {
+        return;
+    }
+    SizeCursorPane(r, view);
+}
