@@ -36,7 +36,10 @@ public:
         if (!g_accessor) return false;
         double *block = nullptr;
         double f = 1.0;
-        if (g_accessor(s_, signal, 0, 1, start, n, &f, &block) != 1 || !block) return false;
+        if (g_accessor(s_, signal, 0, 1, start, n, &f, &block) != 1 || !block) {
+            ReleaseSampleBlock(s_, &block);  // a block left over from a failed read
+            return false;
+        }
         *samples = block;
         *factor = f;
         // A run inside a signal's memory buffer is lent, never handed over.
