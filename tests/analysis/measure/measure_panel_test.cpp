@@ -174,3 +174,35 @@ TEST(MeasureRing, EnglishLabelsReplaceTheRingTextsAndKeepTheValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MeasureTable, AShortInterpolatedSegmentGivesThePhaseOfItsRawSamples) {
+    // C1 and C2: sines of 64 samples per period, C2 an eighth of a period later.
+    std::vector<double> second(1000);
+    for (int i = 0; i < 1000; ++i) {
+        samples[i] = std::sin(2.0 * M_PI * i / 64.0);
+        second[i] = std::sin(2.0 * M_PI * (i - 8) / 64.0);
+    }
+    SignalRecord *c2 = &r->Signals[0][1];
+    c2->Name = "C2";
+    c2->Stores[0] = c1->Stores[0];
+    c2->Stores[0].Buffer = second.data();
+    // 256 samples, four periods: short enough to come interpolated, twice as fine.
+    AddRow("Phase,deg.", 100e-6, 356e-6);
+    r->MeasureRows[0][1].ReferenceSignal = c2;
+    std::string raw, interpolated;
+    r->Config.InterpolationOn = 0;
+    MeasureParameters(r.get(), 1);
+    raw = Cell(1, 3);
+    r->Config.InterpolationOn = 1;
+    MeasureParameters(r.get(), 1);
+    interpolated = Cell(1, 3);
+    c2->Stores[0].Buffer = nullptr;
+    ASSERT_NE(raw, "-");
+    ASSERT_NE(interpolated, "-");
+    EXPECT_NEAR(std::stod(interpolated), std::stod(raw), 0.5);
+    EXPECT_NEAR(std::stod(raw), 45.0, 10.0);
+}
+
+}  // namespace
