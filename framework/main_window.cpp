@@ -1,6 +1,8 @@
 // The main window: the layout tree of MAIN with its panes, toolbars and floating panes.
 #include "framework/main_window.h"
 
+#include "analysis/measure.h"
+
 #include <algorithm>
 #include <string>
 
@@ -214,6 +216,7 @@ void BuildMeasurementPane(SessionRecord *r, BasePanelNode *parent, double weight
     r->MeasureParamNode = Floating(r, node, 110, 250, 50, 150, IMAGES_EXIT, &r->MeasureParamPanel);
     const int paramHost = Build(r, r->MeasureSettingItemsCopy, MeasureSettingItems, 21, TOOL, r->MeasureParamPanel, 120, 250);
     Own(r->MeasureParamNode, 0, r->MeasureSettingItemsCopy, 21, paramHost);
+    ApplyMeasureRingLabels(r);  // the parameter choice in the panel's language
     SetCtrlAttr(r->MeasurePanel, MSR_TABLE, kCtrlAttrEnableTableMenu, 0);
     SunkenPane(r->MeasurePanel);
 }
