@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -60,9 +61,14 @@ bool WriteBlock(SessionRecord *record, FILE *out, const SignalRecord *signal, in
         } else {
             samples = store.Buffer + done;
         }
-        bytes.resize(static_cast<size_t>(m) * 8);
-        EncodeWfmSamples(samples, static_cast<size_t>(m), bytes.data());
-        if (!WriteAll(out, bytes.data(), bytes.size())) return false;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The stored doubles are the file's bytes already: no staging copy.
+            if (!WriteAll(out, samples, static_cast<size_t>(m) * 8)) return false;
+        } else {
+            bytes.resize(static_cast<size_t>(m) * 8);
+            EncodeWfmSamples(samples, static_cast<size_t>(m), bytes.data());
+            if (!WriteAll(out, bytes.data(), bytes.size())) return false;
+        }
         done += m;
         if (CheckStop(record)) return false;
     }
@@ -198,10 +204,15 @@ int ReadSignalBlock(SessionRecord *record, SignalFileReader *reader, int32_t blo
     int64_t overviewDone = 0;
     for (int64_t done = 0; done < n;) {
         const int64_t m = std::min<int64_t>(n - done, MaxInMemoryPoints);
-        bytes.resize(static_cast<size_t>(m) * width);
-        if (std::fread(bytes.data(), 1, bytes.size(), reader->File) != bytes.size()) return 0;
         double *target = inMemory ? store.Buffer + done : chunk.data();
-        DecodeWfmSamples(bytes.data(), static_cast<size_t>(m), width, b.Gain, b.Offset, target);
+        if (width == 8 && std::endian::native == std::endian::little) {
+            // Little-endian binary64 samples are read straight into place.
+            if (std::fread(target, 8, static_cast<size_t>(m), reader->File) != static_cast<size_t>(m)) return 0;
+        } else {
+            bytes.resize(static_cast<size_t>(m) * width);
+            if (std::fread(bytes.data(), 1, bytes.size(), reader->File) != bytes.size()) return 0;
+            DecodeWfmSamples(bytes.data(), static_cast<size_t>(m), width, b.Gain, b.Offset, target);
+        }
         if (!inMemory) {
             if (std::fwrite(target, sizeof(double), static_cast<size_t>(m), data.get()) != static_cast<size_t>(m)) return 0;
             overviewDone += BuildOverview(record, target, m, overviewValues.data() + overviewDone);
