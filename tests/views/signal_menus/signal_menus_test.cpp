@@ -404,6 +404,40 @@ TEST_F(SignalMenus, BadFilesLoseNothing) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Error reading data"});
 }
 
+TEST_F(SignalMenus, DeepRecordThroughTheSwapFiles) {
+    const int64_t n = 16777216;
+    TimebaseRecord &tb = r->Config.Timebases[0];
+    tb.Points = static_cast<uint32_t>(n);
+    SignalRecord *m1 = Formula(2.5, 0.0, false);
+    {
+        std::vector<double> samples(n);
+        for (int64_t k = 0; k < n; ++k) samples[k] = (k % 4096) * 1e-3 - 1.0;
+        BeginStage(r, StageFormula, static_cast<uint32_t>(n), "", 0);
+        ASSERT_EQ(WriteSamplesToStore(r, m1->Stores[0].DataPath, m1->Stores[0].OverviewPath, 0, n, samples.data()), 1);
+        EndStage(r);
+    }
+    SampleStore &store = m1->Stores[0];
+    store.Points = static_cast<uint32_t>(n);
+    store.Step = tb.SampleInterval;
+    store.Span = n * tb.SampleInterval;
+    store.Complete = store.HasOverview = 1;
+    const fs::path path = dir / "deep.wfm";
+    SaveAll(path);
+    EXPECT_EQ(fs::file_size(path), 20u + 28u + static_cast<uint64_t>(n) * 8u);
+    MADDCallback(addBar[0], MADD_CH_DEL, r, r->ViewRecords[0].GraphPanel);
+
+    Open(path);
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(SlotNames(0), (std::vector<std::string>{"F1"}));
+    const SignalRecord *f1 = r->ViewRecords[0].Slots[0].Signal;
+    EXPECT_EQ(f1->Stores[0].Complete, 1);
+    EXPECT_EQ(f1->Stores[0].HasOverview, 1);
+    EXPECT_EQ(f1->Stores[0].Points, static_cast<uint32_t>(n));
+    EXPECT_EQ(fs::file_size(f1->Stores[0].OverviewPath), static_cast<uint64_t>(n / 1024) * 8u);
+    for (int64_t k : {int64_t(0), int64_t(8388607), int64_t(8388608), n - 1})
+        EXPECT_EQ(ReadSample(r, f1, 0, k), (k % 4096) * 1e-3 - 1.0) << k;
+}
+
 TEST_F(SignalMenus, FormulaSignalsKeepTheirOwnRecords) {
     SignalRecord *m1 = Formula(1.0, 0.0, false), *m2 = Formula(1.0, 0.0, false);
     EXPECT_EQ(m1->Formula, &r->FormulaRecords[0]);
