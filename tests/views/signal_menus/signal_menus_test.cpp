@@ -321,6 +321,15 @@ TEST_F(SignalMenus, ReadBackIntoTheSameTimebase) {
         EXPECT_DOUBLE_EQ(f->Stores[0].Span, 1024e-9);
         EXPECT_EQ(f->Stores[0].Buffer[1023], expected[k].first + 1.023);
     }
+
+    // Blocks beyond the six file places are left out with the creation's message; the signals
+    // read so far stay.
+    Open(path);
+    r->LanguageFlag = 1;
+    ClearPopupHistory();
+    Open(path);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Panel doesn't dispay more then 6 signals of that type"});
+    EXPECT_EQ(SlotNames(0), (std::vector<std::string>{"F1", "F2", "F3", "F4", "F5", "F6"}));
 }
 
 TEST_F(SignalMenus, AnotherTimebaseIsAskedFor) {
@@ -478,6 +487,12 @@ TEST_F(SignalMenus, SpectrumAndHistogramChooseAndCancel) {
     EXPECT_EQ(Checked(addBar[1], item), 0);
     EXPECT_EQ(SlotNames(2), (std::vector<std::string>{"M1", "M2"}));
     EXPECT_EQ(SlotNames(0), (std::vector<std::string>{"M1", "M2"}));
+
+    // The histogram's menu bar is the cursor table's kind of bar; its items act on the view.
+    MADD1Callback(addBar[2], MADD1_CH_CANCEL, r, r->ViewRecords[2].GraphPanel);
+    EXPECT_TRUE(SlotNames(2).empty());
+    MADD1Callback(addBar[2], MADD1_CH_ALL, r, r->ViewRecords[2].GraphPanel);
+    EXPECT_EQ(SlotNames(2), (std::vector<std::string>{"M1", "M2"}));
 
     // "Remove all" of the oscillogram takes every signal out of every view.
     MADDCallback(addBar[0], MADD_CH_DEL, r, r->ViewRecords[0].GraphPanel);
