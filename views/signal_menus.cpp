@@ -15,16 +15,12 @@
 #include "platform/ui/ui.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
+#include "views/plotting.h"
 #include "views/sample_store.h"
 #include "views/signal_file.h"
 #include "views/signal_slots.h"
 
 namespace fs = std::filesystem;
-
-// Redraws one signal (or, for null, the whole view); until the plotting code is linked in, a
-// redraw after reading a file does nothing.
-void RedrawView(SessionRecord *record, int view, SignalRecord *signal);
-__attribute__((weak)) void RedrawView(SessionRecord *, int, SignalRecord *) {}
 
 namespace {
 
