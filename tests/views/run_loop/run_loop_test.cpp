@@ -40,7 +40,7 @@ protected:
     }
     // Opens the panel on the bench, attaches C1 (5 V range) to the oscillogram and runs the
     // scenario inside the panel's event loop; the panel is closed afterwards.
-    void Session(const std::function<void(SessionRecord *)> &scenario) {
+    void Session(const std::function<void(SessionRecord *)> &scenario, int english = 0) {
         SimConfigure(bench);
         ViSession rm = 0, carrier = 0;
         ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
@@ -48,6 +48,7 @@ protected:
         void *handle = nullptr;
         ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &handle), 0);
         ASSERT_NE(handle, nullptr);
+        static_cast<SessionRecord *>(handle)->LanguageFlag = english;
         UiEnsureApplication();
         PostDeferredCall([&] {
             SessionRecord *r = static_cast<SessionRecord *>(handle);
@@ -348,6 +349,27 @@ TEST_F(RunLoopTest, ClearingLeavesNoPlotsAndResetsTheResultColumns) {
             EXPECT_EQ(kept, "keep");
         }
     });
+}
+
+// Pictures of the window after a run, for a person to look at: trace, range and scale labels.
+TEST_F(RunLoopTest, PicturesAfterARunInBothLanguages) {
+    for (int english = 0; english < 2; ++english) {
+        Session([&](SessionRecord *r) {
+            r->Config.RepeatMode = 0;
+            // Ten periods of the 1 MHz sine across the window, at full height of the 1 V range.
+            c1->RangeIndex = 4;
+            c1->Range = 1.0;
+            TimebaseRecord &tb = r->Config.Timebases[0];
+            tb.SampleInterval = 10e-9;
+            tb.WindowLength = tb.Points * tb.SampleInterval;
+            r->SettingsChanged = 1;
+            Click(r, kMainItemRun);
+            Settle(r);
+            ASSERT_GT(r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle, 0);
+            const std::string file = english ? "run_loop_en.png" : "run_loop_ru.png";
+            EXPECT_EQ(SavePanelImage(r->MainPanel, file.c_str()), 0);
+        }, english);
+    }
 }
 
 }  // namespace
