@@ -1,4 +1,5 @@
 // The layout tree's panels on the user-interface layer.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,19 @@
 namespace {
 
 class UiPanels final : public LayoutPanels {
+    // The frame's thickness around a child panel's client area, as the layer draws it.
+    static int Frame(int panel) {
+        int parent = 0, style = 0, thickness = 0, sizable = 0;
+        GetPanelAttr(panel, PanelAttr::Parent, &parent);
+        GetPanelAttr(panel, PanelAttr::FrameStyle, &style);
+        if (parent == 0 || style == static_cast<int>(UiFrameStyle::None)) return 0;
+        GetPanelAttr(panel, PanelAttr::FrameThickness, &thickness);
+        GetPanelAttr(panel, PanelAttr::Sizable, &sizable);
+        int f = std::max(thickness, 1);
+        if (sizable) f = std::max(f, 3);
+        return f;
+    }
+
 public:
     int NewPanel(int parent) override { return ::NewPanel(parent, "", 0, 0, 400, 400); }
     int LoadPanel(int parent, int resource, bool localize) override {
@@ -17,15 +31,20 @@ public:
         if (panel > 0 && localize) LocalizePanel(panel, ZarvikLanguageFile().c_str());
         return panel;
     }
+    // The tree deals in a pane's whole rectangle; the layer places a child panel's client area
+    // inside its frame, so the frame is taken off (and added back when the tree reads).
     void GetGeometry(int panel, int *top, int *left, int *height, int *width) override {
         GetPanelAttr(panel, PanelAttr::Top, top);
         GetPanelAttr(panel, PanelAttr::Left, left);
         GetPanelAttr(panel, PanelAttr::Height, height);
         GetPanelAttr(panel, PanelAttr::Width, width);
+        const int f = Frame(panel);
+        *top -= f, *left -= f, *height += 2 * f, *width += 2 * f;
     }
     void SetGeometry(int panel, int top, int left, int height, int width) override {
-        SetPanelPos(panel, top, left);
-        SetPanelSize(panel, height, width);
+        const int f = Frame(panel);
+        SetPanelPos(panel, top + f, left + f);
+        SetPanelSize(panel, std::max(1, height - 2 * f), std::max(1, width - 2 * f));
     }
     int MenuBarHeight(int panel) override {
         int h = 0;
@@ -117,6 +136,7 @@ public:
         GetPanelControls(panel, &controls);
         return controls;
     }
+    int FrameWidth(int panel) override { return Frame(panel); }
     void Dim(int panel) override { SetPanelAttr(panel, PanelAttr::Dimmed, 1); }
 
     void SetImagesPanelResource(int resource) { kImagesPanel = resource; }

@@ -320,8 +320,9 @@ BasePanelNode *bp_NewPanel(SessionRecord *record, BasePanelNode *root, BasePanel
 
 void bp_Layout(BasePanelNode *node) {
     if (!node) return;
-    const int availHeight = node->Height - node->TopMargin;
-    const int availWidth = node->Width - node->LeftMargin;
+    const int frame = CurrentLayoutPanels().FrameWidth(node->Panel);
+    const int availHeight = node->Height - node->TopMargin - 2 * frame;
+    const int availWidth = node->Width - node->LeftMargin - 2 * frame;
     switch (node->Kind) {
     case LayoutColumn: PlaceColumn(node, availHeight, availWidth); break;
     case LayoutRow: PlaceRow(node, availHeight, availWidth); break;

@@ -51,6 +51,8 @@ public:
     virtual std::vector<int> ChildPanels(int panel) = 0;
     virtual std::vector<int> Controls(int panel) = 0;
     virtual void Dim(int panel) = 0;
+    // The frame drawn around a child panel's client area (children lie inside it).
+    virtual int FrameWidth(int) { return 0; }
 };
 
 // The user-interface layer's panels.

@@ -159,6 +159,7 @@ void BuildGraphWindow(SessionRecord *r, int v, BasePanelNode *parent, double wei
     view.GraphPanel = panel;
 
     const int host = Build(r, view.ViewToolbar, ViewToolbarItems[v], 20, TOOL, panel);
+    SetPanelPos(host, 0, 0);  // the strip above the graph
     Own(node, 0, view.ViewToolbar, 20, host);
 
     if (v == 0 || v == 1) {
@@ -410,6 +411,8 @@ int BuildMainWindow(SessionRecord *r) {
     GetPanelAttr(main, PanelAttr::Width, &w);
     root->Height = h;
     root->Width = w;
+    // The strip's own height is what it holds now (its toolbar row), not what it was loaded with.
+    if (r->StripNode) bp_UpdateSums(r->StripNode);
     bp_Layout(root);
     for (int v = 0; v < 3; ++v) LayoutGraphWindow(r, v);
     DisplayPanel(main);

@@ -63,6 +63,9 @@ protected:
     void SetUp() override {
         static const int registered = uiRegisterResource(&ZarvikResource());
         (void)registered;
+        // Messages are answered and recorded instead of waiting for a person.
+        SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
+        ClearPopupHistory();
         record = NewSessionRecord();
         ASSERT_NE(record, nullptr);
         record->LanguageFlag = GetParam();
@@ -73,6 +76,7 @@ protected:
         ASSERT_GT(BuildMainWindow(record), 0);
     }
     void TearDown() override {
+        SetPopupHook({});
         bp_FreeTree(record->LayoutRoot);
         DiscardPanel(record->AboutPanel);
         DiscardPanel(record->ImagesPanel);
@@ -218,8 +222,8 @@ TEST_P(MainWindowTest, VisibleControlsStayInsideTheirPanesAndPanesDoNotOverlap) 
             shown.push_back(r);
             stack.push_back(child);
         }
-        if (node->Kind == LayoutLeaf && node->Panel != record->ViewRecords[0].GraphPanel)
-            CheckPanelTree(node->Panel, "pane");
+        // The control panel is a column taller than the window; it is paged by its own arrows.
+        if (node->Kind == LayoutLeaf && node != record->ControlPanelNode) CheckPanelTree(node->Panel, "pane");
     }
 }
 
