@@ -384,13 +384,21 @@ void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
         }
         ReleaseSampleBlock(r, &samples);
     }
-    const double y = viewIndex == 0 ? 1.0 : view.ZoomFactorY;
-    const int h = PlotRectangle(nav, kNavigatorGraph, dt * view.FirstPoint - factor * dt,
-                                y * (view.VerticalOffset - 1024) / 512.0,
-                                dt * (double(view.FirstPoint) + double(view.VisiblePoints)) + factor * dt,
-                                y * view.VerticalOffset / 512.0, 0xFFFFFF, kUiTransparent);
+    double box[4];
+    OverviewWindow(r, viewIndex, factor, box);
+    const int h = PlotRectangle(nav, kNavigatorGraph, box[0], box[1], box[2], box[3], 0xFFFFFF, kUiTransparent);
     view.OverviewRectangle = h > 0 ? h : 0;
     RefreshGraph(nav, kNavigatorGraph);
+}
+
+void OverviewWindow(const SessionRecord *r, int viewIndex, double factor, double box[4]) {
+    const ViewRecord &view = r->ViewRecords[viewIndex];
+    const double dt = r->Config.Timebases[viewIndex].SampleInterval;
+    const double y = viewIndex == 0 ? 1.0 : view.ZoomFactorY;
+    box[0] = dt * view.FirstPoint - factor * dt;
+    box[1] = y * (view.VerticalOffset - 1024) / 512.0;
+    box[2] = dt * (double(view.FirstPoint) + double(view.VisiblePoints)) + factor * dt;
+    box[3] = y * view.VerticalOffset / 512.0;
 }
 
 int PlotPeakPoints(SessionRecord *r, int viewIndex, int k, const double *samples, int64_t count, int kind) {

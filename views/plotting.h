@@ -28,6 +28,8 @@ void PlotSpectrum(SessionRecord *record, SignalRecord *signal);
 void PlotHistogram(SessionRecord *record, SignalRecord *signal);
 // The navigator strip and its window rectangle (all slots for null).
 void PlotOverview(SessionRecord *record, int view, SignalRecord *signal);
+// The navigator's frame of the visible window for the strip's factor: x1, y1, x2, y2.
+void OverviewWindow(const SessionRecord *record, int view, double factor, double box[4]);
 // The line through the peaks (kind 0) or valleys (kind 1) of the plotted values; the handle.
 int PlotPeakPoints(SessionRecord *record, int view, int slot, const double *samples, int64_t count, int kind);
 // Marks of the pulse measurement: mode 0 pulse points, 1 phase points, 2 delay points, -1 all.
