@@ -406,6 +406,10 @@ void bp_FreeTree(BasePanelNode *node) {
         for (int toolbar : toolbars) p.DiscardToolbar(toolbar);
         for (int i = 0; i < node->ItemCounts[a]; ++i) items[i].Toolbar = 0;
     }
+    // The panel outlives its node (it goes with its parent panel): nothing may reach the node
+    // through the panel's callbacks any more.
+    p.SetCallback(node->Panel, nullptr, nullptr);
+    if (node->CloseButton) p.SetControlCallback(node->Panel, node->CloseButton, nullptr, nullptr);
     delete node;
     p.ProcessEvents();
 }

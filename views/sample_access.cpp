@@ -135,12 +135,18 @@ int32_t GetSampleRange(SessionRecord *r, SignalRecord *s, int32_t store, int32_t
             ReallocOrFree(r, OwnedBlock(r, *samples), size_t(*count) * sizeof(double)));
         *samples = block;
         if (!block) return 0;
+        // Nothing read: the block goes back, so a caller that gives up on the read loses nothing.
+        const auto fail = [&] {
+            std::free(block);
+            *samples = nullptr;
+            return 0;
+        };
         FILE *file = st.DataPath.empty() ? nullptr : std::fopen(st.DataPath.c_str(), "rb");
-        if (!file) return 0;
+        if (!file) return fail();
         int64_t got = 0;
         if (SeekSample(r, file, start) == 0) got = ReadChunks(r, file, *count, block);
         std::fclose(file);
-        if (got <= 0) return 0;
+        if (got <= 0) return fail();
         *count = got;
         return 1;
     }
@@ -172,7 +178,12 @@ int32_t ReadOverviewRange(SessionRecord *r, FILE *file, int64_t start, int64_t *
     if (!block) return 0;
     const size_t got = std::fread(block, sizeof(double), size_t(n), file);
     *count = int64_t(got);
-    return got > 0 ? 1 : 0;
+    if (got == 0) {
+        std::free(block);
+        *samples = nullptr;
+        return 0;
+    }
+    return 1;
 }
 
 int32_t ReadInterpolatedRange(SessionRecord *r, SignalRecord *s, int64_t start, int64_t *count, double *factor,
