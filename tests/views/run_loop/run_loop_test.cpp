@@ -351,6 +351,31 @@ TEST_F(RunLoopTest, ClearingLeavesNoPlotsAndResetsTheResultColumns) {
     });
 }
 
+TEST_F(RunLoopTest, ALongRecordIsDrawnFromItsOverviewAndZoomedAtFullResolution) {
+    Session([&](SessionRecord *r) {
+        r->Config.RepeatMode = 0;
+        TimebaseRecord &tb = r->Config.Timebases[0];
+        tb.Points = 16777216;
+        tb.SampleInterval = 0.2e-9;
+        tb.WindowLength = tb.Points * tb.SampleInterval;
+        ViewRecord &view = r->ViewRecords[0];
+        view.FirstPoint = 0;
+        view.VisiblePoints = tb.Points;
+        r->SettingsChanged = 1;
+        Click(r, kMainItemRun);
+        Settle(r);
+        ASSERT_EQ(c1->Stores[0].Complete, 1);
+        EXPECT_EQ(c1->Stores[0].HasOverview, 1);
+        EXPECT_EQ(TraceCount(r), 16384);
+        EXPECT_DOUBLE_EQ(view.DecimationFactor, 1024.0);
+        view.FirstPoint = 4194304;
+        view.VisiblePoints = 8388608;
+        RedrawView(r, 0, c1);
+        EXPECT_EQ(TraceCount(r), 8388608);
+        EXPECT_DOUBLE_EQ(view.DecimationFactor, 1.0);
+    });
+}
+
 // Pictures of the window after a run, for a person to look at: trace, range and scale labels.
 TEST_F(RunLoopTest, PicturesAfterARunInBothLanguages) {
     for (int english = 0; english < 2; ++english) {
