@@ -351,6 +351,32 @@ TEST_F(RunLoopTest, ClearingLeavesNoPlotsAndResetsTheResultColumns) {
     });
 }
 
+TEST_F(RunLoopTest, ThePostPassRunsOnlyTheAnalysesWhosePanesAreShown) {
+    Session([&](SessionRecord *r) {
+        r->Config.RepeatMode = 0;
+        ASSERT_EQ(AttachSignal(r, 1, c1), 0);
+        ASSERT_EQ(AttachSignal(r, 2, c1), 0);
+        ViewRecord &histogram = r->ViewRecords[2];
+        histogram.HistogramRegion.From = 0.0;
+        histogram.HistogramRegion.To = r->Config.Timebases[0].WindowLength;
+        r->PaneShown[2] = 0;
+        r->PaneShown[3] = 1;
+        Click(r, kMainItemRun);
+        Settle(r);
+        EXPECT_EQ(c1->Stores[1].Complete, 0);  // no spectrum
+        const int slot = FindSignalSlot(r, 2, c1);
+        ASSERT_GE(slot, 0);
+        EXPECT_GT(histogram.Slots[slot].Plots[kPlotTrace].Handle, 0);
+        EXPECT_EQ(r->RunningFlag.load(), 0);
+        EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
+        // The spectrum pane shown: the pass computes it too.
+        r->PaneShown[2] = 1;
+        Click(r, kMainItemRun);
+        Settle(r);
+        EXPECT_EQ(c1->Stores[1].Complete, 1);
+    });
+}
+
 TEST_F(RunLoopTest, ALongRecordIsDrawnFromItsOverviewAndZoomedAtFullResolution) {
     Session([&](SessionRecord *r) {
         r->Config.RepeatMode = 0;
