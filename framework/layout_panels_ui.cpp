@@ -106,9 +106,17 @@ public:
         return page;
     }
     void SetActivePage(int panel, int tab, int page) override { SetCtrlAttr(panel, tab, kCtrlAttrActiveTab, page); }
-    int CopyImageControl(int control, int panel) override {
-        if (images_ <= 0 || !IsPanel(images_)) images_ = ::LoadPanel(0, kImagesPanel);
-        return DuplicateCtrl(images_, control, panel, nullptr, 0, 0);
+    int CopyImageControl(int imagesPanel, int control, int panel) override {
+        // The caller's images panel, else one of our own that lives as long as the tree.
+        if (!IsPanel(imagesPanel)) {
+            if (images_ <= 0 || !IsPanel(images_)) images_ = kImagesPanel > 0 ? ::LoadPanel(0, kImagesPanel) : 0;
+            imagesPanel = images_;
+        }
+        return imagesPanel > 0 ? DuplicateCtrl(imagesPanel, control, panel, nullptr, 0, 0) : 0;
+    }
+    void TreeReleased() override {
+        if (images_ > 0 && IsPanel(images_)) DiscardPanel(images_);
+        images_ = 0;
     }
     void SetControlCallback(int panel, int control, CtrlCallbackPtr fn, void *data) override {
         SetCtrlCallback(panel, control, fn, data);

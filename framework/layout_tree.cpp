@@ -263,7 +263,7 @@ BasePanelNode *bp_NewPanel(SessionRecord *record, BasePanelNode *root, BasePanel
     }
 
     if (closePicture && imagesPanel) {
-        node->CloseButton = p.CopyImageControl(closePicture, node->Panel);
+        node->CloseButton = p.CopyImageControl(imagesPanel, closePicture, node->Panel);
         p.SetControlCallback(node->Panel, node->CloseButton, bp_ClosePanelCallback, node);
     }
 
@@ -410,7 +410,9 @@ void bp_FreeTree(BasePanelNode *node) {
     // through the panel's callbacks any more.
     p.SetCallback(node->Panel, nullptr, nullptr);
     if (node->CloseButton) p.SetControlCallback(node->Panel, node->CloseButton, nullptr, nullptr);
+    const bool root = node->Parent == nullptr;
     delete node;
+    if (root) p.TreeReleased();
     p.ProcessEvents();
 }
 

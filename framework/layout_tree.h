@@ -42,7 +42,9 @@ public:
     virtual int ActivePage(int panel, int tab) = 0;
     virtual void SetActivePage(int panel, int tab, int page) = 0;
     // A copy of a control of the images panel on panel; returns its id.
-    virtual int CopyImageControl(int control, int panel) = 0;
+    virtual int CopyImageControl(int imagesPanel, int control, int panel) = 0;
+    // The whole tree was released.
+    virtual void TreeReleased() {}
     virtual void SetControlCallback(int panel, int control, CtrlCallbackPtr fn, void *data) = 0;
     virtual int ControlWidth(int panel, int control) = 0;
     virtual void MoveControl(int panel, int control, int top, int left) = 0;

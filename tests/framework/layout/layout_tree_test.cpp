@@ -72,7 +72,7 @@ public:
     UiTabPosition TabPosition(int, int) override { return UiTabPosition::Top; }
     int ActivePage(int, int) override { return 0; }
     void SetActivePage(int, int, int) override {}
-    int CopyImageControl(int, int) override { return 7; }
+    int CopyImageControl(int, int, int) override { return 7; }
     void SetControlCallback(int, int, CtrlCallbackPtr, void *) override {}
     int ControlWidth(int, int) override { return 16; }
     void MoveControl(int, int, int, int) override {}
