@@ -65,8 +65,11 @@ void Own(BasePanelNode *node, int slot, ToolbarItemDesc *items, int count, int h
 
 int Build(SessionRecord *r, ToolbarItemDesc *dest, const ToolbarItemDesc *table, int count, int hostResource,
           int parentPanel, int hostHeight = 0, int hostWidth = 0, int mode = ToolbarRows, int itemSize = kItemSize) {
-    return BuildToolbar(r, dest, table, count, IMAGES_OSN2, hostResource, parentPanel, hostHeight, hostWidth, mode,
-                        itemSize);
+    const int host = BuildToolbar(r, dest, table, count, IMAGES_OSN2, hostResource, parentPanel, hostHeight, hostWidth,
+                                  mode, itemSize);
+    // A backing panel lies at the top of its pane (the columns of one-item toolbars are placed apart).
+    if (hostResource != 0 && host > 0) SetPanelPos(host, 0, 0);
+    return host;
 }
 
 // A floating pane over the given node at top, left.
@@ -159,7 +162,6 @@ void BuildGraphWindow(SessionRecord *r, int v, BasePanelNode *parent, double wei
     view.GraphPanel = panel;
 
     const int host = Build(r, view.ViewToolbar, ViewToolbarItems[v], 20, TOOL, panel);
-    SetPanelPos(host, 0, 0);  // the strip above the graph
     Own(node, 0, view.ViewToolbar, 20, host);
 
     if (v == 0 || v == 1) {
