@@ -43,8 +43,10 @@ public:
     }
     void SetGeometry(int panel, int top, int left, int height, int width) override {
         const int f = Frame(panel);
-        SetPanelPos(panel, top + f, left + f);
+        // Size first: the layer keeps a child inside its parent, so a large old size would push
+        // the new position back.
         SetPanelSize(panel, std::max(1, height - 2 * f), std::max(1, width - 2 * f));
+        SetPanelPos(panel, top + f, left + f);
     }
     int MenuBarHeight(int panel) override {
         int h = 0;
@@ -132,6 +134,9 @@ public:
     }
     void DiscardToolbar(int toolbar) override {
         if (discardToolbar_) discardToolbar_(toolbar);
+    }
+    void DiscardMenuBar(int menuBar) override {
+        if (IsMenuBar(menuBar)) ::DiscardMenuBar(menuBar);
     }
     void ProcessEvents() override { ProcessSystemEvents(); }
     std::vector<int> ChildPanels(int panel) override {

@@ -402,6 +402,11 @@ void bp_FreeTree(BasePanelNode *node) {
                 items[i].PopupPanelHandle = 0;
             }
             if (items[i].Toolbar) toolbars.insert(items[i].Toolbar);
+            // An item's pull-down menu is a free-standing menu bar of its own.
+            if (items[i].MenuBarHandle) {
+                p.DiscardMenuBar(items[i].MenuBarHandle);
+                items[i].MenuBarHandle = 0;
+            }
         }
         for (int toolbar : toolbars) p.DiscardToolbar(toolbar);
         for (int i = 0; i < node->ItemCounts[a]; ++i) items[i].Toolbar = 0;

@@ -49,6 +49,7 @@ public:
     virtual int ControlWidth(int panel, int control) = 0;
     virtual void MoveControl(int panel, int control, int top, int left) = 0;
     virtual void DiscardToolbar(int toolbar) = 0;
+    virtual void DiscardMenuBar(int menuBar) = 0;
     virtual void ProcessEvents() = 0;
     virtual std::vector<int> ChildPanels(int panel) = 0;
     virtual std::vector<int> Controls(int panel) = 0;

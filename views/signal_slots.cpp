@@ -323,8 +323,10 @@ void DetachSlot(SessionRecord *record, int view, int slotIndex) {
     }
     DeleteSlotPlots(record, view, slotIndex);
     if (slot.Panel > 0 && IsPanel(slot.Panel)) DiscardPanel(slot.Panel);  // its toolbar and pop-ups go with it
-    for (ToolbarItemDesc &item : slot.Toolbar)
+    for (ToolbarItemDesc &item : slot.Toolbar) {
         if (item.PopupPanelHandle > 0 && IsPanel(item.PopupPanelHandle)) DiscardPanel(item.PopupPanelHandle);
+        if (item.MenuBarHandle > 0 && IsMenuBar(item.MenuBarHandle)) DiscardMenuBar(item.MenuBarHandle);
+    }
     if (v.GraphPanel > 0 && IsPanel(v.GraphPanel)) {
         if (slot.Splitter > 0) DiscardCtrl(v.GraphPanel, slot.Splitter);
         if (slot.RowButton > 0) DiscardCtrl(v.GraphPanel, slot.RowButton);

@@ -25,7 +25,7 @@ public:
     std::map<int, FakePanel> panels;
     std::map<int, std::pair<int, int>> loadSizes;  // resource -> height, width
     int next = 1;
-    std::vector<int> discardedToolbars;
+    std::vector<int> discardedToolbars, discardedMenuBars;
 
     int NewPanel(int parent) override {
         panels[next] = FakePanel{.parent = parent};
@@ -77,6 +77,7 @@ public:
     int ControlWidth(int, int) override { return 16; }
     void MoveControl(int, int, int, int) override {}
     void DiscardToolbar(int toolbar) override { discardedToolbars.push_back(toolbar); }
+    void DiscardMenuBar(int menuBar) override { discardedMenuBars.push_back(menuBar); }
     void ProcessEvents() override {}
     std::vector<int> ChildPanels(int) override { return {}; }
     std::vector<int> Controls(int) override { return {}; }
@@ -269,11 +270,13 @@ TEST_F(LayoutTree, ReleasingDiscardsEachToolbarOnce) {
     ToolbarItemDesc items[3]{};
     items[0].Toolbar = items[1].Toolbar = 41;
     items[2].Toolbar = 42;
+    items[1].MenuBarHandle = 77;
     leaf->Items[0] = items;
     leaf->ItemCounts[0] = 3;
     bp_FreeTree(root);
     root = nullptr;
     EXPECT_EQ(fake.discardedToolbars, (std::vector<int>{41, 42}));
+    EXPECT_EQ(fake.discardedMenuBars, (std::vector<int>{77}));
 }
 
 }  // namespace
