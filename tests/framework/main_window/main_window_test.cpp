@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,12 @@ TEST_P(MainWindowTest, PicturesOfTheWindowAtTwoSizesAndWithEachModePane) {
             if (other != pane && record->ModePaneNodes[other]->Visible) bp_HidePanel(record->ModePaneNodes[other]);
         bp_ShowPanel(record->ModePaneNodes[pane]);
         ProcessSystemEvents();
+        // The pane fills the column below its mode tabs, where the tree put it.
+        const BasePanelNode *node = record->ModePaneNodes[pane];
+        const Rect shown = PanelRect(node->Panel);
+        EXPECT_GE(shown.top, record->InstrumentColumnNode->TopMargin) << pane;
+        EXPECT_LE(std::abs(shown.top - node->Top), 3) << pane;
+        EXPECT_LE(std::abs(shown.height - node->Height), 6) << pane;
         const std::string file = "main_window_" + language + "_large_" + std::to_string(pane) + ".png";
         EXPECT_EQ(SavePanelImage(record->MainPanel, file.c_str()), 0) << file;
     }
