@@ -131,7 +131,8 @@ int32_t WaitAndReadSignals(SessionRecord *record) {
                 status = StatusGivenUp;
                 goto finish;
             }
-            SleepMs(1);
+            // A module found ready is read at once, without the pause of the next poll.
+            if (watched->ReadyState == 0) SleepMs(1);
         }
     }
 
