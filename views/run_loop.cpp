@@ -191,8 +191,6 @@ void ProcessAcquisition(SessionRecord *r, SignalRecord *signal) {
 void ClearResults(SessionRecord *r) {
     if (!r) return;
     for (int v = 0; v < 3; ++v) DeleteSlotPlots(r, v, -1);
-    for (int v = 0; v < 3; ++v)
-        if (r->ViewRecords[v].GraphPanel > 0) RefreshGraph(r->ViewRecords[v].GraphPanel, GP_GRAPH);
     if (r->PulsePanel > 0 && IsPanel(r->PulsePanel)) DeleteTableRows(r->PulsePanel, IMP_TABLE, 1, -1);
     int rows = 0;
     if (r->MeasurePanel > 0 && IsPanel(r->MeasurePanel) && GetNumTableRows(r->MeasurePanel, MSR_TABLE, &rows) == 0)
