@@ -184,6 +184,39 @@ TEST_P(MainWindowTest, ToolbarsAndMenusAsTheConstructionLeavesThem) {
     EXPECT_EQ(record->Config.PlotBackground, uint32_t(colour));
 }
 
+TEST_P(MainWindowTest, ConfigurationLeavesInterpolationOffAndShowsRepeatAndAutoTrigger) {
+    for (int repeat : {1, 0}) {
+        record->Config.InterpolationOn = 1;
+        record->Config.SyncAdjust = 0;
+        record->Config.RepeatMode = repeat;
+        record->Config.AutoTrigger = !repeat;
+        record->Config.SampleWidth = 4;
+        record->SettingsChanged = 0;
+        ApplyPanelConfig(record);
+        EXPECT_EQ(record->Config.InterpolationOn, 0);
+        EXPECT_EQ(record->Config.SyncAdjust, 1);
+        EXPECT_EQ(record->SettingsChanged, 1);
+        EXPECT_EQ(record->Config.SampleWidth, 8);
+        int checked = -1;
+        GetMenuAttr(record->MainMenuBar, MENU_INSTR_ITP, MenuAttr::Checked, &checked);
+        EXPECT_EQ(checked, 0);
+        GetMenuAttr(record->MainMenuBar, MENU_INSTR_SNH, MenuAttr::Checked, &checked);
+        EXPECT_EQ(checked, 1);
+        GetMenuAttr(record->MainMenuBar, English() ? MENU_TOOL_LAN_SUBMENU_3_ENG : MENU_TOOL_LAN_SUBMENU_3_RUS,
+                    MenuAttr::Checked, &checked);
+        EXPECT_EQ(checked, 1);
+        int value = -1;
+        GetCtrlValue(record->ControlPanel, ARM_AUTO, &value);
+        EXPECT_EQ(value, repeat);
+        GetCtrlValue(record->ControlPanel, ARM_AUTOTRIG, &value);
+        EXPECT_EQ(value, !repeat);
+        const ToolbarItemDesc &cycle = record->MainItems[kMainItemCycle];
+        GetCtrlValue(cycle.ItemPanel, cycle.ItemControl, &value);
+        EXPECT_EQ(value, repeat);
+        EXPECT_EQ(cycle.State, repeat);
+    }
+}
+
 // Every visible control lies inside its panel, and no two visible panes of one parent overlap.
 void CheckPanelTree(int panel, const std::string &path) {
     const Rect own = PanelRect(panel);
