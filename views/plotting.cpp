@@ -154,7 +154,11 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
     SetAxisScalingMode(panel, GP_GRAPH, graph::kYAxis, graph::kManualScale, (view.VerticalOffset - 1024) / 512.0,
                        view.VerticalOffset / 512.0);
     view.RequestCount = view.VisiblePoints;
-    double *samples = nullptr;
+    // Windows read from a file go into one working block that is kept from one redraw to the
+    // next, so that scrolling a long record does not map fresh memory on every redraw.
+    static double *workBlock = nullptr;
+    double *samples = workBlock;
+    workBlock = nullptr;
     int64_t count = view.RequestCount;
     double factor = 1.0;
     if (MatchesTimebase(s->Stores[0], tb) && Scalable(s, view) &&
@@ -228,7 +232,8 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
     view.ScaleLabelPlot = label > 0 ? label : 0;
     if (right > dt * view.FirstPoint - T / 100.0)
         SetAxisScalingMode(panel, GP_GRAPH, graph::kXAxis, graph::kManualScale, dt * view.FirstPoint - T / 100.0, right);
-    ReleaseSampleBlock(r, &samples);
+    // A block of the caller's own is kept for the next redraw; the memory buffer is not ours.
+    if (samples && !IsSignalMemory(r, samples)) workBlock = samples;
 }
 
 void PlotSpectrum(SessionRecord *r, SignalRecord *s) {
