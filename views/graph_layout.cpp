@@ -115,6 +115,11 @@ void LayoutGraphWindow(SessionRecord *r, int v) {
         PlaceHorizontalScrollBar(r, v, m + 1, 40, h + m - 1, w - 24);
         h -= 16;
     }
+    // The buttons of a bar the view does not have stay out of sight.
+    if (v != 0)
+        for (int control : {GP_STARTH, GP_STARTH_2, GP_ENDH_2, GP_ENDH}) SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
+    if (v == 2)
+        for (int control : {GP_STARTW, GP_STARTW_2, GP_ENDW_2, GP_ENDW}) SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
 
     // 4. The zero-level strip and the graph beside it.
     SetCtrlAttr(panel, GP_PCH, CtrlAttr::Top, m + 1);

@@ -100,6 +100,11 @@ TEST_P(GraphGeometryTest, ControlsLieWhereTheLayoutRulesPutThem) {
         EXPECT_EQ(Attr(panel, b.control, CtrlAttr::Height), b.height) << "control " << b.control;
         EXPECT_EQ(Attr(panel, b.control, CtrlAttr::Width), b.width) << "control " << b.control;
     }
+    // Buttons of a bar the view lacks are hidden.
+    for (int control : {GP_STARTH, GP_ENDH})
+        EXPECT_EQ(Attr(panel, control, CtrlAttr::Visible), c.vBarTop ? 1 : 0) << "control " << control;
+    for (int control : {GP_STARTW, GP_ENDW})
+        EXPECT_EQ(Attr(panel, control, CtrlAttr::Visible), c.hBarTop ? 1 : 0) << "control " << control;
     // Laid out twice, the window keeps one bar of each kind in the same place.
     const int vBar = view.VerticalScrollBar, hBar = view.HorizontalScrollBar;
     LayoutGraphWindow(record, c.view);
