@@ -27,8 +27,6 @@ namespace {
 constexpr const char *kSignalFileFilter = "*.wfm";
 constexpr const char *kSaveTitle = "Сохранить сигнал";
 constexpr const char *kOpenTitle = "Открыть сигнал";
-constexpr int kTableUnitColumn = 4;
-constexpr int kTableIdentityColumn = 5;
 
 const char *Text(const SessionRecord *r, const char *russian, const char *english) {
     return r->LanguageFlag ? english : russian;
@@ -109,84 +107,14 @@ void CheckSignalItem(int menuBar, const SignalRecord *signal, int checked) {
 // ---------------------------------------------------------------------------------------------
 // Cursor readout rows: one per chosen signal, in identity order; column 5 keeps the identity.
 
-int RowIdentity(int table, int row) {
-    std::string text;
-    if (GetTableCellValue(table, PCR_TABY, row, kTableIdentityColumn, &text) < 0 || text.empty()) return -1;
-    char *end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    return (end && *end == 0) ? static_cast<int>(value) : -1;
-}
-
-int RowCount(int table) {
-    int rows = 0;
-    if (table <= 0 || GetNumTableRows(table, PCR_TABY, &rows) < 0) return 0;
-    return rows;
-}
-
-void SizeCursorPane(SessionRecord *r, int view) {
-    const ViewRecord &v = r->ViewRecords[view];
-    if (v.CursorPane <= 0 || !IsPanel(v.CursorPane)) return;
-    int width = 0;
-    GetPanelAttr(v.CursorPane, PanelAttr::Width, &width);
-    SetPanelSize(v.CursorPane, CursorPaneHeight(RowCount(v.CursorTablePanel)), std::max(1, width));
-}
-
-void ColourCursorColumns(const ViewRecord &v, int control, int row) {
-    for (int c = 0; c < 2; ++c)
-        SetTableCellAttr(v.CursorTablePanel, control, row, c + 1, CellAttr::TextColor, static_cast<int>(v.Cursors[c].Colour));
-}
-
-void InsertSignalRow(SessionRecord *r, int view, const SignalRecord *signal) {
-    const ViewRecord &v = r->ViewRecords[view];
-    const int table = v.CursorTablePanel;
-    if (table <= 0 || !IsPanel(table)) return;
-    const int id = SignalIdentity(r, signal);
-    const int rows = RowCount(table);
-    int before = rows + 1;
-    for (int row = 1; row <= rows; ++row) {
-        if (RowIdentity(table, row) > id) {
-            before = row;
-            break;
-        }
-    }
-    InsertTableRows(table, PCR_TABY, before, 1);
-    SetTableRowAttr(table, PCR_TABY, before, RowAttr::Label, signal->Name.c_str());
-    SetTableRowAttr(table, PCR_TABY, before, RowAttr::LabelColor, static_cast<int>(signal->Colour));
-    SetTableCellValue(table, PCR_TABY, before, kTableIdentityColumn, std::to_string(id).c_str());
-    std::string unit = r->LanguageFlag ? "V" : "В";
-    if (view != 0 && v.GraphPanel > 0) {
-        std::string axis;
-        if (GetCtrlAttr(v.GraphPanel, GP_GRAPH, CtrlAttr::LabelText, &axis) >= 0 && !axis.empty()) unit = axis;
-    }
-    SetTableCellValue(table, PCR_TABY, before, kTableUnitColumn, unit.c_str());
-    ColourCursorColumns(v, PCR_TABY, before);
-    ColourCursorColumns(v, PCR_TABX, 1);
-}
-
-// Deletes every row of the signal; true when there was one.
-bool DeleteSignalRows(SessionRecord *r, int view, const SignalRecord *signal) {
-    const int table = r->ViewRecords[view].CursorTablePanel;
-    const int id = SignalIdentity(r, signal);
-    bool found = false;
-    for (int row = RowCount(table); row >= 1; --row) {
-        if (RowIdentity(table, row) != id) continue;
-        DeleteTableRows(table, PCR_TABY, row, 1);
-        found = true;
-    }
-    return found;
-}
-
 bool HasSignalRow(SessionRecord *r, int view, const SignalRecord *signal) {
-    const int table = r->ViewRecords[view].CursorTablePanel;
-    const int id = SignalIdentity(r, signal);
-    for (int row = RowCount(table); row >= 1; --row)
-        if (RowIdentity(table, row) == id) return true;
-    return false;
+    return CursorTableRowOf(r, view, signal) != 0;
 }
 
 void DeleteAllRows(SessionRecord *r, int view) {
     const int table = r->ViewRecords[view].CursorTablePanel;
-    if (RowCount(table) > 0) DeleteTableRows(table, PCR_TABY, 1, -1);
+    int rows = 0;
+    if (table > 0 && GetNumTableRows(table, PCR_TABY, &rows) >= 0 && rows > 0) DeleteTableRows(table, PCR_TABY, 1, -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,15 +285,15 @@ void MADD1Callback(int menuBar, int menuItem, void *callbackData, int panel) {
     if (SignalRecord *signal = AsSignal(callbackData)) {
         if (SlotOf(r, view, signal) < 0) return;
         if (HasSignalRow(r, view, signal))
-            DeleteSignalRows(r, view, signal);
+            DeleteCursorTableRows(r, view, signal);
         else
-            InsertSignalRow(r, view, signal);
+            InsertCursorTableRow(r, view, signal);
         CheckSignalItem(menuBar, signal, HasSignalRow(r, view, signal) ? 1 : 0);
     } else if (menuItem == MADD1_CH_ALL) {
         SetMenuAttr(menuBar, MADD1_CH_ALL, MenuAttr::Checked, 0);
         DeleteAllRows(r, view);
         for (int k = 0; k < v.SlotCount; ++k) {
-            InsertSignalRow(r, view, v.Slots[k].Signal);
+            InsertCursorTableRow(r, view, v.Slots[k].Signal);
             CheckSignalItem(menuBar, v.Slots[k].Signal, 1);
         }
     } else if (menuItem == MADD1_CH_CANCEL) {

@@ -58,8 +58,10 @@ int RowIdentity(int panel, int row) {
     return (end && *end == 0) ? static_cast<int>(value) : -1;
 }
 
+}  // namespace
+
 // The cursor table's rows follow the slots: the signal's row is found by its identity.
-int TableRowOf(const SessionRecord *record, int view, const SignalRecord *signal) {
+int CursorTableRowOf(const SessionRecord *record, int view, const SignalRecord *signal) {
     const int panel = record->ViewRecords[view].CursorTablePanel;
     int rows = 0;
     if (!panel || GetNumTableRows(panel, PCR_TABY, &rows) < 0) return 0;
@@ -70,6 +72,7 @@ int TableRowOf(const SessionRecord *record, int view, const SignalRecord *signal
 }
 
 void SizeCursorPane(SessionRecord *record, int view) {
+    if (!Valid(record, view)) return;
     const ViewRecord &v = record->ViewRecords[view];
     int rows = 0;
     if (v.CursorTablePanel) GetNumTableRows(v.CursorTablePanel, PCR_TABY, &rows);
@@ -80,6 +83,8 @@ void SizeCursorPane(SessionRecord *record, int view) {
     }
 }
 
+namespace {
+
 void ColourCursorColumns(SessionRecord *record, int view, int table, int row) {
     const ViewRecord &v = record->ViewRecords[view];
     for (int c = 0; c < 2; ++c)
@@ -87,6 +92,44 @@ void ColourCursorColumns(SessionRecord *record, int view, int table, int row) {
 }
 
 }  // namespace
+
+void InsertCursorTableRow(SessionRecord *record, int view, const SignalRecord *signal) {
+    if (!Valid(record, view) || !signal) return;
+    const ViewRecord &v = record->ViewRecords[view];
+    const int table = v.CursorTablePanel;
+    if (table <= 0 || !IsPanel(table)) return;
+    int rows = 0;
+    GetNumTableRows(table, PCR_TABY, &rows);
+    const int id = SignalIdentity(record, signal);
+    int before = rows + 1;
+    for (int row = 1; row <= rows; ++row) {
+        if (RowIdentity(table, row) > id) {
+            before = row;
+            break;
+        }
+    }
+    InsertTableRows(table, PCR_TABY, before, 1);
+    SetTableRowAttr(table, PCR_TABY, before, RowAttr::Label, signal->Name.c_str());
+    SetTableRowAttr(table, PCR_TABY, before, RowAttr::LabelColor, static_cast<int>(signal->Colour));
+    SetTableCellValue(table, PCR_TABY, before, kTableIdentityColumn, std::to_string(id).c_str());
+    std::string unit = record->LanguageFlag ? "V" : "В";
+    if (view != 0 && v.GraphPanel > 0) {
+        std::string axis;
+        if (GetCtrlAttr(v.GraphPanel, GP_GRAPH, CtrlAttr::LabelText, &axis) >= 0 && !axis.empty()) unit = axis;
+    }
+    SetTableCellValue(table, PCR_TABY, before, kTableUnitColumn, unit.c_str());
+    ColourCursorColumns(record, view, PCR_TABY, before);
+    ColourCursorColumns(record, view, PCR_TABX, 1);
+}
+
+bool DeleteCursorTableRows(SessionRecord *record, int view, const SignalRecord *signal) {
+    bool found = false;
+    while (const int row = CursorTableRowOf(record, view, signal)) {
+        DeleteTableRows(record->ViewRecords[view].CursorTablePanel, PCR_TABY, row, 1);
+        found = true;
+    }
+    return found;
+}
 
 int SignalIdentity(const SessionRecord *record, const SignalRecord *signal) {
     if (!record || !signal) return -1;
@@ -249,32 +292,8 @@ void BuildSignalSlot(SessionRecord *record, int view, int slotIndex) {
     }
 
     // The cursor table's row goes to the signal's place among the rows.
-    const int table = v.CursorTablePanel;
-    if (table > 0 && IsPanel(table)) {
-        int rows = 0;
-        GetNumTableRows(table, PCR_TABY, &rows);
-        const int id = SignalIdentity(record, signal);
-        int before = rows + 1;
-        for (int row = 1; row <= rows; ++row) {
-            if (RowIdentity(table, row) > id) {
-                before = row;
-                break;
-            }
-        }
-        InsertTableRows(table, PCR_TABY, before, 1);
-        SetTableRowAttr(table, PCR_TABY, before, RowAttr::Label, signal->Name.c_str());
-        SetTableRowAttr(table, PCR_TABY, before, RowAttr::LabelColor, static_cast<int>(signal->Colour));
-        SetTableCellValue(table, PCR_TABY, before, kTableIdentityColumn, std::to_string(id).c_str());
-        std::string unit = record->LanguageFlag ? "V" : "В";
-        if (view != 0 && gp > 0) {
-            std::string axis;
-            if (GetCtrlAttr(gp, GP_GRAPH, CtrlAttr::LabelText, &axis) >= 0 && !axis.empty()) unit = axis;
-        }
-        SetTableCellValue(table, PCR_TABY, before, kTableUnitColumn, unit.c_str());
-        ColourCursorColumns(record, view, PCR_TABY, before);
-        ColourCursorColumns(record, view, PCR_TABX, 1);
-        SizeCursorPane(record, view);
-    }
+    InsertCursorTableRow(record, view, signal);
+    SizeCursorPane(record, view);
 }
 
 void ActivateSignalSlot(SessionRecord *record, int view, int slotIndex) {
@@ -332,7 +351,7 @@ void DetachSlot(SessionRecord *record, int view, int slotIndex) {
         if (slot.RowButton > 0) DiscardCtrl(v.GraphPanel, slot.RowButton);
     }
     if (signal) {
-        if (const int row = TableRowOf(record, view, signal)) DeleteTableRows(v.CursorTablePanel, PCR_TABY, row, 1);
+        DeleteCursorTableRows(record, view, signal);
         signal->ViewRow[view] = 0;
         if (view == signal->HomeView) {
             if (IsChannelInView0(signal, view)) {

@@ -28,5 +28,13 @@ void ReleaseAllSignals(SessionRecord *record);
 
 // The signal's identity, 0..17 in the order C1..C6, F1..F6, M1..M6 (the cursor table keeps it).
 int SignalIdentity(const SessionRecord *record, const SignalRecord *signal);
+// The view's cursor-table row of the signal (1-based), 0 when it has none; rows are kept in
+// identity order and column 5 holds the identity.
+int CursorTableRowOf(const SessionRecord *record, int view, const SignalRecord *signal);
+void InsertCursorTableRow(SessionRecord *record, int view, const SignalRecord *signal);
+// Deletes every row of the signal; true when there was one.
+bool DeleteCursorTableRows(SessionRecord *record, int view, const SignalRecord *signal);
+// The cursor pane's height from its rows.
+void SizeCursorPane(SessionRecord *record, int view);
 // Cursor-pane height for a number of rows.
 constexpr int CursorPaneHeight(int rows) { return rows * 22 + 54; }
