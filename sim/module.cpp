@@ -157,10 +157,10 @@ Wave WaveOf(const SignalSpec &s) {
 
 double Module::Uniform() { return (SplitMix(rng) >> 11) / 4503599627370496.0 - 1.0; }
 
-Module::Module(const ModuleSpec &s, uint64_t benchSeed, int c, int p) : spec(s), carrier(c), position(p) {
+Module::Module(const ModuleSpec &s, uint64_t benchSeed, int c, int p) : setup(s), carrier(c), position(p) {
     seed = benchSeed * 1000003ull + (uint64_t)c * 131 + (uint64_t)p * 7 + 1;
     rng = seed;
-    const double e = spec.errors;
+    const double e = setup.errors;
     for (int ch = 0; ch < 2; ++ch) {
         for (int r = 0; r < 8; ++r)
             for (int imp = 0; imp < 2; ++imp) {
@@ -193,8 +193,8 @@ Module::Module(const ModuleSpec &s, uint64_t benchSeed, int c, int p) : spec(s),
         truth.gU[r] = r <= 4 ? g4 : 1.0 + 0.01 * e * Uniform();
     }
     FactoryImage(memory);
-    if (!spec.calibrationFile.empty()) {
-        if (FILE *f = std::fopen(spec.calibrationFile.c_str(), "rb")) {
+    if (!setup.calibrationFile.empty()) {
+        if (FILE *f = std::fopen(setup.calibrationFile.c_str(), "rb")) {
             uint8_t buf[img::Size];
             if (std::fread(buf, 1, img::Size, f) == (size_t)img::Size) std::memcpy(memory, buf, img::Size);
             std::fclose(f);
@@ -313,7 +313,7 @@ Wave Module::InputWave(int ch, const InputCfg *cfg, double *scale) const {
         return gen.wave;
     }
     *scale = 1.0;
-    return WaveOf(ch < 2 ? spec.input[ch] : spec.start);
+    return WaveOf(ch < 2 ? setup.input[ch] : setup.start);
 }
 
 namespace {
@@ -518,8 +518,8 @@ int32_t Module::SetGenerator(int connection, int modeSel, int range, int count, 
 }
 
 void Module::SaveMemory() const {
-    if (spec.calibrationFile.empty()) return;
-    if (FILE *f = std::fopen(spec.calibrationFile.c_str(), "wb")) {
+    if (setup.calibrationFile.empty()) return;
+    if (FILE *f = std::fopen(setup.calibrationFile.c_str(), "wb")) {
         std::fwrite(memory, 1, img::Size, f);
         std::fclose(f);
     }

@@ -106,8 +106,8 @@ struct Record {
 
 class Module {
 public:
-    Module(const ModuleSpec &spec, uint64_t seed, int carrier, int position);
-    ModuleSpec spec;
+    Module(const ModuleSpec &setup, uint64_t seed, int carrier, int position);
+    ModuleSpec setup;
     Truth truth;
     int carrier, position;
     uint64_t seed;

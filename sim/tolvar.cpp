@@ -475,8 +475,8 @@ TOLVAR_EXPORT int32_t tolvar_readWaveform(uint32_t vi, int16_t input, int16_t op
     uint32_t total = std::min<uint32_t>((uint32_t)*points, m.rec.time.n);
     uint32_t n = total;
     bool early = false;
-    if (m.spec.readEnd >= 0 && (uint64_t)m.spec.readEnd < n) {
-        n = (uint32_t)m.spec.readEnd;
+    if (m.setup.readEnd >= 0 && (uint64_t)m.setup.readEnd < n) {
+        n = (uint32_t)m.setup.readEnd;
         early = true;
     }
     Renderer gen(m, input, option == 1000);
@@ -582,8 +582,8 @@ TOLVAR_EXPORT int32_t tolvar_self_test(uint32_t vi, int16_t *result, char messag
     Call c(vi, "tolvar_self_test");
     if (c.status) return c.status;
     if (!result) return TOLVAR_ERROR_NULL_POINTER;
-    auto it = c.module->spec.notes.find("tolvar_self_test");
-    if (it != c.module->spec.notes.end()) {
+    auto it = c.module->setup.notes.find("tolvar_self_test");
+    if (it != c.module->setup.notes.end()) {
         *result = 1;
         Note(message, it->second);
         return TOLVAR_STATUS_SELFTEST_NOTE;
@@ -599,11 +599,11 @@ TOLVAR_EXPORT int32_t tolvar_testOK_off(uint32_t vi, int16_t cable, int16_t *res
     if (cable < 1 || cable > 4) return TOLVAR_ERROR_PARAMETER;
     if (!result) return TOLVAR_ERROR_NULL_POINTER;
     static const char *names[4] = {"КАНАЛ1", "КАНАЛ2", "ЗАПУСК ВХ", "ОПОРНАЯ ЧАСТОТА ВХ"};
-    auto it = c.module->spec.notes.find("tolvar_testOK_off");
+    auto it = c.module->setup.notes.find("tolvar_testOK_off");
     char t[256];
-    if (it != c.module->spec.notes.end() || !c.module->spec.cable[cable - 1]) {
+    if (it != c.module->setup.notes.end() || !c.module->setup.cable[cable - 1]) {
         *result = 1;
-        if (it != c.module->spec.notes.end()) Note(message, it->second);
+        if (it != c.module->setup.notes.end()) Note(message, it->second);
         else {
             std::snprintf(t, sizeof t, "Тест %d: нет сигнала на соединителе \"%s\"", cable, names[cable - 1]);
             Note(message, t);
@@ -635,8 +635,8 @@ TOLVAR_EXPORT int32_t tolvar_testMemory(uint32_t vi, int16_t pattern, int16_t mo
         if (d >= points) break;
     }
     char t[256];
-    auto it = c.module->spec.notes.find("tolvar_testMemory");
-    if (it != c.module->spec.notes.end()) {
+    auto it = c.module->setup.notes.find("tolvar_testMemory");
+    if (it != c.module->setup.notes.end()) {
         *result = 1;
         Note(message, it->second);
         return TOLVAR_STATUS_SELFTEST_NOTE_2;
@@ -657,8 +657,8 @@ TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, in
         connection < 0 || connection > 3 || Bad(window) || Bad(interval))
         return TOLVAR_ERROR_PARAMETER;
     Module &m = *c.module;
-    auto it = m.spec.notes.find("tolvar_testCH");
-    if (it != m.spec.notes.end()) {
+    auto it = m.setup.notes.find("tolvar_testCH");
+    if (it != m.setup.notes.end()) {
         Note(message, it->second);
         return TOLVAR_STATUS_SELFTEST_NOTE;
     }
@@ -779,7 +779,7 @@ TOLVAR_EXPORT int32_t tolvar_dataRPZU_Q(uint32_t vi, void **image, int32_t *size
     if (!image || !size) return TOLVAR_ERROR_NULL_POINTER;
     *image = m->live;
     *size = img::Size;
-    return m->spec.imageCopy ? 1 : 0;
+    return m->setup.imageCopy ? 1 : 0;
 }
 
 TOLVAR_EXPORT int32_t tolvar_readDataRPZU(uint32_t vi, void *image, int32_t size) {
