@@ -214,18 +214,8 @@ UiKindOps ButtonOps() {
         case CtrlAttr::OnText:
         case CtrlAttr::OffText: b->setText(QString::fromStdString(v.s)); return int(kUiOk);
         case CtrlAttr::PictureId: b->setIcon(QIcon(uiPicture(int(v.asInt())))); return int(kUiOk);
-        case CtrlAttr::TextFont: {
-            QFont f = b->font();
-            f.setFamily(QString::fromStdString(v.s));
-            b->setFont(f);
-            return int(kUiOk);
-        }
-        case CtrlAttr::TextSize: {
-            QFont f = b->font();
-            f.setPointSize(std::max(1, int(v.asInt())));
-            b->setFont(f);
-            return int(kUiOk);
-        }
+        // the text font and size are the control's own (left to the common attributes): a font set on the
+        // widget alone would fall back to the default at the next move, resize or dimming of the control
         default: return int(kUiBadAttribute);
         }
     };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QWidget>
+#include <string>
 #include <vector>
 
 #include "platform/toolbar/toolbar.h"
@@ -233,6 +236,36 @@ TEST_F(ToolbarTest, ToolbarsStackAsRowsAndGoWithTheirHost) {
     DiscardPanel(host);
     EXPECT_FALSE(Toolbar_IsToolbar(a));
     EXPECT_FALSE(Toolbar_IsToolbar(b));
+}
+
+TEST_F(ToolbarTest, AnItemKeepsItsFontThroughResizingDimmingAndDeactivating) {
+    const int tb = Toolbar_New(host, 0, "");
+    const int text = Insert(tb, kToolbarTextButton);
+    const int field = Insert(tb, kToolbarTextField);
+    Toolbar_Display(tb);
+    for (int index : {text, field}) {
+        ASSERT_EQ(Toolbar_SetItemAttribute(tb, index, ToolbarItemAttr::TextFont, "DejaVu Serif"), kUiOk);
+        ASSERT_EQ(Toolbar_SetItemAttribute(tb, index, ToolbarItemAttr::TextSize, 7), kUiOk);
+    }
+    Toolbar_SetItemAttribute(tb, text, ToolbarItemAttr::Width, 90);
+    Toolbar_SetItemAttribute(tb, field, ToolbarItemAttr::Width, 70);
+    Toolbar_SetItemAttribute(tb, text, ToolbarItemAttr::Dimmed, 1);
+    Toolbar_SetItemAttribute(tb, field, ToolbarItemAttr::Dimmed, 1);
+    Toolbar_ActivateItem(tb, text, 0, 1);
+    Toolbar_ActivateItem(tb, text, 1, 1);
+    Toolbar_SetAttribute(tb, ToolbarAttr::ButtonSize, 26);
+    for (int index : {text, field}) {
+        int panel = 0, control = 0, points = 0;
+        std::string family;
+        Toolbar_GetCtrlFromIndex(tb, index, &panel, &control);
+        const QFont f = uiCtrlWidget(panel, control)->font();
+        EXPECT_EQ(f.family(), "DejaVu Serif") << index;
+        EXPECT_EQ(f.pointSize(), 7) << index;
+        EXPECT_EQ(Toolbar_GetItemAttribute(tb, index, ToolbarItemAttr::TextSize, &points), kUiOk);
+        EXPECT_EQ(points, 7);
+        EXPECT_EQ(Toolbar_GetItemAttribute(tb, index, ToolbarItemAttr::TextFont, &family), kUiOk);
+        EXPECT_EQ(family, "DejaVu Serif");
+    }
 }
 
 }  // namespace
