@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/progress.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
 #include "instrument/entry.h"
@@ -82,6 +83,14 @@ protected:
             Watch(check, budget);
         });
     }
+    // The boxes of the run, without the companion file's warning (the test does not put that
+    // library beside itself).
+    static std::vector<UiPopup> RunMessages() {
+        std::vector<UiPopup> out;
+        for (const UiPopup &p : PopupHistory())
+            if (p.text.find("libtolvar_math") == std::string::npos) out.push_back(p);
+        return out;
+    }
     int Messages(const std::string &part) {
         int n = 0;
         for (const UiPopup &p : PopupHistory()) n += p.text.find(part) != std::string::npos;
@@ -138,7 +147,7 @@ TEST_F(RunLoopTest, OneRunDrawsTheRecordAndReturnsToIdle) {
         EXPECT_EQ(r->LastDriverStatus, 0);
         EXPECT_EQ(r->RunLoopActive.load(), 0);
     });
-    EXPECT_TRUE(PopupHistory().empty());
+    EXPECT_TRUE(RunMessages().empty());
 }
 
 TEST_F(RunLoopTest, RepeatModeRunsPassAfterPassUntilStop) {
@@ -192,7 +201,7 @@ TEST_F(RunLoopTest, StopDuringTheWaitEndsWithoutAPostPass) {
         EXPECT_EQ(r->LastDriverStatus, -1);
         EXPECT_EQ(r->RunningFlag.load(), 0);
     });
-    EXPECT_TRUE(PopupHistory().empty());
+    EXPECT_TRUE(RunMessages().empty());
 }
 
 struct FailureCase {
@@ -222,7 +231,12 @@ TEST_P(RunLoopFailureTest, DriverResultsEndTheRunOrLetThePostPassRun) {
         EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
         EXPECT_EQ(r->MainItems[kMainItemStop].Active, 0);
     });
-    EXPECT_EQ(int(PopupHistory().size()), c.messages) << c.name;
+    EXPECT_EQ(int(RunMessages().size()), c.messages) << c.name;
+    // Shown by the driver-error rule: the module's name, the call, the driver's text.
+    for (const UiPopup &p : RunMessages()) {
+        EXPECT_EQ(p.text.rfind("ЗАРВИК", 0), 0u) << p.text;
+        EXPECT_NE(p.text.find(std::string(c.call) + ": "), std::string::npos) << p.text;
+    }
 
 }
 
@@ -318,8 +332,17 @@ TEST_F(RunLoopTest, SignalChangesAreRefusedWhileARunIsActive) {
         EXPECT_EQ(SignalChangeRefused(r), 0);
         EXPECT_EQ(AttachSignal(r, 0, c2), 0);
         EXPECT_EQ(r->ViewRecords[0].SlotCount, 2);
+        // A long analysis stage outside a run: removals are refused the same way.
+        r->Config.RepeatMode = 0;
+        BeginStage(r, StageSpectrum, 1000, "", 0);
+        EXPECT_EQ(SignalChangeRefused(r), 1);
+        DetachSignals(r, 0, c2);
+        EXPECT_EQ(r->ViewRecords[0].SlotCount, 2);
+        EndStage(r);
+        DetachSignals(r, 0, c2);
+        EXPECT_EQ(r->ViewRecords[0].SlotCount, 1);
     });
-    EXPECT_EQ(Messages(kBusyRu), 1);
+    EXPECT_EQ(Messages(kBusyRu), 2);
 }
 
 TEST_F(RunLoopTest, ClearingLeavesNoPlotsAndResetsTheResultColumns) {
