@@ -14,10 +14,7 @@ ZARVIK_PLACEHOLDER int ScrolW(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER void ReadSettings(SessionRecord *, const char *) {}
 ZARVIK_PLACEHOLDER void BuildTestTree(SessionRecord *) {}
 ZARVIK_PLACEHOLDER void ApplyTimebase(SessionRecord *) {}
-ZARVIK_PLACEHOLDER void ShowTriggerMasterChoice(SessionRecord *) {}
 ZARVIK_PLACEHOLDER void UpdateTriggerControls(SessionRecord *) {}
-ZARVIK_PLACEHOLDER void ShowReferenceSourceChoice(SessionRecord *) {}
-ZARVIK_PLACEHOLDER void ShowReferenceModeChoice(SessionRecord *) {}
 
 #include "framework/session.h"
 #include "platform/ui/ui.h"

@@ -83,6 +83,29 @@ void PlacePopupOverItem(const ToolbarItemDesc &item) {
 void SetToolbarBackend(ToolbarBackend *backend) { g_backend = backend; }
 ToolbarBackend *CurrentToolbarBackend() { return g_backend ? g_backend : PlatformToolbarBackend(); }
 
+std::string MenuChoiceText(int menuBar, int menuItem, std::size_t maxChars) {
+    std::string name = menuBar > 0 ? MenuItemName(menuBar, menuItem) : std::string();
+    // counted in characters, not bytes: the names are UTF-8
+    std::size_t chars = 0, end = 0;
+    for (; end < name.size(); ++end)
+        if ((static_cast<unsigned char>(name[end]) & 0xC0) != 0x80 && chars++ == maxChars) break;
+    name.resize(end);
+    return name;
+}
+
+void ShowMenuChoice(ToolbarItemDesc *item, int menuItem, std::size_t maxChars) {
+    ToolbarBackend *tb = CurrentToolbarBackend();
+    if (!item || !tb || item->Toolbar <= 0 || item->Index <= 0 || item->MenuBarHandle <= 0) return;
+    // the font fits every choice of the menu, so that it stays when the choice changes
+    std::vector<std::string> texts;
+    for (int id : MenuItems(item->MenuBarHandle)) texts.push_back(MenuChoiceText(item->MenuBarHandle, id, maxChars));
+    int height = 0;
+    GetCtrlAttr(item->ItemPanel, item->ItemControl, CtrlAttr::Height, &height);
+    tb->SetWidth(item->Toolbar, item->Index, item->Width);
+    tb->SetFont(item->Toolbar, item->Index, UiFontFamily().c_str(), FittingFontSize(texts, item->Width, height));
+    tb->SetLabel(item->Toolbar, item->Index, MenuChoiceText(item->MenuBarHandle, menuItem, maxChars).c_str());
+}
+
 int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItemDesc *table, int count,
                  int backgroundPicture, int hostResource, int parentPanel, int hostHeight, int hostWidth,
                  int mode, int itemSize) {

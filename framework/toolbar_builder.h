@@ -2,6 +2,9 @@
 // Builds toolbars from the toolbar tables: copies a table into the session's (or a view's, or a
 // slot's) item array and makes the toolbar, or a column of one-item toolbars, from the copy.
 
+#include <cstddef>
+#include <string>
+
 #include "framework/toolbar_item.h"
 
 struct SessionRecord;
@@ -24,3 +27,9 @@ int CreateItemPopupPanel(SessionRecord *record, ToolbarItemDesc *item);
 void SyncItemPopupPanel(ToolbarItemDesc *item);
 // Shows a run of items' enabled and active flags on screen.
 void ApplyToolbarItemStates(ToolbarItemDesc *items, int count);
+
+// The name of item menuItem of a menu bar's menu, cut to its first maxChars characters.
+std::string MenuChoiceText(int menuBar, int menuItem, std::size_t maxChars = std::string::npos);
+// A text item with a menu shows the text of the chosen menu item (cut to maxChars characters),
+// at its table width, in a font that fits every item of the menu.
+void ShowMenuChoice(ToolbarItemDesc *item, int menuItem, std::size_t maxChars = std::string::npos);
