@@ -244,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RunLoopFailureTest,
     ::testing::Values(FailureCase{"read warning", nullptr, 1, int32_t(0xBFFC0810), 500, true, 0},
                       FailureCase{"read fails", "tolvar_readWaveform", 1, int32_t(0xBFFC0011), -1, false, 1},
+                      FailureCase{"readiness fails", "tolvar_ready_Q", 3, int32_t(0xBFFC0011), -1, false, 1},
                       FailureCase{"arming fails in repeat mode", "tolvar_trigger", 1, int32_t(0xBFFC0011), -1, false,
                                   1}),
     [](const auto &info) {
