@@ -178,6 +178,36 @@ TEST_F(RunLoopTest, RepeatModeRunsPassAfterPassUntilStop) {
     EXPECT_TRUE(busyBetween);
 }
 
+TEST_F(RunLoopTest, CycleOffEndsTheRunAfterTheCurrentPass) {
+    int budget = 200000, handleAtToggle = 0;
+    Session([&](SessionRecord *r) {
+        ToolbarItemDesc &cycle = r->MainItems[5];
+        ASSERT_GT(cycle.ItemPanel, 0);
+        SetCtrlValue(cycle.ItemPanel, cycle.ItemControl, 1);
+        CiklCallback(cycle.Toolbar, cycle.Index, kEvCommit, r, 0, 0);
+        EXPECT_EQ(r->Config.RepeatMode, 1);
+        EXPECT_EQ(Indicator(r, ARM_AUTO), 1);
+        Click(r, kMainItemRun);
+        Watch([&] {
+            if (Indicator(r, ARM_WAIT) != 1) return false;  // in the wait of a pass
+            handleAtToggle = r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle;
+            SetCtrlValue(cycle.ItemPanel, cycle.ItemControl, 0);
+            CiklCallback(cycle.Toolbar, cycle.Index, kEvCommit, r, 0, 0);
+            return true;
+        }, &budget);
+        Settle(r);
+        EXPECT_EQ(r->Config.RepeatMode, 0);
+        EXPECT_EQ(Indicator(r, ARM_AUTO), 0);
+        // The pass in progress was completed and drawn, and no other followed.
+        const int drawn = r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle;
+        EXPECT_GT(drawn, handleAtToggle);
+        EXPECT_EQ(r->RunningFlag.load(), 0);
+        EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
+        ProcessSystemEvents();
+        EXPECT_EQ(r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle, drawn);
+    });
+}
+
 TEST_F(RunLoopTest, StopDuringTheWaitEndsWithoutAPostPass) {
     // A trigger on input 1 that a flat input never meets: the module never gets ready.
     bench.carriers[0].modules[0].input[0] = {sim::Shape::Dc, 0.0, 1e6, 0.0, 0.5};
