@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -244,6 +245,43 @@ TEST_F(PlottingTest, HistogramBinsAndItsAccumulatedRange) {
     view.HistogramRegion.To = 0.0;
     RedrawView(r, 2, nullptr);
     EXPECT_TRUE(Plots(2).empty());
+}
+
+TEST_F(PlottingTest, SpectrumTraceAndItsMaximumMarker) {
+    // A spectrum of 512 bins at 1 kHz on file, its maximum in bin 100.
+    const std::string path = ::testing::TempDir() + "zarvik_plot_C1.fft";
+    std::vector<double> bins(512, -80.0);
+    bins[100] = -3.0;
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bins.data(), 8, bins.size(), f);
+    std::fclose(f);
+    TimebaseRecord &tb = r->Config.Timebases[1];
+    tb.Points = 512;
+    tb.SampleInterval = 1000.0;
+    c1->Stores[1] = {};
+    c1->Stores[1].Complete = 1;
+    c1->Stores[1].Points = 512;
+    c1->Stores[1].Step = 1000.0;
+    c1->Stores[1].DataPath = path;
+    ViewRecord &view = r->ViewRecords[1];
+    view.Slots[0].Signal = c1;
+    view.Slots[0].Plots[kPlotTrace].Shown = 1;
+    view.SlotCount = 1;
+    view.FirstPoint = 0;
+    view.VisiblePoints = 512;
+    view.CursorToolbar[kCursorItemPeaks].State = 1;
+    RedrawView(r, 1, nullptr);
+    std::vector<double> x, y;
+    ASSERT_EQ(GetPlotData(view.GraphPanel, GP_GRAPH, view.Slots[0].Plots[kPlotTrace].Handle, &x, &y), 0);
+    ASSERT_EQ(y.size(), 512u);
+    EXPECT_NEAR(x[100], 100000.0, 1e-6);
+    EXPECT_NEAR(y[100], -3.0, 1e-2);
+    EXPECT_GT(view.Slots[0].Plots[kPlotRangeLabel].Handle, 0);  // the maximum's label
+    view.CursorToolbar[kCursorItemPeaks].State = 0;
+    RedrawView(r, 1, nullptr);
+    EXPECT_EQ(view.Slots[0].Plots[kPlotRangeLabel].Handle, 0);
+    std::remove(path.c_str());
 }
 
 TEST_F(PlottingTest, AFullRedrawUnderNoRedrawLeavesTheGraphEmpty) {
