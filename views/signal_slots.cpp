@@ -288,6 +288,8 @@ void BuildSignalSlot(SessionRecord *record, int view, int slotIndex) {
         }
         const ToolbarItemDesc &display = slot.Toolbar[kSlotItemDisplay];
         if (display.ItemPanel) SetCtrlValue(display.ItemPanel, display.ItemControl, slot.Plots[0].Shown);
+        // Shown where the row button's settings appear: beside the rows, clear of the traces.
+        SetPanelPos(slot.Panel, 25 * slotIndex + 40, 54);
         DisplayPanel(slot.Panel);
     }
 
