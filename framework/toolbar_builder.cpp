@@ -21,6 +21,7 @@ ToolbarBackend *g_backend = nullptr;
 constexpr int kLargestItemFont = 15;
 constexpr int kSmallestItemFont = 6;
 constexpr int kTextPadding = 8;  // frame and inner margin of a text item
+constexpr int kRingArrow = 20;   // the drop-down arrow of a ring, beside its text
 
 bool English(const SessionRecord *record) { return record && record->LanguageFlag != 0; }
 
@@ -175,7 +176,8 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
             // Both languages fit, so that a change of language keeps the widths of the tables.
             if (item.LabelRu) texts.push_back(item.LabelRu);
             if (item.LabelEn) texts.push_back(item.LabelEn);
-            tb->SetFont(toolbar, index, UiFontFamily().c_str(), FittingFontSize(texts, item.Width, itemSize));
+            const int textWidth = item.Kind == ToolbarMenuRing ? item.Width - kRingArrow : item.Width;
+            tb->SetFont(toolbar, index, UiFontFamily().c_str(), FittingFontSize(texts, textWidth, itemSize));
             if (item.Kind == ToolbarTextField || item.Kind == ToolbarTextButton)
                 tb->SetLabel(toolbar, index, Text(record, item.LabelRu, item.LabelEn));
         }
@@ -190,7 +192,18 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
                 int w = 0, h = 0;
                 GetCtrlAttr(popup, 2, CtrlAttr::Width, &w);
                 GetCtrlAttr(popup, 2, CtrlAttr::Height, &h);
-                const int points = FittingFontSize({value}, w, h);
+                std::vector<std::string> shown{value};
+                int kind = 0, rings = 0;
+                GetCtrlAttr(popup, 2, CtrlAttr::Kind, &kind);
+                if (kind == int(UiKind::Ring) && GetNumRingItems(popup, 2, &rings) == kUiOk) {
+                    // a ring shows any of its items, beside its drop-down arrow
+                    for (int k = 0; k < rings; ++k) {
+                        std::string label;
+                        if (GetRingItemLabel(popup, 2, k, &label) == kUiOk) shown.push_back(label);
+                    }
+                    w -= kRingArrow;
+                }
+                const int points = FittingFontSize(shown, w, h);
                 SetCtrlAttr(popup, 2, CtrlAttr::TextFont, UiFontFamily().c_str());
                 // The cursor-number pop-up shows its text as its label.
                 if (item.PopupPanel != PCRS) SetCtrlAttr(popup, 2, CtrlAttr::TextSize, points);
