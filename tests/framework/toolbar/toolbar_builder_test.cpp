@@ -322,4 +322,26 @@ TEST_F(ToolbarBuilderTest, TextItemsGetTheLargestFontAtWhichBothLanguagesFitThei
     }
 }
 
+TEST_F(ToolbarBuilderTest, TextItemWithAMenuShowsTheChosenItemCutToWholeCharacters) {
+    const ToolbarItemDesc table[] = {{.Kind = ToolbarTextButton, .Width = 30, .Active = 1, .Enabled = 1,
+                                      .CallbackType = 2, .TipRu = "Мастер", .TipEn = "Master", .MenuBar = MMSTR}};
+    ToolbarItemDesc items[1];
+    Build(items, table, 1);
+    ASSERT_GT(items[0].MenuBarHandle, 0);
+    const int none = NewMenuItem(items[0].MenuBarHandle, 2, " -- ", -1, nullptr, nullptr);
+    const int module = NewMenuItem(items[0].MenuBarHandle, 2, "Мез1:Имитатор", -1, nullptr, nullptr);
+    Toolbar_SetItemAttribute(items[0].Toolbar, items[0].Index, ToolbarItemAttr::Width, 200);
+    ShowMenuChoice(&items[0], module, 4);
+    EXPECT_EQ(Label(items[0]), "Мез1");
+    int width = 0;
+    Toolbar_GetItemAttribute(items[0].Toolbar, items[0].Index, ToolbarItemAttr::Width, &width);
+    EXPECT_EQ(width, 30);
+    ShowMenuChoice(&items[0], none, 4);
+    EXPECT_EQ(Label(items[0]), " -- ");
+    ShowMenuChoice(&items[0], module);
+    EXPECT_EQ(Label(items[0]), "Мез1:Имитатор");
+    EXPECT_EQ(MenuChoiceText(items[0].MenuBarHandle, module, 6), "Мез1:И");
+    EXPECT_EQ(MenuChoiceText(items[0].MenuBarHandle, module + 5, 4), "");
+}
+
 }  // namespace
