@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <immintrin.h>
 
 #include "platform/analysis/analysis.h"
 
@@ -46,72 +44,92 @@ double SpectrumReferenceOrMinimum(int units, double reference) {
 
 namespace {
 
-// 20 log10(a) - shift for every non-zero bin, in place. Pairs of normal positive values take a
-// logarithm of our own in SSE2 (exponent and mantissa split, log of the mantissa in [0.707,
-// 1.414] by its atanh series, to about 1e-15); everything else goes
-// through std::log10.
-void DecibelsInPlace(double *a, int64_t n, double shift) {
-    constexpr double kScale = 20.0 / M_LN10;
+// 20 log10(a) - shift for every non-zero bin, in place. Groups of normal positive values take a
+// logarithm of our own (exponent and mantissa split, log of the mantissa in [0.707, 1.414] by its
+// atanh series, to about 1e-15); everything else goes through std::log10. One body serves two
+// lanes (SSE2) and, where the processor has it, four (AVX2); both give the same values.
+template <int Lanes>
+struct LogLanes {
+    typedef double D __attribute__((vector_size(8 * Lanes)));
+    typedef int64_t I __attribute__((vector_size(8 * Lanes)));
+    typedef uint64_t U __attribute__((vector_size(8 * Lanes)));
+};
+
+// 20 log10(v) - shift of a group of normal positive values, into *out. (Vectors go by address,
+// so that the four-lane form never crosses a call of the plain ABI.)
+template <int Lanes>
+[[gnu::always_inline]] inline void DecibelsOf(const typename LogLanes<Lanes>::D &v, double shift,
+                                              typename LogLanes<Lanes>::D *out) {
+    using D = typename LogLanes<Lanes>::D;
+    using I = typename LogLanes<Lanes>::I;
+    using U = typename LogLanes<Lanes>::U;
+    const D zero = {};
+    const D one = zero + 1.0, half = zero + 0.5, sqrt2 = zero + M_SQRT2;
+    const D two52 = zero + 4503599627370496.0, bias = zero + 1023.0;
+    const D ln2hi = zero + 6.93147180369123816490e-01, ln2lo = zero + 1.90821492927058770002e-10;
+    const U bits = reinterpret_cast<U>(v);
+    // The biased exponent as a double through the 2^52 trick, and the mantissa in [1, 2).
+    D e = reinterpret_cast<D>((bits >> 52) | (U{} + 0x4330000000000000ULL)) - two52 - bias;
+    D m = reinterpret_cast<D>((bits & (U{} + 0x000FFFFFFFFFFFFFULL)) | (U{} + 0x3FF0000000000000ULL));
+    const I big = m > sqrt2;
+    m = m * reinterpret_cast<D>((reinterpret_cast<I>(half) & big) | (reinterpret_cast<I>(one) & ~big));
+    e = e + reinterpret_cast<D>(reinterpret_cast<I>(one) & big);
+    const D s = (m - one) / (m + one);
+    const D z = s * s;
+    // sum z^i / (2i + 1) for i <= 8, in Estrin's order so that the steps overlap; with
+    // z <= 0.0295 the rest is below 1e-15 of the sum.
+    const D z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const D p01 = one + (1.0 / 3) * z, p23 = (1.0 / 5) + (1.0 / 7) * z;
+    const D p45 = (1.0 / 9) + (1.0 / 11) * z, p67 = (1.0 / 13) + (1.0 / 15) * z;
+    const D p03 = p01 + p23 * z2, p47 = p45 + p67 * z2;
+    const D p = (p03 + p47 * z4) + (1.0 / 17) * z8;
+    const D ln = e * ln2hi + (e * ln2lo + (s + s) * p);
+    *out = ln * (20.0 / M_LN10) - shift;
+}
+
+template <int Lanes>
+[[gnu::always_inline]] inline bool AllNormal(const typename LogLanes<Lanes>::D &v) {
+    using D = typename LogLanes<Lanes>::D;
+    using I = typename LogLanes<Lanes>::I;
+    const D zero = {};
+    const I ok = (v >= zero + 2.2250738585072014e-308) & (v <= zero + 1.7976931348623157e308);
+    int64_t all = -1;
+    for (int l = 0; l < Lanes; ++l) all &= ok[l];
+    return all != 0;
+}
+
+template <int Lanes>
+[[gnu::always_inline]] inline void DecibelsBody(double *a, int64_t n, double shift) {
+    using D = typename LogLanes<Lanes>::D;
     int64_t k = 0;
-#ifdef __SSE2__
-    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), sqrt2 = _mm_set1_pd(M_SQRT2);
-    const __m128d smallest = _mm_set1_pd(2.2250738585072014e-308), largest = _mm_set1_pd(1.7976931348623157e308);
-    const __m128d ln2hi = _mm_set1_pd(6.93147180369123816490e-01), ln2lo = _mm_set1_pd(1.90821492927058770002e-10);
-    const __m128d two52 = _mm_set1_pd(4503599627370496.0), scale = _mm_set1_pd(kScale), sh = _mm_set1_pd(shift);
-    const __m128i mantissa = _mm_set1_epi64x(0x000FFFFFFFFFFFFFLL), exponentOne = _mm_set1_epi64x(0x3FF0000000000000LL);
-    const __m128i magic = _mm_set1_epi64x(0x4330000000000000LL);
-    const __m128d bias = _mm_set1_pd(1023.0);
-    const __m128d c0 = _mm_set1_pd(1.0), c1 = _mm_set1_pd(1.0 / 3), c2 = _mm_set1_pd(1.0 / 5);
-    const __m128d c3 = _mm_set1_pd(1.0 / 7), c4 = _mm_set1_pd(1.0 / 9), c5 = _mm_set1_pd(1.0 / 11);
-    const __m128d c6 = _mm_set1_pd(1.0 / 13), c7 = _mm_set1_pd(1.0 / 15), c8 = _mm_set1_pd(1.0 / 17);
-    // ln of two normal positive values.
-    auto log2lanes = [&](__m128d v) {
-        const __m128i bits = _mm_castpd_si128(v);
-        // The biased exponent as a double through the 2^52 trick, and the mantissa in [1, 2).
-        __m128d e = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(_mm_srli_epi64(bits, 52), magic)), two52);
-        e = _mm_sub_pd(e, bias);
-        __m128d m = _mm_castsi128_pd(_mm_or_si128(_mm_and_si128(bits, mantissa), exponentOne));
-        const __m128d big = _mm_cmpgt_pd(m, sqrt2);
-        m = _mm_mul_pd(m, _mm_or_pd(_mm_and_pd(big, half), _mm_andnot_pd(big, one)));
-        e = _mm_add_pd(e, _mm_and_pd(big, one));
-        const __m128d s = _mm_div_pd(_mm_sub_pd(m, one), _mm_add_pd(m, one));
-        const __m128d z = _mm_mul_pd(s, s);
-        // sum z^i / (2i + 1) for i <= 8, in Estrin's order so that the steps overlap; with
-        // z <= 0.0295 the rest is below 1e-15 of the sum.
-        const __m128d z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2), z8 = _mm_mul_pd(z4, z4);
-        const __m128d p01 = _mm_add_pd(c0, _mm_mul_pd(c1, z)), p23 = _mm_add_pd(c2, _mm_mul_pd(c3, z));
-        const __m128d p45 = _mm_add_pd(c4, _mm_mul_pd(c5, z)), p67 = _mm_add_pd(c6, _mm_mul_pd(c7, z));
-        const __m128d p03 = _mm_add_pd(p01, _mm_mul_pd(p23, z2)), p47 = _mm_add_pd(p45, _mm_mul_pd(p67, z2));
-        const __m128d p = _mm_add_pd(_mm_add_pd(p03, _mm_mul_pd(p47, z4)), _mm_mul_pd(c8, z8));
-        const __m128d lnm = _mm_mul_pd(_mm_add_pd(s, s), p);
-        const __m128d ln = _mm_add_pd(_mm_mul_pd(e, ln2hi), _mm_add_pd(_mm_mul_pd(e, ln2lo), lnm));
-        return _mm_sub_pd(_mm_mul_pd(ln, scale), sh);
-    };
-    auto normal = [&](__m128d v) { return _mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, smallest), _mm_cmple_pd(v, largest))) == 3; };
-    // Four at a time, so that two independent chains overlap.
-    for (; k + 4 <= n; k += 4) {
-        const __m128d v0 = _mm_loadu_pd(a + k), v1 = _mm_loadu_pd(a + k + 2);
-        if (!normal(v0) || !normal(v1)) {
-            for (int64_t j = k; j < k + 4; ++j)
+    // Two groups at a time, so that two independent chains overlap.
+    for (; k + 2 * Lanes <= n; k += 2 * Lanes) {
+        D v0, v1, r0, r1;
+        std::memcpy(&v0, a + k, sizeof v0);
+        std::memcpy(&v1, a + k + Lanes, sizeof v1);
+        if (!AllNormal<Lanes>(v0) || !AllNormal<Lanes>(v1)) {
+            for (int64_t j = k; j < k + 2 * Lanes; ++j)
                 if (a[j] != 0.0) a[j] = 20.0 * std::log10(a[j]) - shift;
             continue;
         }
-        const __m128d r0 = log2lanes(v0), r1 = log2lanes(v1);
-        _mm_storeu_pd(a + k, r0);
-        _mm_storeu_pd(a + k + 2, r1);
+        DecibelsOf<Lanes>(v0, shift, &r0);
+        DecibelsOf<Lanes>(v1, shift, &r1);
+        std::memcpy(a + k, &r0, sizeof r0);
+        std::memcpy(a + k + Lanes, &r1, sizeof r1);
     }
-    for (; k + 2 <= n; k += 2) {
-        const __m128d v = _mm_loadu_pd(a + k);
-        if (!normal(v)) {
-            for (int64_t j = k; j < k + 2; ++j)
-                if (a[j] != 0.0) a[j] = 20.0 * std::log10(a[j]) - shift;
-            continue;
-        }
-        _mm_storeu_pd(a + k, log2lanes(v));
-    }
-#endif
     for (; k < n; ++k)
         if (a[k] != 0.0) a[k] = 20.0 * std::log10(a[k]) - shift;
+}
+
+void DecibelsTwoLanes(double *a, int64_t n, double shift) { DecibelsBody<2>(a, n, shift); }
+
+__attribute__((target("avx2"))) void DecibelsFourLanes(double *a, int64_t n, double shift) {
+    DecibelsBody<4>(a, n, shift);
+}
+
+void DecibelsInPlace(double *a, int64_t n, double shift) {
+    if (AnalysisWideVectors()) DecibelsFourLanes(a, n, shift);
+    else DecibelsTwoLanes(a, n, shift);
 }
 
 // Extremes of the finite values (NaN and infinities take no part).

@@ -36,27 +36,33 @@ std::vector<double> Record(int64_t n) {
 }
 
 // The bare transform: a cached in-place real-to-complex plan of the same length and flags, on
-// data already in place (restored between runs outside the timing). Best of a few runs.
-double BaselineTransform(const std::vector<double> &x, int repeats) {
-    const int64_t n = static_cast<int64_t>(x.size());
-    double *buffer = static_cast<double *>(fftw_malloc(sizeof(double) * size_t(n + 2)));
-    fftw_plan plan = fftw_plan_dft_r2c_1d(int(n), buffer, reinterpret_cast<fftw_complex *>(buffer), FFTW_ESTIMATE);
-    double best = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        std::memcpy(buffer, x.data(), sizeof(double) * size_t(n));
+// data already in place (restored before each run, outside the timing).
+struct BaselineTransform {
+    int64_t n;
+    const double *x;
+    double *buffer;
+    fftw_plan plan;
+    explicit BaselineTransform(const std::vector<double> &samples)
+        : n(static_cast<int64_t>(samples.size())), x(samples.data()),
+          buffer(static_cast<double *>(fftw_malloc(sizeof(double) * size_t(n + 2)))),
+          plan(fftw_plan_dft_r2c_1d(int(n), buffer, reinterpret_cast<fftw_complex *>(buffer), FFTW_ESTIMATE)) {}
+    ~BaselineTransform() {
+        fftw_destroy_plan(plan);
+        fftw_free(buffer);
+    }
+    double Run() {
+        std::memcpy(buffer, x, sizeof(double) * size_t(n));
         const auto t0 = Clock::now();
         fftw_execute(plan);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(buffer[1]);
-        best = std::min(best, Seconds(t0, t1));
+        return Seconds(t0, t1);
     }
-    fftw_destroy_plan(plan);
-    fftw_free(buffer);
-    return best;
-}
+};
 
 // Copy, window (Blackman), transform, amplitude, unit conversion and extremes of one signal held
-// in memory.
+// in memory. The baseline and the spectrum take turns, so that both see the same state of the
+// machine; the best of each is compared.
 void BM_Spectrum(benchmark::State &state) {
     const int64_t n = int64_t{1} << state.range(0);
     const int units = static_cast<int>(state.range(1));
@@ -64,9 +70,11 @@ void BM_Spectrum(benchmark::State &state) {
     double *work = AnalysisAllocAligned(n + 2);
     SpectrumResult result;
     ComputeSpectrum(x.data(), work, n, 1e-9, kSpectrumWindowDefault, units, 50.0, &result);  // plan made
-    const double baseline = BaselineTransform(x, n > (1 << 22) ? 3 : 8);
-    double best = 1e300;
+    BaselineTransform bare(x);
+    bare.Run();
+    double baseline = 1e300, best = 1e300;
     for (auto _ : state) {
+        baseline = std::min(baseline, bare.Run());
         const auto t0 = Clock::now();
         ComputeSpectrum(x.data(), work, n, 1e-9, kSpectrumWindowDefault, units, 50.0, &result);
         const auto t1 = Clock::now();
@@ -82,6 +90,9 @@ void BM_Spectrum(benchmark::State &state) {
 BENCHMARK(BM_Spectrum)
     ->Args({20, SpectrumUnitVolt})
     ->Args({20, SpectrumUnitDbm})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(12);
+BENCHMARK(BM_Spectrum)
     ->Args({24, SpectrumUnitVolt})
     ->Args({24, SpectrumUnitDbm})
     ->Unit(benchmark::kMillisecond)
@@ -111,7 +122,7 @@ constexpr int64_t kPassPoints = 1048576;
 constexpr double kDt = 1e-9;
 
 // The plain pass: a summing loop with independent partial sums, which the compiler vectorises.
-double PlainPass(const double *x, int64_t n) {
+__attribute__((noinline)) double PlainPass(const double *x, int64_t n) {
     double s[8] = {};
     int64_t i = 0;
     for (; i + 8 <= n; i += 8)
@@ -120,9 +131,10 @@ double PlainPass(const double *x, int64_t n) {
     return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
-double BaselinePass(const double *x, int64_t n) {
+// The best of a few plain passes.
+double BaselinePass(const double *x, int64_t n, int repeats) {
     double best = 1e300;
-    for (int r = 0; r < 20; ++r) {
+    for (int r = 0; r < repeats; ++r) {
         const auto t0 = Clock::now();
         benchmark::DoNotOptimize(PlainPass(x, n));
         best = std::min(best, Seconds(t0, Clock::now()));
@@ -188,14 +200,16 @@ struct PassSetup {
 void BM_MeasurePass(benchmark::State &state) {
     const bool statisticalOnly = state.range(0) != 0;
     PassSetup setup(statisticalOnly);
-    const double baseline = BaselinePass(setup.x.data(), kPassPoints);
+    double baseline = BaselinePass(setup.x.data(), kPassPoints, 20);
     // The cold pass makes its transform plans.
     AnalysisReleasePlans();
     auto t0 = Clock::now();
     setup.Run();
     const double cold = Seconds(t0, Clock::now());
     double best = 1e300;
+    // The plain passes and the measurement take turns, as in the spectrum's benchmark.
     for (auto _ : state) {
+        baseline = std::min(baseline, BaselinePass(setup.x.data(), kPassPoints, 4));
         t0 = Clock::now();
         setup.Run();
         best = std::min(best, Seconds(t0, Clock::now()));
@@ -210,7 +224,7 @@ void BM_MeasurePass(benchmark::State &state) {
     state.counters["cold_ratio"] = cold / baseline;
     state.SetLabel(statisticalOnly ? "13 statistical rows" : "all 18 ring labels");
 }
-BENCHMARK(BM_MeasurePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MeasurePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 

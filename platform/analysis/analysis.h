@@ -147,6 +147,12 @@ void AnalysisFree(void* block);
 double* AnalysisAllocAligned(int64_t count);
 void AnalysisFreeAligned(double* block);
 
+// Whether the hot loops run with 256-bit vectors (the processor has AVX2 and they are not turned
+// off). Turning them off selects the two-lane forms, which give the same values; turning them on
+// has no effect on a processor without AVX2.
+bool AnalysisWideVectors();
+void AnalysisSetWideVectors(bool on);
+
 // Frees the cached transform plans and the working block kept for the transforms (they are
 // remade on demand).
 void AnalysisReleasePlans();

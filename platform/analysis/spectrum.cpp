@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <immintrin.h>
 
 #include "platform/analysis/analysis_internal.h"
 
@@ -63,14 +61,15 @@ void UnwrapPhase(double* phase, int64_t count) {
     }
 }
 
-// The complex block of an out-of-place transform. Blocks of up to kKeptComplex values are kept
-// for the next call (taken under the transform lock, which the caller holds for the block's
-// life), so that repeated spectra of one length do not fault fresh pages in every time; longer
-// ones are released at once.
-constexpr int64_t kKeptComplex = int64_t{1} << 21;  // 32 MiB
+// The transform buffer of a spectrum whose input must stay as it was: the samples are copied
+// into it and transformed in place, which FFTW does faster than a transform that preserves its
+// input. Buffers of up to kKeptDoubles values are kept for the next call (taken under the
+// transform lock, which the caller holds for the buffer's life), so that repeated spectra of one
+// length do not fault fresh pages in every time; longer ones are released at once.
+constexpr int64_t kKeptDoubles = int64_t{1} << 22;  // 32 MiB
 
 struct KeptBlock {
-    fftw_complex* p = nullptr;
+    double* p = nullptr;
     int64_t count = 0;
     bool busy = false;
     ~KeptBlock() { fftw_free(p); }
@@ -81,17 +80,17 @@ KeptBlock& Kept() {
     return kept;
 }
 
-struct FftwBlock {
-    fftw_complex* p = nullptr;
+struct TransformBuffer {
+    double* p = nullptr;
     bool kept = false;
     // The caller holds the transform lock.
-    explicit FftwBlock(int64_t count) {
+    explicit TransformBuffer(int64_t count) {
         if (count <= 0) return;
         KeptBlock& k = Kept();
-        if (count <= kKeptComplex && !k.busy) {
+        if (count <= kKeptDoubles && !k.busy) {
             if (k.count < count) {
                 fftw_free(k.p);
-                k.p = static_cast<fftw_complex*>(fftw_malloc(static_cast<size_t>(count) * sizeof(fftw_complex)));
+                k.p = static_cast<double*>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
                 k.count = k.p ? count : 0;
             }
             if (k.p) {
@@ -101,20 +100,20 @@ struct FftwBlock {
                 return;
             }
         }
-        p = static_cast<fftw_complex*>(fftw_malloc(static_cast<size_t>(count) * sizeof(fftw_complex)));
+        p = static_cast<double*>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
     }
-    ~FftwBlock() {
+    ~TransformBuffer() {
         if (kept) Kept().busy = false;
         else fftw_free(p);
     }
-    FftwBlock(const FftwBlock&) = delete;
-    FftwBlock& operator=(const FftwBlock&) = delete;
+    TransformBuffer(const TransformBuffer&) = delete;
+    TransformBuffer& operator=(const TransformBuffer&) = delete;
 };
 
 // out[k] = scale |X_k| (or scale |X_k|^2 when squared) for k0 <= k < k1. out may overlay X as
-// the in-place amplitude does: each pair of bins is read before out[k], out[k + 1] are written,
-// and those lie below the bins still to be read.
-void Magnitudes(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out, bool squared) {
+// the in-place amplitude does: each group of bins is read before out[k], out[k + 1], ... are
+// written, and those lie below the bins still to be read.
+void MagnitudesPlain(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out, bool squared) {
     int64_t k = k0;
 #ifdef __SSE2__
     const __m128d s = _mm_set1_pd(scale);
@@ -131,6 +130,98 @@ void Magnitudes(const fftw_complex* X, int64_t k0, int64_t k1, double scale, dou
         const double m = X[k][0] * X[k][0] + X[k][1] * X[k][1];
         out[k] = (squared ? m : std::sqrt(m)) * scale;
     }
+}
+
+// The same four bins at a time; each lane adds re^2 + im^2 exactly as the plain form does.
+ANALYSIS_AVX2 void MagnitudesAvx2(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out,
+                                  bool squared) {
+    int64_t k = k0;
+    const __m256d s = _mm256_set1_pd(scale);
+    for (; k + 4 <= k1; k += 4) {
+        const __m256d a = _mm256_loadu_pd(X[k]);      // re0 im0 re1 im1
+        const __m256d b = _mm256_loadu_pd(X[k + 2]);  // re2 im2 re3 im3
+        const __m256d a2 = _mm256_mul_pd(a, a), b2 = _mm256_mul_pd(b, b);
+        // m0 m2 m1 m3, then into order.
+        __m256d m = _mm256_permute4x64_pd(_mm256_hadd_pd(a2, b2), 0xD8);
+        if (!squared) m = _mm256_sqrt_pd(m);
+        _mm256_storeu_pd(out + k, _mm256_mul_pd(m, s));
+    }
+    MagnitudesPlain(X, k, k1, scale, out, squared);
+}
+
+// x_i = in_i w_i for one window, w_i = sum_m b_m T_m(c_i) with c_i = cos(2 pi i / n) from the
+// cosine runs (cos(m a) is the Chebyshev polynomial T_m of cos a). In place when in is x.
+template <int Terms>
+[[gnu::always_inline]] inline double WindowValue(double c, const double (&b)[kMaxTerms]) {
+    if constexpr (Terms == 2) {
+        return b[0] + b[1] * c;
+    } else if constexpr (Terms == 3) {
+        const double t2 = 2.0 * c * c - 1.0;
+        return b[0] + b[1] * c + b[2] * t2;
+    } else {
+        const double t2 = 2.0 * c * c - 1.0;
+        const double t3 = 2.0 * c * t2 - c;
+        const double t4 = 2.0 * c * t3 - t2;
+        return b[0] + b[1] * c + b[2] * t2 + b[3] * t3 + b[4] * t4;
+    }
+}
+
+template <int Terms, bool InPlace>
+[[gnu::always_inline]] inline void WindowRuns(const CosineRuns& cosines, const double* coefficients,
+                                              const double* in, double* x, int64_t n) {
+    double b[kMaxTerms] = {};
+    for (int m = 0; m < Terms; ++m) b[m] = coefficients[m];
+    const double* __restrict ct = cosines.Cos();
+    const double* __restrict st = cosines.Sin();
+    for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
+        const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
+        double c0 = 0, s0 = 0;
+        cosines.Start(i0, &c0, &s0);
+        if constexpr (InPlace) {
+            double* __restrict xb = x + i0;
+            for (int j = 0; j < count; ++j) xb[j] = xb[j] * WindowValue<Terms>(c0 * ct[j] - s0 * st[j], b);
+        } else {
+            const double* __restrict ib = in + i0;
+            double* __restrict xb = x + i0;
+            for (int j = 0; j < count; ++j) xb[j] = ib[j] * WindowValue<Terms>(c0 * ct[j] - s0 * st[j], b);
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void WindowAny(int terms, const CosineRuns& cosines, const double* b,
+                                             const double* in, double* x, int64_t n) {
+    const bool inPlace = in == x;
+    if (terms == 2) inPlace ? WindowRuns<2, true>(cosines, b, in, x, n) : WindowRuns<2, false>(cosines, b, in, x, n);
+    else if (terms == 3) inPlace ? WindowRuns<3, true>(cosines, b, in, x, n) : WindowRuns<3, false>(cosines, b, in, x, n);
+    else inPlace ? WindowRuns<5, true>(cosines, b, in, x, n) : WindowRuns<5, false>(cosines, b, in, x, n);
+}
+
+void ApplyWindowPlain(int terms, const CosineRuns& cosines, const double* b, const double* in, double* x,
+                      int64_t n) {
+    WindowAny(terms, cosines, b, in, x, n);
+}
+
+ANALYSIS_AVX2 void ApplyWindowAvx2(int terms, const CosineRuns& cosines, const double* b, const double* in,
+                                   double* x, int64_t n) {
+    WindowAny(terms, cosines, b, in, x, n);
+}
+
+void Magnitudes(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out, bool squared) {
+    if (HaveAvx2()) MagnitudesAvx2(X, k0, k1, scale, out, squared);
+    else MagnitudesPlain(X, k0, k1, scale, out, squared);
+}
+
+// The transform of x (n values, left as they are) in a buffer of n + 2 values, read back as
+// complex bins.
+fftw_complex* TransformCopy(const double* x, int64_t n, TransformBuffer* buffer, int* status) {
+    if (!buffer->p) {
+        *status = AnalysisOutOfMemory;
+        return nullptr;
+    }
+    std::memcpy(buffer->p, x, static_cast<size_t>(n) * sizeof(double));
+    fftw_complex* X = reinterpret_cast<fftw_complex*>(buffer->p);
+    *status = RealForward(buffer->p, n, X);
+    return *status == AnalysisOk ? X : nullptr;
 }
 
 }  // namespace
@@ -169,29 +260,13 @@ int ScaledWindowFrom(const double* in, double* x, int64_t n, int code, WindowCon
     double b[kMaxTerms] = {};
     for (int m = 0; m < t.count; ++m) b[m] = (m % 2 ? -1.0 : 1.0) * t.a[m] / cg;
     const CosineRuns cosines(n);
-    double c[kCosineBlock];
-    for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
-        const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
-        cosines.Fill(i0, count, c);
-        const double* ib = in + i0;
-        double* xb = x + i0;
-        if (t.count == 2) {
-            for (int j = 0; j < count; ++j) xb[j] = ib[j] * (b[0] + b[1] * c[j]);
-        } else if (t.count == 3) {
-            for (int j = 0; j < count; ++j) {
-                const double t2 = 2.0 * c[j] * c[j] - 1.0;
-                xb[j] = ib[j] * (b[0] + b[1] * c[j] + b[2] * t2);
-            }
-        } else {
-            for (int j = 0; j < count; ++j) {
-                const double t1 = c[j];
-                const double t2 = 2.0 * t1 * t1 - 1.0;
-                const double t3 = 2.0 * t1 * t2 - t1;
-                const double t4 = 2.0 * t1 * t3 - t2;
-                xb[j] = ib[j] * (b[0] + b[1] * t1 + b[2] * t2 + b[3] * t3 + b[4] * t4);
-            }
-        }
+    if (in != x && in < x + n && x < in + n) {
+        // Overlapping but not the same: windowed in place after the move.
+        std::memmove(x, in, static_cast<size_t>(n) * sizeof(double));
+        in = x;
     }
+    if (HaveAvx2()) ApplyWindowAvx2(t.count, cosines, b, in, x, n);
+    else ApplyWindowPlain(t.count, cosines, b, in, x, n);
     if (wc) {
         wc->coherentGain = cg;
         wc->enbw = static_cast<double>(n) * sumW2 / (sumW * sumW);
@@ -207,10 +282,15 @@ int AmpPhaseSpectrum(double* x, int64_t n, int unwrap, double dt, double* amp, d
     const int64_t half = n / 2;
     if (!inPlace && amp == x) return AnalysisBadArgument;
     TransformLock lock;
-    FftwBlock work(inPlace ? 0 : half + 1);
-    if (!inPlace && !work.p) return AnalysisOutOfMemory;
-    fftw_complex* X = inPlace ? reinterpret_cast<fftw_complex*>(x) : work.p;
-    const int status = RealForward(x, n, X);
+    TransformBuffer work(inPlace ? 0 : n + 2);
+    int status = AnalysisOk;
+    fftw_complex* X = nullptr;
+    if (inPlace) {
+        X = reinterpret_cast<fftw_complex*>(x);
+        status = RealForward(x, n, X);
+    } else {
+        X = TransformCopy(x, n, &work, &status);
+    }
     if (status != AnalysisOk) return status;
     // In place, amp[k] overwrites values that bins below k held, so each bin is read before any
     // later one is written.
@@ -249,12 +329,11 @@ int AutoPowerSpectrum(const double* x, int64_t n, double dt, double* spectrum, d
     if (!TransformCountOk(n)) return AnalysisBadSize;
     const int64_t half = n / 2;
     TransformLock lock;
-    FftwBlock work(half + 1);
-    if (!work.p) return AnalysisOutOfMemory;
-    const int status = RealForward(x, n, work.p);
+    TransformBuffer work(n + 2);
+    int status = AnalysisOk;
+    const fftw_complex* X = TransformCopy(x, n, &work, &status);
     if (status != AnalysisOk) return status;
     const double n2 = static_cast<double>(n) * static_cast<double>(n);
-    const fftw_complex* X = work.p;
     spectrum[0] = (X[0][0] * X[0][0] + X[0][1] * X[0][1]) / n2;
     const double scale = 2.0 / n2;
     Magnitudes(X, 1, half, scale, spectrum, true);

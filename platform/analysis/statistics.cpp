@@ -1,6 +1,7 @@
 // Statistics, element-wise operations and the histogram.
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #ifdef __SSE2__
@@ -146,6 +147,69 @@ int MaxMin1D(const double* x, int64_t n, double* max, int64_t* maxIndex, double*
     return AnalysisOk;
 }
 
+namespace {
+
+// Sums of d w, d w^2 and d^2 w^2 over the periodic Hann window w, with d = x - p, in vectors of
+// the given width (two groups at a time, so that the additions overlap).
+template <int Lanes>
+[[gnu::always_inline]] inline void HannSums(const double* x, int64_t n, double p, const CosineRuns& cosines,
+                                            double* sdw, double* sdw2, double* sd2w2) {
+    using D = typename DoubleLanes<Lanes>::D;
+    constexpr int kStep = 2 * Lanes;
+    D a[2] = {}, b[2] = {}, c[2] = {};
+    double ta = 0.0, tb = 0.0, tc = 0.0;
+    const double* ct = cosines.Cos();
+    const double* st = cosines.Sin();
+    for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
+        const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
+        double c0 = 0, s0 = 0;
+        cosines.Start(i0, &c0, &s0);
+        const double* xb = x + i0;
+        int j = 0;
+        for (; j + kStep <= count; j += kStep) {
+            for (int g = 0; g < 2; ++g) {
+                D cv, sv, xv;
+                std::memcpy(&cv, ct + j + g * Lanes, sizeof cv);
+                std::memcpy(&sv, st + j + g * Lanes, sizeof sv);
+                std::memcpy(&xv, xb + j + g * Lanes, sizeof xv);
+                const D w = 0.5 - 0.5 * (c0 * cv - s0 * sv);
+                const D dw = (xv - p) * w;
+                a[g] += dw;
+                b[g] += dw * w;
+                c[g] += dw * dw;
+            }
+        }
+        for (; j < count; ++j) {
+            const double w = 0.5 - 0.5 * (c0 * ct[j] - s0 * st[j]);
+            const double dw = (xb[j] - p) * w;
+            ta += dw;
+            tb += dw * w;
+            tc += dw * dw;
+        }
+    }
+    const D sa = a[0] + a[1], sb = b[0] + b[1], sc = c[0] + c[1];
+    for (int l = 0; l < Lanes; ++l) {
+        ta += sa[l];
+        tb += sb[l];
+        tc += sc[l];
+    }
+    *sdw = ta;
+    *sdw2 = tb;
+    *sd2w2 = tc;
+}
+
+void HannSumsTwoLanes(const double* x, int64_t n, double p, const CosineRuns& cosines, double* sdw, double* sdw2,
+                      double* sd2w2) {
+    HannSums<2>(x, n, p, cosines, sdw, sdw2, sd2w2);
+}
+
+ANALYSIS_AVX2 void HannSumsFourLanes(const double* x, int64_t n, double p, const CosineRuns& cosines, double* sdw,
+                                     double* sdw2, double* sd2w2) {
+    HannSums<4>(x, n, p, cosines, sdw, sdw2, sd2w2);
+}
+
+}  // namespace
+
 int ACDCEstimator(const double* x, int64_t n, double* ac, double* dc) {
     if (!x || !ac || !dc) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
@@ -164,49 +228,9 @@ int ACDCEstimator(const double* x, int64_t n, double* ac, double* dc) {
     const double sumW = 0.5 * static_cast<double>(n);
     const double sumW2 = n == 2 ? 1.0 : 0.375 * static_cast<double>(n);
     const CosineRuns cosines(n);
-    alignas(16) double w[kCosineBlock];
     double sdw = 0.0, sdw2 = 0.0, sd2w2 = 0.0;
-#ifdef __SSE2__
-    const __m128d pv = _mm_set1_pd(p);
-    __m128d a0 = _mm_setzero_pd(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0;
-#endif
-    for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
-        const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
-        cosines.Fill(i0, count, w);
-        for (int j = 0; j < count; ++j) w[j] = 0.5 - 0.5 * w[j];
-        const double* xb = x + i0;
-        int j = 0;
-#ifdef __SSE2__
-        for (; j + 4 <= count; j += 4) {
-            const __m128d w0 = _mm_load_pd(w + j), w1 = _mm_load_pd(w + j + 2);
-            const __m128d d0 = _mm_sub_pd(_mm_loadu_pd(xb + j), pv), d1 = _mm_sub_pd(_mm_loadu_pd(xb + j + 2), pv);
-            const __m128d dw0 = _mm_mul_pd(d0, w0), dw1 = _mm_mul_pd(d1, w1);
-            const __m128d dww0 = _mm_mul_pd(dw0, w0), dww1 = _mm_mul_pd(dw1, w1);
-            a0 = _mm_add_pd(a0, dw0);
-            a1 = _mm_add_pd(a1, dw1);
-            b0 = _mm_add_pd(b0, dww0);
-            b1 = _mm_add_pd(b1, dww1);
-            c0 = _mm_add_pd(c0, _mm_mul_pd(dw0, dw0));
-            c1 = _mm_add_pd(c1, _mm_mul_pd(dw1, dw1));
-        }
-#endif
-        for (; j < count; ++j) {
-            const double d = xb[j] - p;
-            const double dw = d * w[j];
-            sdw += dw;
-            sdw2 += dw * w[j];
-            sd2w2 += dw * dw;
-        }
-    }
-#ifdef __SSE2__
-    double t[2];
-    _mm_storeu_pd(t, _mm_add_pd(a0, a1));
-    sdw += t[0] + t[1];
-    _mm_storeu_pd(t, _mm_add_pd(b0, b1));
-    sdw2 += t[0] + t[1];
-    _mm_storeu_pd(t, _mm_add_pd(c0, c1));
-    sd2w2 += t[0] + t[1];
-#endif
+    if (HaveAvx2()) HannSumsFourLanes(x, n, p, cosines, &sdw, &sdw2, &sd2w2);
+    else HannSumsTwoLanes(x, n, p, cosines, &sdw, &sdw2, &sd2w2);
     const double e = sdw / sumW;
     const double spread = sd2w2 - 2.0 * e * sdw2 + e * e * sumW2;
     *dc = p + e;

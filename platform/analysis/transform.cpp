@@ -1,5 +1,6 @@
 // Transform plans, the complex transforms and the cosine runs of the windows.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -15,11 +16,16 @@ CosineRuns::CosineRuns(int64_t n) : n_(n) {
     }
 }
 
-void CosineRuns::Fill(int64_t i0, int count, double* out) const {
+void CosineRuns::Start(int64_t i0, double* c0, double* s0) const {
     // The block's first angle, reduced to one turn before it is scaled.
     const double turn = static_cast<double>(i0 % n_) / static_cast<double>(n_);
-    const double c0 = std::cos(2.0 * M_PI * turn);
-    const double s0 = std::sin(2.0 * M_PI * turn);
+    *c0 = std::cos(2.0 * M_PI * turn);
+    *s0 = std::sin(2.0 * M_PI * turn);
+}
+
+void CosineRuns::Fill(int64_t i0, int count, double* out) const {
+    double c0 = 0, s0 = 0;
+    Start(i0, &c0, &s0);
     for (int j = 0; j < count; ++j) out[j] = c0 * cosTable_[j] - s0 * sinTable_[j];
 }
 
@@ -153,6 +159,22 @@ double* AnalysisAllocAligned(int64_t count) {
 void AnalysisFreeAligned(double* block) {
     if (block) fftw_free(block);
 }
+
+namespace {
+
+std::atomic<bool>& WideVectorsWanted() {
+    static std::atomic<bool> wanted{true};
+    return wanted;
+}
+
+}  // namespace
+
+bool AnalysisWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && WideVectorsWanted().load(std::memory_order_relaxed);
+}
+
+void AnalysisSetWideVectors(bool on) { WideVectorsWanted().store(on, std::memory_order_relaxed); }
 
 void AnalysisReleasePlans() {
     TransformLock lock;

@@ -72,6 +72,29 @@ TEST(SpectrumCompute, DecibelsOfEveryBinFollowTheVoltSpectrum) {
     EXPECT_TRUE(std::isfinite(work[0]) && std::isfinite(work[1]));
 }
 
+TEST(SpectrumCompute, DecibelsAreTheSameWithFourLanesAndWithTwo) {
+    if (!AnalysisWideVectors()) GTEST_SKIP() << "this processor runs the two-lane forms only";
+    struct Restore {
+        ~Restore() { AnalysisSetWideVectors(true); }
+    } restore;
+    // Bins over the whole range of magnitudes, with zero, subnormal and huge ones among them, and
+    // a length whose bins leave a tail after the groups of eight.
+    const int64_t n = 2 * 1037;
+    std::vector<double> x(n);
+    for (int64_t i = 0; i < n; ++i) x[i] = std::pow(10.0, -300.0 + 600.0 * double(i % 89) / 88.0) * ((i * 7) % 3 - 1.0);
+    x[10] = 0.0;
+    std::vector<double> forms[2];
+    for (int wide = 0; wide < 2; ++wide) {
+        AnalysisSetWideVectors(wide != 0);
+        forms[wide].assign(n + 2, 0.0);
+        SpectrumResult r;
+        ASSERT_EQ(ComputeSpectrum(x.data(), forms[wide].data(), n, 1e-3, 0, SpectrumUnitDbm, 50.0, &r), 0);
+    }
+    forms[0].resize(n / 2);
+    forms[1].resize(n / 2);
+    EXPECT_EQ(forms[0], forms[1]);
+}
+
 TEST(SpectrumCompute, ZeroBinsStayZeroAndNaNTakesNoPartInTheExtremes) {
     const int64_t n = 256;
     std::vector<double> zeros(n + 2, 0.0);

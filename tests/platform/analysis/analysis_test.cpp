@@ -297,6 +297,53 @@ TEST(AnalysisSpectra, HarmonicAnalyzerGivesTheDistortionOfCoherentSines) {
     EXPECT_EQ(freqs[39], 200.0);
 }
 
+// The hot loops run with four lanes where the processor allows and with two otherwise; both
+// must give the same values, element for element. Lengths cover a whole and a partial cosine
+// block and tails of every size.
+TEST(AnalysisVectorForms, WideAndPlainLoopsGiveTheSameValues) {
+    if (!AnalysisWideVectors()) GTEST_SKIP() << "this processor runs the two-lane forms only";
+    struct Restore {
+        ~Restore() { AnalysisSetWideVectors(true); }
+    } restore;
+    for (const int64_t n : {int64_t{2}, int64_t{7}, int64_t{512}, int64_t{1025}, int64_t{4099}}) {
+        auto x = Random(n, 11);
+        for (double& v : x) v += 0.3;
+        // Windowing, copied and in place, for every code.
+        for (int code = 0; code <= 6; ++code) {
+            std::vector<double> forms[2];
+            for (int wide = 0; wide < 2; ++wide) {
+                AnalysisSetWideVectors(wide != 0);
+                forms[wide] = x;
+                WindowConstants wc;
+                ASSERT_EQ(ScaledWindow(forms[wide].data(), n, code, &wc), 0);
+            }
+            EXPECT_EQ(forms[0], forms[1]) << "window " << code << ", n = " << n;
+        }
+        // Amplitudes (also in place), power spectra and the AC and DC parts.
+        std::vector<double> amp[2], inPlace[2], power[2];
+        double ac[2], dc[2], df = 0;
+        for (int wide = 0; wide < 2; ++wide) {
+            AnalysisSetWideVectors(wide != 0);
+            amp[wide].assign(size_t(n / 2), 0.0);
+            power[wide].assign(size_t(n / 2), 0.0);
+            ASSERT_EQ(AmpPhaseSpectrum(x.data(), n, 0, 1e-3, amp[wide].data(), nullptr, &df), 0);
+            inPlace[wide] = x;
+            inPlace[wide].resize(size_t(n + 2));
+            ASSERT_EQ(AmpPhaseSpectrum(inPlace[wide].data(), n, 0, 1e-3, inPlace[wide].data(), nullptr, &df, n + 2), 0);
+            inPlace[wide].resize(size_t(n / 2));
+            ASSERT_EQ(AutoPowerSpectrum(x.data(), n, 1e-3, power[wide].data(), &df), 0);
+            ASSERT_EQ(ACDCEstimator(x.data(), n, &ac[wide], &dc[wide]), 0);
+        }
+        EXPECT_EQ(amp[0], amp[1]) << "n = " << n;
+        EXPECT_EQ(inPlace[0], amp[0]) << "n = " << n;
+        EXPECT_EQ(inPlace[1], amp[1]) << "n = " << n;
+        EXPECT_EQ(power[0], power[1]) << "n = " << n;
+        // The sums are added in another order, so only the rounding may differ.
+        EXPECT_NEAR(ac[0], ac[1], 1e-13 * ac[0]) << "n = " << n;
+        EXPECT_NEAR(dc[0], dc[1], 1e-13) << "n = " << n;
+    }
+}
+
 TEST(AnalysisHistogram, ClassesCountTheTopValueAndSkipWhatLiesOutside) {
     const std::vector<double> x = {0.0, 0.1, 0.25, 0.5, 0.99, 1.0, 1.0, -0.01, 1.01, NotANumber()};
     int64_t counts[4] = {9, 9, 9, 9};
