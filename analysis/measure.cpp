@@ -46,33 +46,26 @@ struct Work {
 
 bool Contains(const std::string &name, const char *word) { return name.find(word) != std::string::npos; }
 
-// Sums with four partial sums each, which keeps the loops fast and the rounding small.
+// Sums with eight partial sums each, which the compiler turns into vector additions and which
+// keeps the rounding small. sum f(i) / n.
+template <class F>
+double MeanOf(int64_t n, F f) {
+    double s[8] = {};
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j) s[j] += f(i + j);
+    for (; i < n; ++i) s[0] += f(i);
+    return (((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]))) / static_cast<double>(n);
+}
+
 // sum |x - c| / n.
 double MeanAbsAround(const double *x, int64_t n, double c) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += std::fabs(x[i] - c);
-        s1 += std::fabs(x[i + 1] - c);
-        s2 += std::fabs(x[i + 2] - c);
-        s3 += std::fabs(x[i + 3] - c);
-    }
-    for (; i < n; ++i) s0 += std::fabs(x[i] - c);
-    return ((s0 + s1) + (s2 + s3)) / static_cast<double>(n);
+    return MeanOf(n, [x, c](int64_t i) { return std::fabs(x[i] - c); });
 }
 
 // sum (x - cx)(y - cy) / n.
 double MeanProductAround(const double *x, double cx, const double *y, double cy, int64_t n) {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int64_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += (x[i] - cx) * (y[i] - cy);
-        s1 += (x[i + 1] - cx) * (y[i + 1] - cy);
-        s2 += (x[i + 2] - cx) * (y[i + 2] - cy);
-        s3 += (x[i + 3] - cx) * (y[i + 3] - cy);
-    }
-    for (; i < n; ++i) s0 += (x[i] - cx) * (y[i] - cy);
-    return ((s0 + s1) + (s2 + s3)) / static_cast<double>(n);
+    return MeanOf(n, [x, cx, y, cy](int64_t i) { return (x[i] - cx) * (y[i] - cy); });
 }
 
 }  // namespace
@@ -94,15 +87,56 @@ int FindMeasureParameter(const std::string &name, int english) {
     return MeasureNone;
 }
 
-MeasureSegmentCache::~MeasureSegmentCache() { std::free(scratch_); }
+namespace {
+
+// The working block of one cache at a time outlives its pass (up to 32 MiB), so that the passes
+// after each acquisition do not fault fresh pages in every time.
+constexpr int64_t kKeptScratch = int64_t{1} << 22;
+
+struct KeptScratch {
+    double *p = nullptr;
+    int64_t size = 0;
+    const MeasureSegmentCache *owner = nullptr;
+    ~KeptScratch() { std::free(p); }
+};
+
+KeptScratch &Kept() {
+    thread_local KeptScratch kept;
+    return kept;
+}
+
+}  // namespace
+
+MeasureSegmentCache::~MeasureSegmentCache() {
+    KeptScratch &kept = Kept();
+    if (kept.owner == this) kept.owner = nullptr;
+    else std::free(scratch_);
+}
 
 double *MeasureSegmentCache::Scratch(int64_t n) {
     if (n < 1) n = 1;
-    if (n > scratchSize_) {
-        std::free(scratch_);
-        scratch_ = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
-        scratchSize_ = scratch_ ? n : 0;
+    if (n <= scratchSize_) return scratch_;
+    KeptScratch &kept = Kept();
+    const bool mine = kept.owner == this;
+    if (mine) kept.owner = nullptr;
+    else std::free(scratch_);
+    scratch_ = nullptr;
+    scratchSize_ = 0;
+    if (n <= kKeptScratch && (mine || !kept.owner)) {
+        if (kept.size < n) {
+            std::free(kept.p);
+            kept.p = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+            kept.size = kept.p ? n : 0;
+        }
+        if (kept.p) {
+            kept.owner = this;
+            scratch_ = kept.p;
+            scratchSize_ = kept.size;
+            return scratch_;
+        }
     }
+    scratch_ = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+    scratchSize_ = scratch_ ? n : 0;
     return scratch_;
 }
 

@@ -91,12 +91,12 @@ BENCHMARK(BM_Spectrum)
     ->Args({20, SpectrumUnitVolt})
     ->Args({20, SpectrumUnitDbm})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
+    ->Iterations(24);
 BENCHMARK(BM_Spectrum)
     ->Args({24, SpectrumUnitVolt})
     ->Args({24, SpectrumUnitDbm})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(4);
+    ->Iterations(6);
 
 // The spectrum's store write (its n / 2 bins into a swap file with an overview), on its own line.
 void BM_SpectrumStoreWrite(benchmark::State &state) {
@@ -224,7 +224,7 @@ void BM_MeasurePass(benchmark::State &state) {
     state.counters["cold_ratio"] = cold / baseline;
     state.SetLabel(statisticalOnly ? "13 statistical rows" : "all 18 ring labels");
 }
-BENCHMARK(BM_MeasurePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_MeasurePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(25);
 
 }  // namespace
 

@@ -370,7 +370,7 @@ int HarmonicAnalyzer(const double* spectrum, int64_t size, int64_t fftSize, int 
     }
     const double a1 = amps[0];
     double total = 0.0;
-    for (int64_t i = 1; i < size; ++i) total += spectrum[i];
+    if (size > 1) Sum1D(spectrum + 1, size - 1, &total);
     if (thd) *thd = a1 == 0.0 ? NotANumber() : 100.0 * std::sqrt(harmonicPower) / a1;
     if (thdPlusNoise)
         *thdPlusNoise = a1 == 0.0 ? NotANumber() : 100.0 * std::sqrt(std::max(0.0, total - fundamentalBand)) / a1;
