@@ -175,20 +175,31 @@ extern std::map<int, std::unique_ptr<Panel>> g_panels;
 extern std::map<int, std::unique_ptr<MenuBar>> g_menuBars;
 extern int g_lastMenuPanel;
 
-// Controls (ui_ctrl.cpp)
-Control *createCtrl(Panel *p, int id, UiKind kind, UiDataType type, const UiCtrlDesc *desc);
+// Control widgets (ui_widgets.cpp)
+std::map<int, std::shared_ptr<UiKindOps>> &kindRegistry();
+double coerced(const Control *c, double v);  // the value as the control's type and range take it
+QWidget *makeWidget(Control *c, QWidget *parent);
+void fillFromDesc(Control *c, const UiCtrlDesc *d);
 void applyCtrl(Control *c);   // pushes the model to the widget
 void applyValue(Control *c);  // pushes the value to the widget
 void placeLabel(Control *c);
-void discardCtrlNow(Control *c, bool raiseEvent);
 const UiKindOps *registeredKind(UiKind kind);
-int ctrlSetValue(Control *c, const UiValue &v);
 void installCtrlFilter(Control *c, QWidget *w);
+// Controls (ui_ctrl.cpp)
+Control *createCtrl(Panel *p, int id, UiKind kind, UiDataType type, const UiCtrlDesc *desc);
+void discardCtrlNow(Control *c, bool raiseEvent);
+int ctrlSetValue(Control *c, const UiValue &v);
 int setCtrlText(Control *c, CtrlAttr attr, const std::string &s);  // texts, for localization too
 // Lists (ui_lists.cpp): the widgets of tables, trees, text boxes and tabs
 QWidget *createListWidget(Control *c, QWidget *parent);
+void createTabPages(Control *c);
 void discardTabPages(Control *c);
 void duplicateListContent(Control *from, Control *to);
+int listSetAttr(Control *c, CtrlAttr attr, const UiValue &v);
+int listGetAttr(Control *c, CtrlAttr attr, UiValue *out);
+int listGetValue(Control *c, UiValue *out);
+int listSetValue(Control *c, const UiValue &v);
+int tableCellFromWidgetPoint(Control *c, QWidget *from, QPoint p, int *row, int *col);
 
 // Panels (ui_panel.cpp)
 Panel *newPanelObj(Panel *parent, const std::string &title, int top, int left, int height, int width,
