@@ -139,7 +139,7 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
     // every acquisition then touches no fresh pages.
     if (capacityBlocks_ < blocks) {
         Release();
-        // One block of codes is 32 bytes, so the copy is whole half cache lines, aligned for
+        // One block of codes is 64 bytes, so the copy is whole cache lines, aligned for
         // streaming. A large copy asks for huge pages: a deep record then costs a few page faults,
         // not thousands.
         const std::size_t bytes = blocks * kBlock * sizeof(std::int16_t);
@@ -159,7 +159,7 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
     MinMax *bottom = levels_[0].data();
     std::int16_t *codes = codes_.get();
 
-    // The one pass over the source: per block of 16 samples, its extremes and its codes. A block
+    // The one pass over the source: per block of 32 samples, its extremes and its codes. A block
     // with a non-finite sample (its sum is not finite) or a huge one goes the careful way. The codes
     // are written with streaming stores: they are read back only for cursors and column edges.
     const std::size_t full = n / kBlock;
@@ -218,7 +218,7 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
         bottom[full] = CarefulBlock(s + first, kBlock, n - first, codes + first);
     }
 
-    // The levels above pair the blocks of the level below; together they hold 1/16 of the
+    // The levels above pair the blocks of the level below; together they hold 1/32 of the
     // samples' count, so building them is cheap next to the pass above.
     for (std::size_t k = 1; k < levels_.size(); ++k) {
         const MinMax *below = levels_[k - 1].data();

@@ -2,7 +2,7 @@
 // The reduced form of a waveform plot. A waveform may hold millions of samples and its caller frees
 // or reuses the buffer right after plotting, so the graph reads the samples once, at plot time, and
 // keeps only:
-//   - a min/max pyramid whose bottom level covers blocks of 16 samples and each level above pairs
+//   - a min/max pyramid whose bottom level covers blocks of 32 samples and each level above pairs
 //     two blocks of the level below (floats, rounded outward so that a block's pair always encloses
 //     its samples), and
 //   - a compact copy of every sample: a 16-bit code within its block's [min, max] (what cursors
@@ -10,7 +10,8 @@
 //     1/131068 of its block's span (the pair is rounded outward to floats).
 // Any range of samples then gets its minimum and maximum in O(log n), so an envelope of w pixel
 // columns costs O(w log n) whatever the zoom, and the source is never needed again.
-// Memory kept: 2 bytes per sample for the copy plus about 1 byte per sample for the pyramid.
+// Memory kept: 2 bytes per sample for the copy plus about 0.5 byte per sample for the pyramid (one
+// 8-byte pair per 32 samples at the bottom, as many again in the levels above): 2.5 in all.
 // Non-finite samples (NaN, infinities) and finite ones beyond the float range take no part in the
 // extremes; they read back as NaN and a column holding only such samples is empty.
 
