@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drivers/tolvar_32.h"
 #include "framework/session.h"
 #include "platform/ui/ui.h"
-#include "sim/tolvar_32.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim/pelkor_32.h"
-#include "sim/tolvar_32.h"
-#include "sim/visa.h"
+#include "drivers/pelkor_32.h"
+#include "drivers/tolvar_32.h"
+#include "drivers/visa.h"
 
 const char *HostUsage() {
     return "Usage: zarvik-host [--resource NAME] [--module N] [--idquery] [--reset]\n"

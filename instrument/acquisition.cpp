@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "drivers/tolvar_32.h"
 #include "framework/messages.h"
 #include "framework/progress.h"
 #include "framework/session.h"
@@ -11,7 +12,6 @@
 #include "instrument/module_config.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
-#include "sim/tolvar_32.h"
 #include "ui/gp.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "drivers/tolvar_32.h"
 #include "framework/session.h"
-#include "sim/tolvar_32.h"
 
 uint8_t CalibrationImageBuffer[kCalibrationImageBufferSize];
 

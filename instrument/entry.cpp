@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers/pelkor_32.h"
+#include "drivers/tolvar_32.h"
 #include "framework/messages.h"
 #include "framework/progress.h"
 #include "framework/session.h"
@@ -19,10 +21,8 @@
 #include "instrument/visa_binding.h"
 #include "platform/clock/clock.h"
 #include "platform/sysenv/sysenv.h"
-#include "platform/ui/ui.h"
-#include "sim/pelkor_32.h"
-#include "sim/tolvar_32.h"
 #include "platform/ui/resource.h"
+#include "platform/ui/ui.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
+#include "drivers/tolvar_32.h"
 #include "framework/messages.h"
 #include "framework/session.h"
-#include "sim/tolvar_32.h"
 
 int32_t CheckDriverStatus(SessionRecord *record, uint32_t session, const char *callName, int32_t status) {
     if (!record) return status;

@@ -20,11 +20,12 @@ struct VisaCalls {
 std::mutex g_lock;
 VisaCalls g_calls;
 std::string g_name;  // set by SetVisaLibraryName; empty: environment or default
+constexpr const char *kDefaultLibrary = "libsimvisa.so";
 
 std::string NameInUse() {
     if (!g_name.empty()) return g_name;
     const char *env = std::getenv("ZARVIK_VISA");
-    return (env && *env) ? std::string(env) : std::string(SIMVISA_DEFAULT_LIBRARY);
+    return (env && *env) ? std::string(env) : std::string(kDefaultLibrary);
 }
 
 const VisaCalls &Bound() {

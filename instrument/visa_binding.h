@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sim/visa.h"
+#include "drivers/visa.h"
 
 // The library name in use.
 std::string VisaLibraryName();

@@ -63,6 +63,10 @@ struct CarrierSpec {
     ModuleSpec modules[4];
 };
 
+// The module driver's status of an injected failure, given in place of a status that names no
+// failure (0, -1 or one of the fixed statuses).
+#define TOLVAR_ERROR_SIMULATED ((int32_t)0xBFFC000A)
+
 struct FaultSpec {
     std::string call;
     int use = 1;  // fails on this use, counted from 1

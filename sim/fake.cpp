@@ -7,8 +7,8 @@
 #include <deque>
 #include <map>
 
-#include "sim/pelkor_32.h"
-#include "sim/tolvar_32.h"
+#include "drivers/pelkor_32.h"
+#include "drivers/tolvar_32.h"
 
 namespace fake {
 namespace {

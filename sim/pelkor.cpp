@@ -1,8 +1,8 @@
 // The simulated carrier driver.
 #include <cstdio>
 
+#include "drivers/pelkor_32.h"
 #include "sim/model.h"
-#include "sim/pelkor_32.h"
 
 using namespace sim;
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <thread>
 
+#include "drivers/pelkor_32.h"
+#include "drivers/tolvar_32.h"
+#include "drivers/visa.h"
 #include "platform/clock/clock.h"
 #include "sim/model.h"
 #include "sim/module.h"
-#include "sim/pelkor_32.h"
-#include "sim/tolvar_32.h"
-#include "sim/visa.h"
 
 namespace sim {
 namespace {

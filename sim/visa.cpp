@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "drivers/visa.h"
 #include "sim/model.h"
-#include "sim/visa.h"
 
 using namespace sim;
 
@@ -21,7 +21,7 @@ bool Missing() { return Bench().visaMissing; }
 
 extern "C" {
 
-SIMVISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm) {
+VISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
     if (!rm) return VI_ERROR_USER_BUF;
@@ -31,7 +31,7 @@ SIMVISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm) {
     return VI_SUCCESS;
 }
 
-SIMVISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode, ViUInt32, ViSession *vi) {
+VISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode, ViUInt32, ViSession *vi) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
     Session *m = FindSession(rm);
@@ -46,7 +46,7 @@ SIMVISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode, ViUInt32
     return VI_SUCCESS;
 }
 
-SIMVISA_EXPORT ViStatus viClose(ViObject object) {
+VISA_EXPORT ViStatus viClose(ViObject object) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
     Session *s = FindSession(object);
@@ -55,7 +55,7 @@ SIMVISA_EXPORT ViStatus viClose(ViObject object) {
     return VI_SUCCESS;
 }
 
-SIMVISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *list, ViUInt32 *count,
+VISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *list, ViUInt32 *count,
                                    ViChar description[VI_FIND_BUFLEN]) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
@@ -75,7 +75,7 @@ SIMVISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList
     return VI_SUCCESS;
 }
 
-SIMVISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_BUFLEN]) {
+VISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_BUFLEN]) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
     Session *s = FindSession(list);
@@ -86,7 +86,7 @@ SIMVISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_B
     return VI_SUCCESS;
 }
 
-SIMVISA_EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attribute, ViAttrState value) {
+VISA_EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attribute, ViAttrState value) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
     Session *s = FindSession(object);

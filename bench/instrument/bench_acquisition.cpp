@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "drivers/tolvar_32.h"
 #include "framework/progress.h"
 #include "framework/session.h"
 #include "instrument/acquisition.h"
 #include "sim/fake.h"
-#include "sim/tolvar_32.h"
 
 namespace {
 

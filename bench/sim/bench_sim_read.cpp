@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "drivers/pelkor_32.h"
+#include "drivers/tolvar_32.h"
 #include "platform/clock/clock.h"
 #include "sim/bench.h"
-#include "sim/pelkor_32.h"
-#include "sim/tolvar_32.h"
 
 namespace {
 

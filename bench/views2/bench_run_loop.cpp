@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bench/bench_ratio.h"
+#include "drivers/tolvar_32.h"
+#include "drivers/visa.h"
 #include "framework/session.h"
 #include "instrument/entry.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
-#include "sim/tolvar_32.h"
-#include "sim/visa.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 #include "views/graph_layout.h"

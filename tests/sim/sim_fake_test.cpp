@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "drivers/pelkor_32.h"
+#include "drivers/tolvar_32.h"
 #include "sim/fake.h"
-#include "sim/pelkor_32.h"
-#include "sim/tolvar_32.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <vector>
 
+#include "drivers/pelkor_32.h"
+#include "drivers/tolvar_32.h"
+#include "drivers/visa.h"
 #include "platform/clock/clock.h"
 #include "sim/bench.h"
-#include "sim/pelkor_32.h"
-#include "sim/tolvar_32.h"
-#include "sim/visa.h"
 
 class SimBench : public ::testing::Test {
 protected:

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "drivers/visa.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
 #include "instrument/entry.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
-#include "sim/visa.h"
 #include "ui/gp.h"
 
 namespace {

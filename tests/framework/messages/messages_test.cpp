@@ -4,10 +4,10 @@
 #include <limits>
 #include <memory>
 
+#include "drivers/tolvar_32.h"
 #include "framework/messages.h"
 #include "framework/session.h"
 #include "platform/ui/ui.h"
-#include "sim/tolvar_32.h"
 
 namespace {
 

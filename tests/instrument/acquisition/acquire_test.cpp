@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
+#include "drivers/tolvar_32.h"
 #include "fixture.h"
 #include "instrument/acquisition.h"
 #include "instrument/module_config.h"
-#include "sim/tolvar_32.h"
 
 namespace {
 

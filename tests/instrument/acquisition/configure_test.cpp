@@ -1,9 +1,9 @@
 #include <cstring>
 #include <functional>
 
+#include "drivers/tolvar_32.h"
 #include "fixture.h"
 #include "instrument/module_config.h"
-#include "sim/tolvar_32.h"
 #include "views/panel_config.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include <cstring>
 
+#include "drivers/tolvar_32.h"
+#include "drivers/visa.h"
 #include "fixture.h"
 #include "instrument/calibration_image.h"
 #include "instrument/entry.h"
 #include "instrument/visa_binding.h"
-#include "sim/tolvar_32.h"
-#include "sim/visa.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "drivers/visa.h"
 #include "framework/session.h"
 #include "instrument/entry.h"
 #include "instrument/visa_binding.h"
 #include "platform/sysenv/sysenv.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
-#include "sim/visa.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
+#include "drivers/visa.h"
 #include "instrument/zarvik.h"
 #include "sim/bench.h"
-#include "sim/visa.h"
 
 namespace {
 

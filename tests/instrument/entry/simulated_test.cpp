@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "drivers/visa.h"
 #include "framework/session.h"
 #include "instrument/acquisition.h"
 #include "instrument/entry.h"
 #include "instrument/module_config.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
-#include "sim/visa.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/visa.h"
 #include "framework/progress.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
-#include "sim/visa.h"
 #include "ui/gp.h"
 #include "views/plotting.h"
 #include "views/signal_slots.h"

@@ -1,13 +1,14 @@
 #pragma once
-// The few VISA calls the panel and the host use, with their standard C signatures.
-// libsimvisa.so provides them over the simulated carriers.
+// The few VISA calls the panel and the host use, with their standard C signatures. Every call
+// returns VI_SUCCESS or a negative ViStatus. The panel binds the library at run time, through the
+// pointer types at the end.
 
 #include <stdint.h>
 
 #if defined(__GNUC__)
-#define SIMVISA_EXPORT __attribute__((visibility("default")))
+#define VISA_EXPORT __attribute__((visibility("default")))
 #else
-#define SIMVISA_EXPORT
+#define VISA_EXPORT
 #endif
 
 #ifdef __cplusplus
@@ -39,13 +40,13 @@ typedef void *ViAttrState;
 #define VI_ERROR_INV_EXPR ((ViStatus)0xBFFF0010)
 #define VI_ERROR_USER_BUF ((ViStatus)0xBFFF0071)
 
-SIMVISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm);
-SIMVISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi);
-SIMVISA_EXPORT ViStatus viClose(ViObject object);
-SIMVISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *list, ViUInt32 *count,
+VISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm);
+VISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi);
+VISA_EXPORT ViStatus viClose(ViObject object);
+VISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *list, ViUInt32 *count,
                                    ViChar description[VI_FIND_BUFLEN]);
-SIMVISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_BUFLEN]);
-SIMVISA_EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
+VISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_BUFLEN]);
+VISA_EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
 
 // Pointer types of the calls, for binding the library at run time (dlopen/dlsym).
 typedef ViStatus (*viOpenDefaultRM_fn)(ViSession *);
@@ -54,9 +55,6 @@ typedef ViStatus (*viClose_fn)(ViObject);
 typedef ViStatus (*viFindRsrc_fn)(ViSession, ViString, ViFindList *, ViUInt32 *, ViChar *);
 typedef ViStatus (*viFindNext_fn)(ViFindList, ViChar *);
 typedef ViStatus (*viGetAttribute_fn)(ViObject, ViAttr, ViAttrState);
-
-// Default library name the panel binds at run time.
-#define SIMVISA_DEFAULT_LIBRARY "libsimvisa.so"
 
 #ifdef __cplusplus
 }

@@ -1,14 +1,15 @@
 #pragma once
-// Module instrument driver of the two-channel digitizer module (type 45).
+// Module instrument driver of the two-channel digitizer module (type 45): the C calls the panel
+// makes. What a caller may rely on is written beside each call.
 //
-// Every call returns a signed 32-bit status: 0 success, negative error, positive warning.
-// Sessions are 32-bit unsigned; 0 and 1 are never valid driver sessions. Texts are buffers of
-// 256 characters. Pointers marked "may be null" leave the value they would carry unchanged.
+// Every call returns a signed 32-bit status: 0 success, negative error, positive warning; the
+// text of any status comes from tolvar_error_message. Sessions are 32-bit unsigned; 0 and 1 are
+// never valid driver sessions. Texts are buffers of 256 characters. Pointers marked "may be
+// null" leave the value they would carry unchanged.
 //
 // Trigger events: event 0 is an edge of the chosen slope (0 rising, 1 falling) through level 1
-// on the chosen source (0 input 1, 1 input 2, 2 the start input). Every other event kind
-// behaves here as an edge through level 1; where a parameter is given and positive it is the
-// minimum time in seconds the signal must stay past the level after the crossing.
+// on the chosen source (0 input 1, 1 input 2, 2 the start input); the other kinds are the
+// module's own. The parameter of tolvar_configEvents qualifies the event, in seconds.
 
 #include <stdint.h>
 #include <stdio.h>
@@ -38,7 +39,6 @@ extern "C" {
 #define TOLVAR_ERROR_NO_DATA ((int32_t)0xBFFC0007)            // no record is ready
 #define TOLVAR_ERROR_FILE ((int32_t)0xBFFC0008)               // writing a data file failed
 #define TOLVAR_ERROR_IMPEDANCE ((int32_t)0xBFFC0009)          // 50 Ohm refused above 5 V
-#define TOLVAR_ERROR_SIMULATED ((int32_t)0xBFFC000A)          // a failure injected by the bench
 #define TOLVAR_ERROR_MEMORY ((int32_t)0xBFFC000B)             // out of memory
 
 // Size of the calibration memory image in bytes.
@@ -120,7 +120,7 @@ TOLVAR_EXPORT int32_t tolvar_testMemory(uint32_t vi, int16_t pattern, int16_t mo
                                         int32_t points, int16_t *result, char message[256],
                                         tolvar_ProgressCallback callback, void *userData);
 // test 1 ranges, 2 offset, 4 synchronisation; range index 0..9; connection: generator connection.
-// The callback is not called.
+// callback (may be null): the call need not report progress.
 TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, int16_t range, int16_t connection,
                                     double window, double interval, char message[256],
                                     tolvar_ProgressCallback callback, void *userData);
