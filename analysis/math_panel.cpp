@@ -10,6 +10,7 @@
 #include "analysis/math_signal.h"
 #include "framework/messages.h"
 #include "framework/progress.h"
+#include "framework/reentry_guard.h"
 #include "framework/session.h"
 #include "platform/ui/ui.h"
 #include "ui/callbacks.h"
@@ -266,7 +267,7 @@ void BuildMathSignal(SessionRecord *record, int view, int slot) {
     if (!ValidSlot(record, view, slot) || g_building) return;
     SignalSlot &s = record->ViewRecords[view].Slots[slot];
     if (FieldText(s).empty()) return;
-    g_building = true;
+    ReentryGuard guard(g_building);
     SignalRecord *signal = s.Signal;
     char text[300];
     std::snprintf(text, sizeof text, record->LanguageFlag ? "%s building" : "Построение %s", signal->Name.c_str());
@@ -278,7 +279,6 @@ void BuildMathSignal(SessionRecord *record, int view, int slot) {
         signal->Formula->NoisePercent = Number(s.FormulaFunctionPanel, CLC2_N, 0.0);
         signal->Formula->AveragingPoints = std::max(1, static_cast<int>(Number(s.FormulaFunctionPanel, CLC2_K, 1.0)));
     }
-    g_building = false;
 }
 
 namespace {

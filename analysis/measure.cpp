@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "framework/reentry_guard.h"
 #include "platform/analysis/analysis.h"
 #include "views/signal_record.h"
 
@@ -377,11 +378,6 @@ namespace {
 
 bool g_passRunning = false;
 
-struct PassGuard {
-    PassGuard() { g_passRunning = true; }
-    ~PassGuard() { g_passRunning = false; }
-};
-
 // Whether store 0 of a signal holds a complete record of view 0's time base.
 bool StoreMatches(const SignalRecord *s, const MeasurePassInput &input) {
     const SampleStore &store = s->Stores[0];
@@ -423,7 +419,7 @@ bool MeasurePassRunning() { return g_passRunning; }
 void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, MeasureRow *rows, int count, int fromLoop,
                     const MeasureServices &services) {
     if (g_passRunning || count <= 0 || !cells || !rows || !(input.dt > 0) || !std::isfinite(input.dt)) return;
-    PassGuard guard;
+    ReentryGuard guard(g_passRunning);
     const bool english = input.english != 0;
     for (int r = 1; r <= count; ++r) {
         cells[r].Result = NoValueText();

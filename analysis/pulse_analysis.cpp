@@ -8,21 +8,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "framework/reentry_guard.h"
+
 namespace {
 
 PulseScanState g_scan{};
 bool g_running = false;
 PulseEventPump *g_pump = nullptr;
 PulsePlotSink *g_plot = nullptr;
-
-// Holds the scan state for one analysis.
-class ScanHold {
-public:
-    ScanHold() { g_running = true; }
-    ~ScanHold() { g_running = false; }
-    ScanHold(const ScanHold &) = delete;
-    ScanHold &operator=(const ScanHold &) = delete;
-};
 
 inline double V(const double *x, int32_t i) { return g_scan.Sign * (x[i] - g_scan.ZeroLevel); }
 inline double Line(int32_t i) { return g_scan.TopIntercept + g_scan.TopSlope * i; }
@@ -419,7 +412,7 @@ int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int
     if (g_running) return 0;
     if (polarity < 0 || polarity > 2 || mode < 0 || mode > 1) return 0;
     if (!samples || !records || n <= 0 || maxCount <= 0) return 0;
-    ScanHold hold;
+    ReentryGuard hold(g_running);  // holds the scan state for one analysis
 
     if (mode == 0 && polarity != 2) {
         g_scan.Sign = polarity == 0 ? 1.0 : -1.0;

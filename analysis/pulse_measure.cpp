@@ -6,6 +6,7 @@
 
 #include "analysis/pulse_results.h"
 #include "analysis/pulse_timing.h"
+#include "framework/reentry_guard.h"
 #include "framework/session.h"
 
 namespace {
@@ -13,14 +14,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool g_measuring = false;
-
-class MeasureHold {
-public:
-    MeasureHold() { g_measuring = true; }
-    ~MeasureHold() { g_measuring = false; }
-    MeasureHold(const MeasureHold &) = delete;
-    MeasureHold &operator=(const MeasureHold &) = delete;
-};
 
 // A sample block handed over by the host, given back on every path.
 class SampleBlock {
@@ -217,7 +210,7 @@ bool PulseMeasurementRunning() { return g_measuring; }
 
 void RunPulseMeasurement(SessionRecord *session, PulseMeasureHost &host) {
     if (!session || g_measuring || PulseAnalysisRunning()) return;
-    MeasureHold hold;
+    ReentryGuard hold(g_measuring);
     Measure(session, host);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/spectrum.h"
+#include "framework/reentry_guard.h"
 #include "framework/session.h"
 #include "platform/analysis/analysis.h"
 #include "views/sample_store.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr uint32_t kSizeLimit = 0x2000000;
 bool g_running = false;
-
-struct RunningGuard {
-    RunningGuard() { g_running = true; }
-    ~RunningGuard() { g_running = false; }
-};
 
 const char *Text(const SessionRecord *s, const char *ru, const char *en) { return s->LanguageFlag ? en : ru; }
 
@@ -58,7 +54,7 @@ void RunSpectrumPass(SessionRecord *session, SignalRecord *only, const SpectrumH
     if (!session || g_running) return;
     ViewRecord &view1 = session->ViewRecords[1];
     if (view1.SlotCount <= 0) return;
-    RunningGuard guard;
+    ReentryGuard guard(g_running);
     const TimebaseRecord &tb0 = session->Config.Timebases[0];
     const TimebaseRecord &tb1 = session->Config.Timebases[1];
     const uint32_t n = tb0.Points;
@@ -145,7 +141,7 @@ void RunSpectrumPass(SessionRecord *session, SignalRecord *only, const SpectrumH
 void RunHistogramPass(SessionRecord *session, SignalRecord *signal, double from, double to,
                       const SpectrumHooks &hooks) {
     if (!session || g_running || session->ViewRecords[2].SlotCount <= 0) return;
-    RunningGuard guard;
+    ReentryGuard guard(g_running);
     const TimebaseRecord &tb0 = session->Config.Timebases[0];
     int64_t first = 0, last = 0;
     const int region = HistogramRegionSamples(from, to, tb0.SampleInterval, tb0.Points, &first, &last);
