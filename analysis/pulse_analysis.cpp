@@ -15,7 +15,6 @@ namespace {
 PulseScanState g_scan{};
 bool g_running = false;
 PulseEventPump *g_pump = nullptr;
-PulsePlotSink *g_plot = nullptr;
 
 inline double V(const double *x, int32_t i) { return g_scan.Sign * (x[i] - g_scan.ZeroLevel); }
 inline double Line(int32_t i) { return g_scan.TopIntercept + g_scan.TopSlope * i; }
@@ -100,13 +99,6 @@ PulseEventPump *SetPulseEventPump(PulseEventPump *pump) {
     g_pump = pump;
     return old;
 }
-
-PulsePlotSink *SetPulsePlotSink(PulsePlotSink *sink) {
-    PulsePlotSink *old = g_plot;
-    g_plot = sink;
-    return old;
-}
-PulsePlotSink *CurrentPulsePlotSink() { return g_plot; }
 
 int32_t FindNextPulse(const double *samples, double riseLevel, double fallLevel, int32_t n, int32_t minSamples) {
     PulseScanState &s = g_scan;
@@ -449,23 +441,22 @@ int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int
     return MergePulseLists(maxCount, c1, c2, records, first.data(), second.data());
 }
 
-int PlotPulsePoints(int panel, int graph, const PulseRecord *records, int32_t count, double xScale,
-                    double xOffset, double yScale, double yOffset, int32_t point, uint32_t colour) {
-    if (!records || count <= 0 || point < 0 || point >= 14 || !g_plot) return -1;
+PulsePlotPoints PulsePointCoordinates(const PulseRecord *records, int32_t count, double xScale, double xOffset,
+                                      double yScale, double yOffset, int32_t point) {
+    PulsePlotPoints points;
+    if (!records || count <= 0 || point < 0 || point >= 14) return points;
     const int first = point == 0 ? 0 : point;
     const int last = point == 0 ? 8 : point;
-    std::vector<double> x, y;
     try {
-        x.reserve(static_cast<size_t>(count) * (last - first + 1));
-        y.reserve(x.capacity());
+        points.x.reserve(static_cast<size_t>(count) * (last - first + 1));
+        points.y.reserve(points.x.capacity());
     } catch (const std::exception &) {
-        return -1;
+        return PulsePlotPoints{};
     }
     for (int32_t i = 0; i < count; ++i)
         for (int k = first; k <= last; ++k) {
-            x.push_back(xOffset + xScale * records[i].PointIndex[k]);
-            y.push_back(yOffset + yScale * records[i].PointValue[k]);
+            points.x.push_back(xOffset + xScale * records[i].PointIndex[k]);
+            points.y.push_back(yOffset + yScale * records[i].PointValue[k]);
         }
-    return g_plot->PlotXY(panel, graph, x.data(), y.data(), static_cast<int>(x.size()), kPulsePlotScatter, 0, 0, 1,
-                          colour);
+    return points;
 }

@@ -6,12 +6,13 @@
 // so that one algorithm serves positive and negative pulses. Times are regionStart + index x dt.
 // All halvings of indices are integer divisions that truncate toward zero.
 //
-// The code is pure computation on arrays of doubles. It meets the user interface at two points
-// only: the event pump that a scan runs before each pulse when it has a stop flag, and the
-// scatter plot that PlotPulsePoints draws with. Both are small interfaces installed by the panel
-// (and by tests); without them the pump does nothing and plotting draws nothing.
+// The code is pure computation on arrays of doubles. It meets the user interface at one point
+// only: the event pump that a scan runs before each pulse when it has a stop flag, a small
+// interface installed by the panel (and by tests); without it the pump does nothing. Points to be
+// drawn come back as coordinates, which the views plot (PlotPulsePoints in views/plotting.h).
 
 #include <cstdint>
+#include <vector>
 
 // One pulse. Field order is fixed: the panel's tables and the pulse marks read these by name.
 struct PulseRecord {
@@ -76,25 +77,10 @@ public:
 // Installs the pump (null: none). Returns the previous one.
 PulseEventPump *SetPulseEventPump(PulseEventPump *pump);
 
-// Draws on a graph control; installed by the panel. Both calls return a plot handle (negative
-// when nothing was drawn).
-class PulsePlotSink {
-public:
-    virtual ~PulsePlotSink() = default;
-    // One plot of count (x, y) pairs with the given plot style, point style, line style, point
-    // frequency (1: every point) and colour (0xRRGGBB).
-    virtual int PlotXY(int panel, int graph, const double *x, const double *y, int count, int plotStyle,
-                       int pointStyle, int lineStyle, int pointFrequency, uint32_t colour) = 0;
-    // One closed polygon through count points with line and fill colours.
-    virtual int PlotPolygon(int panel, int graph, const double *x, const double *y, int count,
-                            uint32_t lineColour, uint32_t fillColour) = 0;
+// Points to draw: point i at (x[i], y[i]).
+struct PulsePlotPoints {
+    std::vector<double> x, y;
 };
-// Installs the plot sink (null: none). Returns the previous one.
-PulsePlotSink *SetPulsePlotSink(PulsePlotSink *sink);
-PulsePlotSink *CurrentPulsePlotSink();
-
-// Plot styles of the scatter plots.
-constexpr int kPulsePlotScatter = 2;
 
 // The entry point. polarity 0 positive, 1 negative, 2 both; mode 0 normal, 1 pulses measured from
 // the top of the first opposite pulse. records has room for maxCount records; findFeet non-zero
@@ -130,9 +116,8 @@ int32_t FindPulseFeet(const double *samples, int32_t n, double regionStart, doub
 int32_t MergePulseLists(int32_t maxCount, int32_t positiveCount, int32_t negativeCount, PulseRecord *out,
                         const PulseRecord *positive, const PulseRecord *negative);
 
-// Draws characteristic points of every record as one scatter plot: point 0 draws points 0..8 of
-// each record, points 1..13 that single point. x = xOffset + xScale x index,
-// y = yOffset + yScale x value. Returns the plot handle, -1 when count is 0 or less or point is
-// outside 0..13 (nothing is drawn then).
-int PlotPulsePoints(int panel, int graph, const PulseRecord *records, int32_t count, double xScale,
-                    double xOffset, double yScale, double yOffset, int32_t point, uint32_t colour);
+// Characteristic points of every record, record by record: point 0 gives points 0..8 of each
+// record, points 1..13 that single point. x = xOffset + xScale x index, y = yOffset + yScale x
+// value. Empty when count is 0 or less, point is outside 0..13 or there is no memory for them.
+PulsePlotPoints PulsePointCoordinates(const PulseRecord *records, int32_t count, double xScale, double xOffset,
+                                      double yScale, double yOffset, int32_t point);

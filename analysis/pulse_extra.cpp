@@ -12,12 +12,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlue = 0x0000FF;
-constexpr uint32_t kDarkGreen = 0x008000;
 constexpr int kMaxHarmonics = 40;
-
-int g_groupPlots[4] = {0, 0, 0, 0};
 
 template <typename T>
 bool Allocate(std::vector<T> &v, size_t count) {
@@ -44,20 +39,20 @@ int32_t MergeInto(int32_t maxEdges, int32_t pc, int32_t nc, PulseEdge *edges, co
     return count;
 }
 
-// One plot of the given points of every record, y read from the samples.
-int PlotGroup(PulsePlotSink *sink, int panel, int graph, const double *samples, double xScale, double xOffset,
-              const PulseRecord *records, int32_t count, double yScale, const int *points, int pointCount,
-              uint32_t colour) {
-    std::vector<double> x, y;
-    if (!Allocate(x, static_cast<size_t>(count) * pointCount) || !Allocate(y, x.size())) return -1;
+// The given points of every record, y read from the samples.
+PulsePlotPoints GroupPoints(const double *samples, double xScale, double xOffset, const PulseRecord *records,
+                            int32_t count, double yScale, const int *points, int pointCount) {
+    PulsePlotPoints out;
+    if (!Allocate(out.x, static_cast<size_t>(count) * pointCount) || !Allocate(out.y, out.x.size()))
+        return PulsePlotPoints{};
     size_t at = 0;
     for (int32_t i = 0; i < count; ++i)
         for (int k = 0; k < pointCount; ++k, ++at) {
             const int32_t index = records[i].PointIndex[points[k]];
-            x[at] = xOffset + xScale * index;
-            y[at] = yScale * samples[index];
+            out.x[at] = xOffset + xScale * index;
+            out.y[at] = yScale * samples[index];
         }
-    return sink->PlotXY(panel, graph, x.data(), y.data(), static_cast<int>(at), kPulsePlotScatter, 0, 0, 1, colour);
+    return out;
 }
 
 // The harmonic amplitudes and frequencies of a record and its distortion.
@@ -128,22 +123,15 @@ int32_t AnalyseEdges(double *samples, int32_t n, double dt, double regionStart, 
     return count;
 }
 
-int32_t PlotPulseGroups(int panel, int graph, const double *samples, double xScale, double xOffset,
-                        const PulseRecord *records, int32_t count, double yScale) {
-    if (!records || !samples || count <= 0) return -1;
+PulsePlotPoints PulseGroupCoordinates(const double *samples, double xScale, double xOffset,
+                                      const PulseRecord *records, int32_t count, double yScale, int group) {
+    if (!records || !samples || count <= 0) return PulsePlotPoints{};
     static const int kCrossings[6] = {0, 1, 2, 6, 7, 8};
     static const int kOvershoot[3] = {3, 4, 5};
-    PulsePlotSink *sink = CurrentPulsePlotSink();
-    for (int &h : g_groupPlots) h = 0;
-    if (!sink) return 0;
-    g_groupPlots[0] =
-        PlotGroup(sink, panel, graph, samples, xScale, xOffset, records, count, yScale, kCrossings, 6, kWhite);
-    g_groupPlots[1] =
-        PlotGroup(sink, panel, graph, samples, xScale, xOffset, records, count, yScale, kOvershoot, 3, kBlue);
-    return 0;
+    if (group == 0) return GroupPoints(samples, xScale, xOffset, records, count, yScale, kCrossings, 6);
+    if (group == 1) return GroupPoints(samples, xScale, xOffset, records, count, yScale, kOvershoot, 3);
+    return PulsePlotPoints{};
 }
-
-const int *PulseGroupPlots() { return g_groupPlots; }
 
 int32_t SmoothSamples(double *samples, int32_t n, int32_t K) {
     if (!samples || n <= 0 || K < 1) return 0;
@@ -162,21 +150,23 @@ int32_t ComputeDistortion(const double *samples, int32_t n, double dt, int32_t h
     return Harmonics(samples, n, dt, harmonics, amps, freqs, &used, thd);
 }
 
-int32_t PlotHarmonics(int panel, int graph, const double *samples, int32_t n, double dt, int32_t harmonics,
-                      double *thd) {
+int32_t HarmonicBars(const double *samples, int32_t n, double dt, int32_t harmonics, double *thd,
+                     PulsePlotPoints *bars) {
     double amps[kMaxHarmonics], freqs[kMaxHarmonics];
     int32_t used = 0;
+    if (bars) *bars = PulsePlotPoints{};
     if (Harmonics(samples, n, dt, harmonics, amps, freqs, &used, thd) != 0) return -1;
-    PulsePlotSink *sink = CurrentPulsePlotSink();
-    if (!sink) return 0;
-    double x[3 * kMaxHarmonics], y[3 * kMaxHarmonics];
-    int at = 0;
-    for (int h = used - 1; h >= 0; --h) {
-        x[at] = freqs[h], y[at++] = 0.0;
-        x[at] = freqs[h], y[at++] = amps[h];
-        x[at] = freqs[h], y[at++] = 0.0;
+    if (!bars) return 0;
+    if (!Allocate(bars->x, static_cast<size_t>(3 * used)) || !Allocate(bars->y, bars->x.size())) {
+        *bars = PulsePlotPoints{};
+        return 0;
     }
-    sink->PlotPolygon(panel, graph, x, y, at, kDarkGreen, kDarkGreen);
+    size_t at = 0;
+    for (int h = used - 1; h >= 0; --h) {
+        bars->x[at] = freqs[h], bars->y[at++] = 0.0;
+        bars->x[at] = freqs[h], bars->y[at++] = amps[h];
+        bars->x[at] = freqs[h], bars->y[at++] = 0.0;
+    }
     return 0;
 }
 

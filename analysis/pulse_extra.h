@@ -1,8 +1,9 @@
 #pragma once
-// Operations beside the pulse analysis: edge lists built from the pulse scan, a group plot of
-// pulse points, a look-ahead moving average, harmonic distortion with an optional bar plot, a
-// noise record and a chi-square test of normality. Like the pulse analysis they work on arrays
-// of doubles; the two plots draw through the pulse plot sink.
+// Operations beside the pulse analysis: edge lists built from the pulse scan, the groups of pulse
+// points, a look-ahead moving average, harmonic distortion with its bars, a noise record and a
+// chi-square test of normality. Like the pulse analysis they work on arrays of doubles; what is to
+// be drawn comes back as coordinates, which the views plot (PlotPulseGroups and PlotHarmonics in
+// views/plotting.h).
 
 #include <cstdint>
 
@@ -34,14 +35,12 @@ int32_t MergeEdgeLists(int32_t maxEdges, int32_t positiveCount, int32_t negative
 int32_t AnalyseEdges(double *samples, int32_t n, double dt, double regionStart, double durationLimit,
                      double zeroLevel, double amplitudeLimit, PulseEdge *edges, int32_t maxEdges);
 
-// Draws the crossings (points 0, 1, 2, 6, 7, 8) of every record in white and the overshoot
-// points (3, 4, 5) in blue, as two scatter plots at x = xOffset + xScale x index and
-// y = yScale x samples[index]. The plot handles go into the table of PulseGroupPlots (the two
-// further groups stay 0). Returns 0, or -1 when count is below 1.
-int32_t PlotPulseGroups(int panel, int graph, const double *samples, double xScale, double xOffset,
-                        const PulseRecord *records, int32_t count, double yScale);
-// The handles of the last group plots (four groups).
-const int *PulseGroupPlots();
+// The points of one group of every record, record by record: group 0 the crossings (points 0, 1,
+// 2, 6, 7, 8), group 1 the overshoot points (3, 4, 5); at x = xOffset + xScale x index and
+// y = yScale x samples[index]. Empty for another group, for count below 1 or when there is no
+// memory for them.
+PulsePlotPoints PulseGroupCoordinates(const double *samples, double xScale, double xOffset,
+                                      const PulseRecord *records, int32_t count, double yScale, int group);
 
 // In place, each sample becomes the mean of the K samples starting at it, the window cut at the
 // end of the array. K below 1 leaves the samples unchanged. Returns 0.
@@ -51,10 +50,11 @@ int32_t SmoothSamples(double *samples, int32_t n, int32_t K);
 // over harmonics harmonics (1..40, the fundamental counted). Returns 0, or -1 when the record
 // cannot be analysed (thd then NaN).
 int32_t ComputeDistortion(const double *samples, int32_t n, double dt, int32_t harmonics, double *thd);
-// As ComputeDistortion, and draws each harmonic as a vertical line at its frequency from 0 to its
-// amplitude, all in one polygon in dark green.
-int32_t PlotHarmonics(int panel, int graph, const double *samples, int32_t n, double dt, int32_t harmonics,
-                      double *thd);
+// As ComputeDistortion, and each harmonic as a vertical line at its frequency from 0 to its
+// amplitude, all in one polygon: (f, 0), (f, amplitude), (f, 0) per harmonic, from the last
+// harmonic to the first, into bars. Returns 0, or -1 (bars empty) as ComputeDistortion.
+int32_t HarmonicBars(const double *samples, int32_t n, double dt, int32_t harmonics, double *thd,
+                     PulsePlotPoints *bars);
 
 // n values of Gaussian noise of standard deviation peakToPeak / (2 sqrt 3) about level. The
 // generator's running sequence continues from call to call. Returns 0, or -1 on bad arguments.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/pulse_analysis.h"
+#include "analysis/pulse_extra.h"
 #include "framework/messages.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
@@ -473,4 +474,47 @@ void PlotPulseMarks(SessionRecord *r, SignalRecord *s, int32_t mode) {
             pulse < s->PulseCount && std::isfinite(point))
             place(kPlotDelayPoints, s->Pulses + int64_t(pulse), 1, int32_t(point));
     }
+}
+
+namespace {
+
+constexpr int kPulseWhite = 0xFFFFFF, kPulseBlue = 0x0000FF, kHarmonicGreen = 0x008000;
+
+int g_groupPlots[4] = {0, 0, 0, 0};
+
+// A scatter plot of pulse points, every point a dot; -1 when there are none.
+int PlotPulseScatter(int panel, int graph, const PulsePlotPoints &p, int colour) {
+    if (p.x.empty()) return -1;
+    return PlotXY(panel, graph, p.x.data(), p.y.data(), int(p.x.size()), graph::kPlotScatter, graph::kPointDot,
+                  graph::kLineSolid, 1, colour);
+}
+
+}  // namespace
+
+int PlotPulsePoints(int panel, int graph, const PulseRecord *records, int32_t count, double xScale, double xOffset,
+                    double yScale, double yOffset, int32_t point, uint32_t colour) {
+    const PulsePlotPoints p = PulsePointCoordinates(records, count, xScale, xOffset, yScale, yOffset, point);
+    return PlotPulseScatter(panel, graph, p, int(colour));
+}
+
+int32_t PlotPulseGroups(int panel, int graph, const double *samples, double xScale, double xOffset,
+                        const PulseRecord *records, int32_t count, double yScale) {
+    if (!records || !samples || count <= 0) return -1;
+    for (int &h : g_groupPlots) h = 0;
+    g_groupPlots[0] = PlotPulseScatter(
+        panel, graph, PulseGroupCoordinates(samples, xScale, xOffset, records, count, yScale, 0), kPulseWhite);
+    g_groupPlots[1] = PlotPulseScatter(
+        panel, graph, PulseGroupCoordinates(samples, xScale, xOffset, records, count, yScale, 1), kPulseBlue);
+    return 0;
+}
+
+const int *PulseGroupPlots() { return g_groupPlots; }
+
+int32_t PlotHarmonics(int panel, int graph, const double *samples, int32_t n, double dt, int32_t harmonics,
+                      double *thd) {
+    PulsePlotPoints bars;
+    if (HarmonicBars(samples, n, dt, harmonics, thd, &bars) != 0) return -1;
+    if (!bars.x.empty())
+        PlotPolygon(panel, graph, bars.x.data(), bars.y.data(), int(bars.x.size()), kHarmonicGreen, kHarmonicGreen);
+    return 0;
 }

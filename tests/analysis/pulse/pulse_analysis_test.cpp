@@ -365,10 +365,9 @@ TEST(PulseMerge, ByStartTimeTiesToThePositiveList) {
     }
 }
 
-TEST(PulsePoints, ScatterOfCharacteristicPoints) {
+TEST(PulsePoints, CoordinatesOfCharacteristicPoints) {
     const std::vector<PulseRecord> records = Analyse(kSquare, 0, 0.5);
     ASSERT_EQ(records.size(), 2u);
-    RecordingPlotSink sink;
     struct Case {
         int point;
         size_t perRecord;
@@ -376,19 +375,9 @@ TEST(PulsePoints, ScatterOfCharacteristicPoints) {
     };
     for (const Case &c : {Case{0, 9, 0}, Case{1, 1, 1}, Case{7, 1, 7}, Case{13, 1, 13}}) {
         SCOPED_TRACE(c.point);
-        sink.plots.clear();
-        const int h = PlotPulsePoints(3, 4, records.data(), 2, 2.0, 1.0, 10.0, -5.0, c.point, 0x123456);
-        ASSERT_EQ(sink.plots.size(), 1u);
-        const RecordedPlot &p = sink.plots[0];
-        EXPECT_EQ(h, 101);
-        EXPECT_EQ(p.panel, 3);
-        EXPECT_EQ(p.graph, 4);
-        EXPECT_EQ(p.plotStyle, kPulsePlotScatter);
-        EXPECT_EQ(p.pointStyle, 0);
-        EXPECT_EQ(p.lineStyle, 0);
-        EXPECT_EQ(p.pointFrequency, 1);
-        EXPECT_EQ(p.colour, 0x123456u);
+        const PulsePlotPoints p = PulsePointCoordinates(records.data(), 2, 2.0, 1.0, 10.0, -5.0, c.point);
         ASSERT_EQ(p.x.size(), 2 * c.perRecord);
+        ASSERT_EQ(p.y.size(), 2 * c.perRecord);
         for (size_t r = 0; r < 2; ++r)
             for (size_t k = 0; k < c.perRecord; ++k) {
                 const int point = c.firstPoint + static_cast<int>(k);
@@ -396,10 +385,8 @@ TEST(PulsePoints, ScatterOfCharacteristicPoints) {
                 EXPECT_EQ(p.y[r * c.perRecord + k], -5.0 + 10.0 * records[r].PointValue[point]);
             }
     }
-    sink.plots.clear();
-    for (int point : {14, 20, -1}) EXPECT_EQ(PlotPulsePoints(3, 4, records.data(), 2, 1, 0, 1, 0, point, 0), -1);
-    EXPECT_EQ(PlotPulsePoints(3, 4, records.data(), 0, 1, 0, 1, 0, 0, 0), -1);
-    EXPECT_TRUE(sink.plots.empty());
+    for (int point : {14, 20, -1}) EXPECT_TRUE(PulsePointCoordinates(records.data(), 2, 1, 0, 1, 0, point).x.empty());
+    EXPECT_TRUE(PulsePointCoordinates(records.data(), 0, 1, 0, 1, 0, 0).x.empty());
 }
 
 }  // namespace

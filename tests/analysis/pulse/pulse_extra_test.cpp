@@ -1,4 +1,4 @@
-// Edge lists, group plots, smoothing, distortion, noise and the normality test.
+// Edge lists, pulse-point groups, smoothing, distortion and its bars, noise and the normality test.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "analysis/pulse_extra.h"
-#include "tests/analysis/pulse/pulse_test_util.h"
 
 namespace {
 
@@ -104,20 +103,16 @@ TEST(PulseEdges, AnalyseEdgesClosesPulsesAtBothEnds) {
     EXPECT_EQ(AnalyseEdges(y.data(), -4, 1.0, 0.0, 0.0, 0.0, 0.5, edges.data(), 10), 0);
 }
 
-TEST(PulseGroups, TwoScatterPlotsFromTheSamples) {
-    RecordingPlotSink sink;
+TEST(PulseGroups, CrossingsAndOvershootFromTheSamples) {
     std::vector<double> x(20);
     for (size_t i = 0; i < x.size(); ++i) x[i] = 0.1 * static_cast<double>(i);
     PulseRecord r[2] = {};
     for (int k = 0; k < 14; ++k) r[0].PointIndex[k] = k, r[1].PointIndex[k] = 19 - k;
-    EXPECT_EQ(PlotPulseGroups(5, 6, x.data(), 2.0, 1.0, r, 2, 3.0), 0);
-    ASSERT_EQ(sink.plots.size(), 2u);
+    const PulsePlotPoints white = PulseGroupCoordinates(x.data(), 2.0, 1.0, r, 2, 3.0, 0);
+    const PulsePlotPoints blue = PulseGroupCoordinates(x.data(), 2.0, 1.0, r, 2, 3.0, 1);
     const int crossings[6] = {0, 1, 2, 6, 7, 8}, overshoot[3] = {3, 4, 5};
-    const RecordedPlot &white = sink.plots[0], &blue = sink.plots[1];
-    EXPECT_EQ(white.colour, 0xFFFFFFu);
-    EXPECT_EQ(blue.colour, 0x0000FFu);
-    EXPECT_EQ(white.plotStyle, kPulsePlotScatter);
     ASSERT_EQ(white.x.size(), 12u);
+    ASSERT_EQ(white.y.size(), 12u);
     ASSERT_EQ(blue.x.size(), 6u);
     for (int i = 0; i < 2; ++i) {
         for (int k = 0; k < 6; ++k) {
@@ -128,15 +123,7 @@ TEST(PulseGroups, TwoScatterPlotsFromTheSamples) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(blue.x[static_cast<size_t>(i * 3 + k)], 1.0 + 2.0 * r[i].PointIndex[overshoot[k]]);
     }
-    const int *h = PulseGroupPlots();
-    EXPECT_EQ(h[0], 101);
-    EXPECT_EQ(h[1], 102);
-    EXPECT_EQ(h[2], 0);
-    EXPECT_EQ(h[3], 0);
-
-    sink.plots.clear();
-    EXPECT_EQ(PlotPulseGroups(5, 6, x.data(), 2.0, 1.0, r, 0, 3.0), -1);
-    EXPECT_TRUE(sink.plots.empty());
+    EXPECT_TRUE(PulseGroupCoordinates(x.data(), 2.0, 1.0, r, 0, 3.0, 0).x.empty());
 }
 
 TEST(Smoothing, LookAheadMean) {
@@ -179,7 +166,6 @@ TEST(Distortion, CoherentSineWithSecondHarmonic) {
 }
 
 TEST(Distortion, HarmonicBarsInOnePolygon) {
-    RecordingPlotSink sink;
     const int n = 1000;
     const double dt = 1e-4;  // bins of 10 Hz; the fundamental in bin 10 is 100 Hz
     std::vector<double> x(n);
@@ -188,14 +174,11 @@ TEST(Distortion, HarmonicBarsInOnePolygon) {
         x[static_cast<size_t>(i)] = 2 * std::sin(a) + 0.5 * std::sin(2 * a);
     }
     double thd = 0;
-    EXPECT_EQ(PlotHarmonics(1, 2, x.data(), n, dt, 3, &thd), 0);
+    PulsePlotPoints p;
+    EXPECT_EQ(HarmonicBars(x.data(), n, dt, 3, &thd, &p), 0);
     EXPECT_NEAR(thd, 25.0, 1e-6);
-    ASSERT_EQ(sink.plots.size(), 1u);
-    const RecordedPlot &p = sink.plots[0];
-    EXPECT_TRUE(p.polygon);
-    EXPECT_EQ(p.colour, 0x008000u);
-    EXPECT_EQ(p.fillColour, 0x008000u);
     ASSERT_EQ(p.x.size(), 9u);
+    ASSERT_EQ(p.y.size(), 9u);
     // From the last harmonic to the first: (f, 0), (f, A), (f, 0); amplitudes in V rms.
     const double f[3] = {300, 200, 100}, a[3] = {0, 0.5 / std::sqrt(2.0), 2 / std::sqrt(2.0)};
     for (int h = 0; h < 3; ++h) {

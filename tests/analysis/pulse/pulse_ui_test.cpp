@@ -1,12 +1,10 @@
-// The pulse analysis bound to the user-interface layer: events run during a scan, and pulse
-// points land on a real graph control.
+// The pulse analysis bound to the user-interface layer: events run during a scan.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "analysis/pulse_analysis.h"
 #include "analysis/pulse_ui.h"
-#include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -15,7 +13,6 @@ const std::vector<double> kSquare = {0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0
 
 TEST(PulseUi, BindingsInstalledAtLoad) {
     EXPECT_EQ(SetPulseEventPump(UiPulseEventPump()), UiPulseEventPump());
-    EXPECT_EQ(CurrentPulsePlotSink(), UiPulsePlotSink());
 }
 
 TEST(PulseUi, ScanLetsPendingEventsRun) {
@@ -34,21 +31,6 @@ TEST(PulseUi, ScanLetsPendingEventsRun) {
     EXPECT_EQ(AnalysePulses(0, 0, kSquare.data(), static_cast<int32_t>(kSquare.size()), 1.0, 0.0, 0.0, 0.0, 0.5,
                             records, 4, 0, &stop),
               2);
-    DiscardPanel(panel);
-}
-
-TEST(PulseUi, PulsePointsOnAGraph) {
-    RegisterGraphControl();
-    const int panel = NewPanel(0, "pulses", 0, 0, 300, 400);
-    ASSERT_GT(panel, 0);
-    const int graph = NewCtrl(panel, UiKind::Graph, UiDataType::None, "", 0, 0, 250, 380);
-    ASSERT_GT(graph, 0);
-    PulseRecord records[4];
-    const int32_t n = AnalysePulses(0, 0, kSquare.data(), static_cast<int32_t>(kSquare.size()), 1e-3, 0.0, 0.0, 0.0,
-                                    0.5, records, 4, 0, nullptr);
-    ASSERT_EQ(n, 2);
-    EXPECT_GT(PlotPulsePoints(panel, graph, records, n, 1e-3, 0.0, 1.0, 0.0, 0, 0xFF0000), 0);
-    EXPECT_EQ(PlotPulsePoints(panel, graph, records, 0, 1e-3, 0.0, 1.0, 0.0, 0, 0xFF0000), -1);
     DiscardPanel(panel);
 }
 

@@ -1,9 +1,13 @@
 // The plotters on real graph panels, offscreen: scale label and x axis, a signal of another time
 // base, the zero-level marker, the navigator's window, peak lines of a scrolled trace, the
-// histogram's bins and range, a redraw under NoRedraw and the calibration readings.
+// histogram's bins and range, a redraw under NoRedraw, the calibration readings, and the points
+// and bars of the pulse analysis.
 #include "views/plotting.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/pulse_analysis.h"
+#include "analysis/pulse_extra.h"
 #include "framework/messages.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
@@ -316,6 +322,133 @@ TEST_F(PlottingTest, CalibrationReadingsOfTheVisibleSamples) {
                           r->ViewRecords[0].Slots[0].Plots[kPlotCalibrationFirst + k].Handle, &n);
         EXPECT_EQ(n, 250) << k;
     }
+}
+
+// The pulse analysis's coordinates drawn on a graph control of its own, the axes fixed so that a
+// point's pixel is known.
+class PulseDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGraphControl();
+        panel = NewPanel(0, "pulses", 0, 0, 300, 540);
+        ASSERT_GT(panel, 0);
+        graphId = NewCtrl(panel, UiKind::Graph, UiDataType::None, "", 0, 0, 500, 280);
+        ASSERT_GT(graphId, 0);
+        widget = GraphWidgetOf(panel, graphId);
+        ASSERT_NE(widget, nullptr);
+        Axes(0, 200, -1, 1);
+        // Points 17 pixels and more apart: record 0 from index 0, record 1 from index 80, every
+        // eighth sample; values -0.4 to 0.9.
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 14; ++k) {
+                records[i].PointIndex[k] = 80 * i + 8 * k;
+                records[i].PointValue[k] = 0.1 * k - 0.4 + 0.05 * i;
+            }
+    }
+    void TearDown() override { DiscardPanel(panel); }
+    void Axes(double x0, double x1, double y0, double y1) {
+        SetAxisScalingMode(panel, graphId, graph::kXAxis, graph::kManualScale, x0, x1);
+        SetAxisScalingMode(panel, graphId, graph::kYAxis, graph::kManualScale, y0, y1);
+    }
+    QImage Render() {
+        QImage img(widget->size(), QImage::Format_RGB32);
+        QPainter p(&img);
+        widget->Paint(p);
+        return img;
+    }
+    // Whether the colour lies within a pixel of the point (x, y).
+    bool ColourAt(const QImage &img, double x, double y, int colour) {
+        const QPointF at = widget->GraphToPixel(x, y);
+        const int cx = int(std::lround(at.x())), cy = int(std::lround(at.y()));
+        for (int py = cy - 1; py <= cy + 1; ++py)
+            for (int px = cx - 1; px <= cx + 1; ++px)
+                if (img.valid(px, py) && int(img.pixel(px, py) & 0xFFFFFF) == colour) return true;
+        return false;
+    }
+    // The plot's points are the given coordinates, each drawn in the colour, and nothing of that
+    // colour lies halfway to the next point of the same record (no line joins them).
+    void ExpectScatter(int handle, const PulsePlotPoints &expected, int perRecord, int colour) {
+        std::vector<double> x, y;
+        ASSERT_EQ(GetPlotData(panel, graphId, handle, &x, &y), 0);
+        EXPECT_EQ(x, expected.x);
+        EXPECT_EQ(y, expected.y);
+        const QImage img = Render();
+        for (size_t i = 0; i < x.size(); ++i) EXPECT_TRUE(ColourAt(img, x[i], y[i], colour)) << i;
+        for (size_t i = 0; i + 1 < x.size(); ++i)
+            if ((i + 1) % size_t(perRecord) != 0)
+                EXPECT_FALSE(ColourAt(img, (x[i] + x[i + 1]) / 2, (y[i] + y[i + 1]) / 2, colour)) << i;
+    }
+    int panel = 0, graphId = 0;
+    graph::GraphWidget *widget = nullptr;
+    PulseRecord records[2] = {};
+};
+
+TEST_F(PulseDrawingTest, PulsePointsAsOneScatterPlot) {
+    struct Case {
+        int point, perRecord;
+    };
+    for (const Case &c : {Case{0, 9}, Case{1, 1}, Case{7, 1}, Case{13, 1}}) {
+        SCOPED_TRACE(c.point);
+        const int h = PlotPulsePoints(panel, graphId, records, 2, 1.0, 0.0, 1.0, 0.0, c.point, 0x123456);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(widget->PlotHandles(), std::vector<int>{h});
+        ExpectScatter(h, PulsePointCoordinates(records, 2, 1.0, 0.0, 1.0, 0.0, c.point), c.perRecord, 0x123456);
+        DeleteGraphPlot(panel, graphId, h, kGraphRefreshNow);
+    }
+    // Scale and offset reach the plot.
+    const int h = PlotPulsePoints(panel, graphId, records, 2, 0.5, 10.0, 0.5, 0.2, 0, 0x123456);
+    ASSERT_GT(h, 0);
+    ExpectScatter(h, PulsePointCoordinates(records, 2, 0.5, 10.0, 0.5, 0.2, 0), 9, 0x123456);
+    DeleteGraphPlot(panel, graphId, h, kGraphRefreshNow);
+    for (int point : {14, 20, -1}) EXPECT_EQ(PlotPulsePoints(panel, graphId, records, 2, 1, 0, 1, 0, point, 0), -1);
+    EXPECT_EQ(PlotPulsePoints(panel, graphId, records, 0, 1, 0, 1, 0, 0, 0), -1);
+    EXPECT_TRUE(widget->PlotHandles().empty());
+}
+
+TEST_F(PulseDrawingTest, GroupsInWhiteAndBlueWithTheirHandles) {
+    std::vector<double> samples(200);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.005 * static_cast<double>(i) - 0.5;
+    EXPECT_EQ(PlotPulseGroups(panel, graphId, samples.data(), 1.0, 0.0, records, 2, 1.0), 0);
+    const int *h = PulseGroupPlots();
+    ASSERT_GT(h[0], 0);
+    ASSERT_GT(h[1], 0);
+    EXPECT_EQ(h[2], 0);
+    EXPECT_EQ(h[3], 0);
+    EXPECT_EQ(widget->PlotHandles(), (std::vector<int>{h[0], h[1]}));
+    const int white = h[0], blue = h[1];
+    ExpectScatter(white, PulseGroupCoordinates(samples.data(), 1.0, 0.0, records, 2, 1.0, 0), 6, 0xFFFFFF);
+    ExpectScatter(blue, PulseGroupCoordinates(samples.data(), 1.0, 0.0, records, 2, 1.0, 1), 3, 0x0000FF);
+
+    // Without records nothing is drawn and the table stays as it was.
+    EXPECT_EQ(PlotPulseGroups(panel, graphId, samples.data(), 1.0, 0.0, records, 0, 1.0), -1);
+    EXPECT_EQ(widget->PlotHandles().size(), 2u);
+    EXPECT_EQ(PulseGroupPlots()[0], white);
+    EXPECT_EQ(PulseGroupPlots()[1], blue);
+}
+
+TEST_F(PulseDrawingTest, HarmonicBarsInOneDarkGreenPolygon) {
+    const int n = 1000;
+    const double dt = 1e-4;  // bins of 10 Hz; the fundamental in bin 10 is 100 Hz
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * 10 * i / n;
+        x[static_cast<size_t>(i)] = 2 * std::sin(a) + 0.5 * std::sin(2 * a);
+    }
+    Axes(0, 400, -0.5, 2);
+    double thd = 0;
+    EXPECT_EQ(PlotHarmonics(panel, graphId, x.data(), n, dt, 3, &thd), 0);
+    EXPECT_NEAR(thd, 25.0, 1e-6);
+    ASSERT_EQ(widget->PlotHandles().size(), 1u);
+    // The bars of 100 and 200 Hz stand from 0 to their amplitudes (V rms); nothing stands at 150 Hz.
+    const QImage img = Render();
+    EXPECT_TRUE(ColourAt(img, 100, 0.7, 0x008000));
+    EXPECT_TRUE(ColourAt(img, 200, 0.2, 0x008000));
+    EXPECT_FALSE(ColourAt(img, 100, 1.6, 0x008000));
+    EXPECT_FALSE(ColourAt(img, 150, 0.2, 0x008000));
+
+    EXPECT_EQ(PlotHarmonics(panel, graphId, nullptr, n, dt, 3, &thd), -1);
+    EXPECT_TRUE(std::isnan(thd));
+    EXPECT_EQ(widget->PlotHandles().size(), 1u);
 }
 
 }  // namespace
