@@ -25,7 +25,7 @@ constexpr int kFormulaFieldItem = 7;  // the slot toolbar's formula field
 constexpr int kWhite = 0xFFFFFF, kGrey = 0xE0E0E0;
 
 bool ValidSlot(const SessionRecord *record, int view, int slot) {
-    return record && view >= 0 && view < 3 && slot >= 0 && slot < record->ViewRecords[view].SlotCount &&
+    return record && view >= 0 && view < kViewCount && slot >= 0 && slot < record->ViewRecords[view].SlotCount &&
            record->ViewRecords[view].Slots[slot].Signal;
 }
 
@@ -68,12 +68,12 @@ public:
     }
     int64_t SignalPoints(int slot) override {
         const SignalRecord *s = Signal(slot);
-        return (s && s->Stores[0].Complete) ? s->Stores[0].Points : 0;
+        return (s && s->Stores[kStoreWaveform].Complete) ? s->Stores[kStoreWaveform].Points : 0;
     }
     double SignalSample(int slot, int64_t index) override {
         const SignalRecord *s = Signal(slot);
         if (!s) return 0.0;
-        const SampleStore &store = s->Stores[0];
+        const SampleStore &store = s->Stores[kStoreWaveform];
         if (index < 0 || index >= static_cast<int64_t>(store.Points)) return 0.0;
         if (store.Points <= MaxInMemoryPoints) return store.Buffer ? store.Buffer[index] : 0.0;
         Cache &c = caches_[slot];
@@ -107,7 +107,7 @@ private:
         std::vector<double> values;
     };
     const SignalRecord *Signal(int slot) const {
-        const ViewRecord &v = r_->ViewRecords[0];
+        const ViewRecord &v = r_->ViewRecords[kViewOscillogram];
         return (slot >= 0 && slot < v.SlotCount) ? v.Slots[slot].Signal : nullptr;
     }
     SessionRecord *r_;
@@ -142,12 +142,12 @@ int CompileFormula(SessionRecord *record, int view, int slot, std::string &error
     if (!signal->Formula) return -1;
     FormulaCompileInput in;
     in.Text = FieldText(record->ViewRecords[view].Slots[slot]);
-    const ViewRecord &v0 = record->ViewRecords[0];
+    const ViewRecord &v0 = record->ViewRecords[kViewOscillogram];
     for (int k = 0; k < v0.SlotCount; ++k) {
         const SignalRecord *s = v0.Slots[k].Signal;
-        in.Slots.push_back({s ? s->Name : std::string(), s && s->Stores[0].Complete != 0});
+        in.Slots.push_back({s ? s->Name : std::string(), s && s->Stores[kStoreWaveform].Complete != 0});
     }
-    in.Points = record->Config.Timebases[0].Points;
+    in.Points = record->Config.Timebases[kViewOscillogram].Points;
     in.English = record->LanguageFlag != 0;
     return CompileFormulaText(in, *signal->Formula, error);
 }
@@ -198,7 +198,7 @@ void ComputeMathSignal(SessionRecord *record, int view, int slot, int shape) {
         store.HasOverview = 0;
     }
     const std::string text = FieldText(s);
-    SampleStore &store = signal->Stores[0];
+    SampleStore &store = signal->Stores[kStoreWaveform];
     const int64_t n = request.Points;
     if (n <= 0) return;
 
@@ -286,7 +286,7 @@ namespace {
 // The slot whose calculator panel raised an event (not the active one, which another view may
 // have changed meanwhile).
 bool FindPanelSlot(const SessionRecord *record, int panel, bool formulaPanel, int *view, int *slot) {
-    for (int v = 0; v < 3; ++v)
+    for (int v = 0; v < kViewCount; ++v)
         for (int k = 0; k < record->ViewRecords[v].SlotCount; ++k) {
             const SignalSlot &s = record->ViewRecords[v].Slots[k];
             if ((formulaPanel ? s.FormulaPanel : s.FormulaFunctionPanel) == panel) {

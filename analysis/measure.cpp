@@ -380,7 +380,7 @@ bool g_passRunning = false;
 
 // Whether store 0 of a signal holds a complete record of view 0's time base.
 bool StoreMatches(const SignalRecord *s, const MeasurePassInput &input) {
-    const SampleStore &store = s->Stores[0];
+    const SampleStore &store = s->Stores[kStoreWaveform];
     return store.Complete && store.Step == input.dt && store.Points != 0 && store.Points == input.points;
 }
 
@@ -436,7 +436,7 @@ void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, Measu
         const std::string &name = cell.Name;
         SignalRecord *signal = row.Signal;
         if (!signal) continue;
-        const int storeIndex = signal->StorageIndex == 1 ? 1 : 0;
+        const int storeIndex = signal->StorageIndex == kStoreSpectrum ? kStoreSpectrum : kStoreWaveform;
         if (!signal->Stores[storeIndex].Complete || !StoreMatches(signal, input)) continue;
         const bool phase = Contains(name, english ? "Phase" : "Фаза");
         if (phase && !row.ReferenceSignal) continue;

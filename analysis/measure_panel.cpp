@@ -44,7 +44,7 @@ bool ReadSamples(SessionRecord *session, SignalRecord *signal, int64_t start, in
     int64_t count = n;
     double factor = 1.0;
     double *samples = nullptr;
-    if (!GetSampleRange(session, signal, 0, 1, start, &count, &factor, &samples) || !samples || count <= 0) {
+    if (!GetSampleRange(session, signal, kStoreWaveform, 1, start, &count, &factor, &samples) || !samples || count <= 0) {
         ReleaseSampleBlock(session, &samples);
         return false;
     }
@@ -93,7 +93,7 @@ void MeasureParameters(SessionRecord *session, int fromLoop) {
 
     MeasurePassInput input;
     input.english = session->LanguageFlag;
-    input.dt = session->Config.Timebases[0].SampleInterval;
-    input.points = session->Config.Timebases[0].Points;
+    input.dt = session->Config.Timebases[kViewOscillogram].SampleInterval;
+    input.points = session->Config.Timebases[kViewOscillogram].Points;
     RunMeasurePass(input, cells.data(), session->MeasureRows[0], count, fromLoop, services);
 }

@@ -69,8 +69,8 @@ int FieldControl(const ToolbarItemDesc &d) { return d.PopupControl > 0 ? d.Popup
 // The limits of a region by its mode, from view 0: its record, its visible window and its two
 // measuring cursors.
 void RegionLimits(SessionRecord *s, int mode, double *from, double *to) {
-    const TimebaseRecord &tb = s->Config.Timebases[0];
-    const ViewRecord &v = s->ViewRecords[0];
+    const TimebaseRecord &tb = s->Config.Timebases[kViewOscillogram];
+    const ViewRecord &v = s->ViewRecords[kViewOscillogram];
     PulseRegionLimits(mode, tb.Points, tb.SampleInterval, v.FirstPoint, v.VisiblePoints, v.Cursors[0].X,
                       v.Cursors[1].X, from, to);
 }
@@ -186,7 +186,7 @@ void ApplyShape(SessionRecord *s, SignalSlot &slot, int index, int menuBar, int 
     } else {
         if (slot.FormulaFunctionPanel > 0) DisplayPanel(slot.FormulaFunctionPanel);
         if (slot.FormulaPanel > 0) HidePanel(slot.FormulaPanel);
-        ApplyGeneratorShape(s, 0, index, shape);
+        ApplyGeneratorShape(s, kViewOscillogram, index, shape);
     }
 }
 
@@ -201,7 +201,7 @@ std::string SelectorLabel(const ToolbarItemDesc &d) {
 
 void ApplyCursorBinding(SessionRecord *s, int view, int menuBar, int menuItem) {
     ViewRecord &v = s->ViewRecords[view];
-    const int last = view == 1 ? MCR_MENU_3 : MCR_MENU_2;
+    const int last = view == kViewSpectrum ? MCR_MENU_3 : MCR_MENU_2;
     if (menuItem < MCR_MENU_1 || menuItem > MCR_MENU_3) return;
     const int cursor = CursorOfSelectorLabel(SelectorLabel(v.CursorMoveToolbar[kCursorMoveSelector]));
     s->ActiveCursor = cursor;
@@ -297,7 +297,7 @@ void MIMPCallback(int menuBar, int menuItem, void *, int panel) {
         ApplyMeasureRegion(s, MenuChoiceValue(menuItem), panel != 0);
         return;
     }
-    ViewRecord &histogram = s->ViewRecords[2];
+    ViewRecord &histogram = s->ViewRecords[kViewHistogram];
     ToolbarItemDesc &histogramMenu = histogram.ViewToolbar[kHistogramRegionMenu];
     if (histogramMenu.MenuBarHandle > 0 && menuBar == histogramMenu.MenuBarHandle) {
         if (menuItem < MenuChoiceItem(0) || menuItem > MenuChoiceItem(3)) return;
@@ -311,7 +311,7 @@ void MIMPCallback(int menuBar, int menuItem, void *, int panel) {
         region.From = from, region.To = to;
         return;
     }
-    ViewRecord &oscillogram = s->ViewRecords[0];
+    ViewRecord &oscillogram = s->ViewRecords[kViewOscillogram];
     for (int i = 0; i < std::min(oscillogram.SlotCount, kMaxViewSlots); ++i) {
         SignalSlot &slot = oscillogram.Slots[i];
         if (slot.Toolbar[kSlotShape].MenuBarHandle <= 0 || menuBar != slot.Toolbar[kSlotShape].MenuBarHandle) continue;
@@ -319,7 +319,7 @@ void MIMPCallback(int menuBar, int menuItem, void *, int panel) {
         ApplyShape(s, slot, i, menuBar, menuItem);
         return;
     }
-    for (int view = 0; view < 2; ++view) {
+    for (int view = 0; view <= kViewSpectrum; ++view) {
         ViewRecord &v = s->ViewRecords[view];
         ToolbarItemDesc &cursorMenu = v.CursorMoveToolbar[kCursorMoveBinding];
         if (cursorMenu.MenuBarHandle <= 0 || menuBar != cursorMenu.MenuBarHandle) continue;

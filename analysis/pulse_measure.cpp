@@ -50,7 +50,7 @@ private:
 // A waveform the measurement can use: complete, taken at view 0's sample interval, not empty.
 bool Usable(const SignalRecord *signal, double dt) {
     if (!signal) return false;
-    const SampleStore &store = signal->Stores[0];
+    const SampleStore &store = signal->Stores[kStoreWaveform];
     return store.Complete && store.Step == dt && store.Points > 0;
 }
 
@@ -216,7 +216,7 @@ void RunPulseMeasurement(SessionRecord *session, PulseMeasureHost &host) {
 
 namespace {
 double AnalysisInterval(const SessionRecord *session, double factor) {
-    return session->Config.Timebases[0].SampleInterval * (factor > 0 ? factor : 1.0);
+    return session->Config.Timebases[kViewOscillogram].SampleInterval * (factor > 0 ? factor : 1.0);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "analysis/pulse_menus.h"
 
 #include "ui/gp.h"
+#include "views/view_record.h"
 
 int PulseMenuPicture(int menuBarResource, int item) {
     const int choice = MenuChoiceValue(item);
@@ -26,7 +27,7 @@ CursorMenuDimming CursorMenuDimmed(int view, bool followsSlot) {
     CursorMenuDimming d{};
     d.free = followsSlot;
     d.points = !followsSlot;
-    d.setPeaks = view == 1;
+    d.setPeaks = view == kViewSpectrum;
     d.peaks = d.setPeaks && !followsSlot;
     return d;
 }

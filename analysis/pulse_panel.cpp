@@ -28,8 +28,8 @@ class SessionPulseHost : public PulseMeasureHost {
 public:
     explicit SessionPulseHost(SessionRecord *s) : s_(s) {}
 
-    double SampleInterval() override { return s_->Config.Timebases[0].SampleInterval; }
-    uint32_t RecordPoints() override { return s_->Config.Timebases[0].Points; }
+    double SampleInterval() override { return s_->Config.Timebases[kViewOscillogram].SampleInterval; }
+    uint32_t RecordPoints() override { return s_->Config.Timebases[kViewOscillogram].Points; }
 
     bool GetSamples(SignalRecord *signal, int64_t start, int64_t *n, double **samples, double *factor,
                     bool *owned) override {

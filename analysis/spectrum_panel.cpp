@@ -30,7 +30,7 @@ bool ReadRecord(SessionRecord *session, SignalRecord *signal, int64_t n, Spectru
     int64_t count = n;
     double factor = 1.0;
     double *samples = nullptr;
-    if (!GetSampleRange(session, signal, 0, 1, 0, &count, &factor, &samples) || !samples || count != n ||
+    if (!GetSampleRange(session, signal, kStoreWaveform, 1, 0, &count, &factor, &samples) || !samples || count != n ||
         factor != 1.0) {
         ReleaseSampleBlock(session, &samples);
         return false;
@@ -55,17 +55,17 @@ SpectrumHooks PanelHooks(SessionRecord *session) {
     hooks.checkStop = [session] { return CheckStop(session); };
     hooks.message = [session](const std::string &text) { ShowMessage(session, "%s", text.c_str()); };
     hooks.referenceField = [session](int units) {
-        const ToolbarItemDesc *items = session->ViewRecords[1].ViewToolbar;
+        const ToolbarItemDesc *items = session->ViewRecords[kViewSpectrum].ViewToolbar;
         return FieldValue(items[units == SpectrumUnitDecibel ? kVoltageField : kLoadField],
                           session->Config.SpectrumReference);
     };
     hooks.showUnit = [session](const char *unit) {
-        const int panel = session->ViewRecords[1].GraphPanel;
+        const int panel = session->ViewRecords[kViewSpectrum].GraphPanel;
         if (panel > 0) SetGraphAttr(panel, GP_GRAPH, GraphAttr::YName, unit);
         // Column 4 of the cursor readout table gets the unit once that table exists.
     };
     hooks.applyAxis = [session](const SpectrumAxis &axis) {
-        ViewRecord &view = session->ViewRecords[1];
+        ViewRecord &view = session->ViewRecords[kViewSpectrum];
         view.ZoomFactorY = axis.zoom;
         view.VerticalOffset = axis.verticalOffset;
         view.YRangeMin = axis.bottom;
@@ -74,7 +74,7 @@ SpectrumHooks PanelHooks(SessionRecord *session) {
             SetAxisScalingMode(view.GraphPanel, GP_GRAPH, graph::kYAxis, graph::kManualScale, axis.bottom, axis.top);
     };
     hooks.redraw = [session](int view, SignalRecord *signal) { RedrawView(session, view, signal); };
-    hooks.clearHistogram = [session] { DeleteSlotPlots(session, 2, -1); };
+    hooks.clearHistogram = [session] { DeleteSlotPlots(session, kViewHistogram, -1); };
     return hooks;
 }
 
@@ -101,7 +101,7 @@ void BuildSpectrum(SessionRecord *session, SignalRecord *signal) {
 
 void BuildHistogram(SessionRecord *session, SignalRecord *signal) {
     if (!session) return;
-    const auto &region = session->ViewRecords[2].HistogramRegion;
+    const auto &region = session->ViewRecords[kViewHistogram].HistogramRegion;
     RunHistogramPass(session, signal, region.From, region.To, PanelHooks(session));
 }
 
@@ -129,10 +129,10 @@ void MFFTWCallback(int menuBar, int menuItem, void *callbackData, int panel) {
     if (!session) return;
     const int window = SpectrumWindowFromItem(menuItem);
     session->Config.SpectrumWindow = static_cast<int16_t>(window);
-    ToolbarItemDesc *items = session->ViewRecords[1].ViewToolbar;
+    ToolbarItemDesc *items = session->ViewRecords[kViewSpectrum].ViewToolbar;
     ToolbarItemDesc &item = items[kWindowItem];
     ShowItemText(item, MenuItemText(menuBar, 3 + window, kSpectrumWindows[window].text),
-                 ViewToolbarItems[1][kWindowItem].Width);
+                 ViewToolbarItems[kViewSpectrum][kWindowItem].Width);
     // The description stays Russian in both languages.
     if (item.Toolbar > 0 && item.Index > 0)
         Toolbar_SetItemAttribute(item.Toolbar, item.Index, ToolbarItemAttr::Tooltip, kSpectrumWindows[window].tooltip);
@@ -144,9 +144,9 @@ void MFFTYCallback(int menuBar, int menuItem, void *callbackData, int panel) {
     if (!session) return;
     const int units = SpectrumUnitsFromItem(menuItem);
     session->Config.SpectrumUnits = static_cast<int16_t>(units);
-    ToolbarItemDesc *items = session->ViewRecords[1].ViewToolbar;
+    ToolbarItemDesc *items = session->ViewRecords[kViewSpectrum].ViewToolbar;
     ShowItemText(items[kUnitItem], MenuItemText(menuBar, 3 + units, kSpectrumUnitItems[units]),
-                 ViewToolbarItems[1][kUnitItem].Width);
+                 ViewToolbarItems[kViewSpectrum][kUnitItem].Width);
     // U only for dB, R only for dBm.
     items[kVoltageLabel].Active = items[kVoltageField].Active = units == SpectrumUnitDecibel;
     items[kLoadLabel].Active = items[kLoadField].Active = units == SpectrumUnitDbm;

@@ -52,11 +52,11 @@ bool SpectrumPassRunning() { return g_running; }
 
 void RunSpectrumPass(SessionRecord *session, SignalRecord *only, const SpectrumHooks &hooks) {
     if (!session || g_running) return;
-    ViewRecord &view1 = session->ViewRecords[1];
+    ViewRecord &view1 = session->ViewRecords[kViewSpectrum];
     if (view1.SlotCount <= 0) return;
     ReentryGuard guard(g_running);
-    const TimebaseRecord &tb0 = session->Config.Timebases[0];
-    const TimebaseRecord &tb1 = session->Config.Timebases[1];
+    const TimebaseRecord &tb0 = session->Config.Timebases[kViewOscillogram];
+    const TimebaseRecord &tb1 = session->Config.Timebases[kViewSpectrum];
     const uint32_t n = tb0.Points;
     if (n >= kSizeLimit) {
         if (hooks.message)
@@ -79,7 +79,7 @@ void RunSpectrumPass(SessionRecord *session, SignalRecord *only, const SpectrumH
                           signal->Name.c_str());
             hooks.beginStage(5, n, text, signal->Colour);
         }
-        const SampleStore &store0 = signal->Stores[0];
+        const SampleStore &store0 = signal->Stores[kStoreWaveform];
         if (!store0.Complete || store0.Step != tb0.SampleInterval || store0.Points != n || n < 2) continue;
         SpectrumBlock block;
         if (!hooks.getSamples || !hooks.getSamples(signal, n, &block) || !block.samples || block.n != n) {
@@ -119,7 +119,7 @@ void RunSpectrumPass(SessionRecord *session, SignalRecord *only, const SpectrumH
             bottom = std::min(bottom, result.bottom);
             extremes = true;
         }
-        SampleStore &store1 = signal->Stores[1];
+        SampleStore &store1 = signal->Stores[kStoreSpectrum];
         const int32_t written =
             WriteSamplesToStore(session, store1.DataPath, store1.OverviewPath, 0, result.bins, work.p);
         store1.Complete = written;
@@ -135,14 +135,14 @@ void RunSpectrumPass(SessionRecord *session, SignalRecord *only, const SpectrumH
     if (!computed) return;
     // Without a finite bin the axis stays as it was; the view is redrawn all the same.
     if (extremes && hooks.applyAxis) hooks.applyAxis(SpectrumAxisFor(units, top, bottom));
-    if (hooks.redraw) hooks.redraw(1, nullptr);
+    if (hooks.redraw) hooks.redraw(kViewSpectrum, nullptr);
 }
 
 void RunHistogramPass(SessionRecord *session, SignalRecord *signal, double from, double to,
                       const SpectrumHooks &hooks) {
-    if (!session || g_running || session->ViewRecords[2].SlotCount <= 0) return;
+    if (!session || g_running || session->ViewRecords[kViewHistogram].SlotCount <= 0) return;
     ReentryGuard guard(g_running);
-    const TimebaseRecord &tb0 = session->Config.Timebases[0];
+    const TimebaseRecord &tb0 = session->Config.Timebases[kViewOscillogram];
     int64_t first = 0, last = 0;
     const int region = HistogramRegionSamples(from, to, tb0.SampleInterval, tb0.Points, &first, &last);
     if (region < 0) {
@@ -155,11 +155,11 @@ void RunHistogramPass(SessionRecord *session, SignalRecord *signal, double from,
         if (hooks.clearHistogram) hooks.clearHistogram();
         return;
     }
-    if (hooks.redraw) hooks.redraw(2, signal);
+    if (hooks.redraw) hooks.redraw(kViewHistogram, signal);
 }
 
 void SpectrumToAmplitudePhase(SessionRecord *session, double *re, double *im) {
     if (!session || !re || !im) return;
-    AmplitudePhaseInPlace(re, im, session->Config.Timebases[1].Points,
-                          static_cast<double>(session->Config.Timebases[0].Points));
+    AmplitudePhaseInPlace(re, im, session->Config.Timebases[kViewSpectrum].Points,
+                          static_cast<double>(session->Config.Timebases[kViewOscillogram].Points));
 }

@@ -136,18 +136,18 @@ void BuildCursorPane(SessionRecord *r, int v) {
         const int colour = CursorsShown(view) ? kCursorColours[c] : kUiTransparent;
         SetCursorAttribute(graphPanel, GP_GRAPH, c + 1, CursorAttr::Color, colour);
         SetCursorAttribute(graphPanel, GP_GRAPH, c + 1, CursorAttr::Style, 4);
-        if (v == 0 && view.NavigatorPanel > 0)
+        if (v == kViewOscillogram && view.NavigatorPanel > 0)
             SetCursorAttribute(view.NavigatorPanel, HST_GRAPH, c + 1, CursorAttr::Color, colour);
         if (view.CursorTablePanel > 0)
             SetTableCellAttr(view.CursorTablePanel, PCR_TABX, 1, c + 1, CellAttr::BackColor, kCursorColours[c]);
     }
     if (view.CursorTablePanel > 0) {
-        const char *unit = v == 0 ? Text(r, "с", "s") : Text(r, "Гц", "Hz");
+        const char *unit = v == kViewOscillogram ? Text(r, "с", "s") : Text(r, "Гц", "Hz");
         SetTableCellValue(view.CursorTablePanel, PCR_TABX, 1, 4, unit);
-        SetTableRowAttr(view.CursorTablePanel, PCR_TABX, 1, RowAttr::Label, v == 0 ? "t" : "f");
+        SetTableRowAttr(view.CursorTablePanel, PCR_TABX, 1, RowAttr::Label, v == kViewOscillogram ? "t" : "f");
     }
     // The oscillogram's cursors are never bound to peaks.
-    if (v == 0 && view.CursorMoveToolbar[kCursorLockItem].MenuBarHandle > 0)
+    if (v == kViewOscillogram && view.CursorMoveToolbar[kCursorLockItem].MenuBarHandle > 0)
         DiscardMenuItem(view.CursorMoveToolbar[kCursorLockItem].MenuBarHandle, MCR_MENU_3);
     r->ActiveCursor = 0;
 }
@@ -164,24 +164,24 @@ void BuildGraphWindow(SessionRecord *r, int v, BasePanelNode *parent, double wei
     const int host = Build(r, view.ViewToolbar, ViewToolbarItems[v], 20, TOOL, panel);
     Own(node, 0, view.ViewToolbar, 20, host);
 
-    if (v == 0 || v == 1) {
+    if (v == kViewOscillogram || v == kViewSpectrum) {
         std::copy(ZoomToolbarItems, ZoomToolbarItems + 6, view.ZoomToolbar);
         std::copy(CursorToolbarItems, CursorToolbarItems + 4, view.CursorToolbar);
-        if (v == 1) {
+        if (v == kViewSpectrum) {
             // The spectrum zooms in X only and has no navigator; its cursors can show maxima.
             for (int i : {kZoomItemY, kZoomItemXY, kZoomItemCancelShift, kZoomItemNavigator}) view.ZoomToolbar[i].Active = 0;
             view.CursorToolbar[kCursorItemPeaks].Active = 1;
         }
-        const int zoomHost = Build(r, view.ZoomToolbar, view.ZoomToolbar, 6, TOOL, panel, v == 0 ? 230 : 84, 39,
+        const int zoomHost = Build(r, view.ZoomToolbar, view.ZoomToolbar, 6, TOOL, panel, v == kViewOscillogram ? 230 : 84, 39,
                                    ToolbarColumnOfOne);
         SetPanelPos(zoomHost, node->TopMargin + 5, 0);
         Own(node, 1, view.ZoomToolbar, 6);
         const int cursorHost = Build(r, view.CursorToolbar, view.CursorToolbar, 4, TOOL, panel, 100, 39,
                                      ToolbarColumnOfOne);
-        SetPanelPos(cursorHost, node->TopMargin + (v == 0 ? 235 : 89), 0);
+        SetPanelPos(cursorHost, node->TopMargin + (v == kViewOscillogram ? 235 : 89), 0);
         Own(node, 2, view.CursorToolbar, 4);
     }
-    if (v == 0) {
+    if (v == kViewOscillogram) {
         view.NavigatorNode = NewNode(r, node, HST, LayoutFloating, 144, 216, 0.0, 0, IMAGES_EXIT, 0, 1,
                                      &view.NavigatorPanel);
         if (view.NavigatorNode) {
@@ -193,16 +193,16 @@ void BuildGraphWindow(SessionRecord *r, int v, BasePanelNode *parent, double wei
         }
     }
     BuildCursorPane(r, v);
-    if (v == 1 || v == 2) {
+    if (v == kViewSpectrum || v == kViewHistogram) {
         const int bar = view.ViewToolbar[kViewAddSignalItem].MenuBarHandle;
         if (bar > 0) {
             SetMenuAttr(bar, MADD1_CH_ALL, MenuAttr::CallbackFunction, MADDCallback);
             SetMenuAttr(bar, MADD1_CH_CANCEL, MenuAttr::CallbackFunction, MADDCallback);
         }
-        r->ModePaneNodes[v + 1] = node;
+        r->ModePaneNodes[v == kViewSpectrum ? kPaneSpectrum : kPaneHistogram] = node;
         SunkenPane(panel);
     }
-    if (v == 0) {
+    if (v == kViewOscillogram) {
         int colour = 0;
         if (GetGraphAttr(panel, GP_GRAPH, GraphAttr::PlotBackColor, &colour) >= 0)
             r->Config.PlotBackground = uint32_t(colour) & 0xFFFFFF;
@@ -213,7 +213,7 @@ void BuildMeasurementPane(SessionRecord *r, BasePanelNode *parent, double weight
     BasePanelNode *node = NewNode(r, parent, MSR, LayoutLeaf, 0, 0, weight, visible, 0, IMAGES_MEAS, 0, &r->MeasurePanel);
     if (!node) return;
     r->MeasurePaneNode = node;
-    r->ModePaneNodes[0] = node;
+    r->ModePaneNodes[kPaneMeasure] = node;
     const int host = Build(r, r->MeasureItems, MeasureToolbarItems, 6, TOOL, r->MeasurePanel, 32, 2000);
     Own(node, 0, r->MeasureItems, 6, host);
     r->MeasureParamNode = Floating(r, node, 110, 250, 50, 150, IMAGES_EXIT, &r->MeasureParamPanel);
@@ -229,7 +229,7 @@ void BuildPulsePane(SessionRecord *r, BasePanelNode *parent, double weight, int 
         NewNode(r, parent, IMP, LayoutLeaf, 0, 0, weight, visible, IMAGES_EXIT, IMAGES_IMP, 0, &r->PulsePanel);
     if (!node) return;
     r->PulsePaneNode = node;
-    r->ModePaneNodes[1] = node;
+    r->ModePaneNodes[kPanePulse] = node;
     const int host = Build(r, r->PulseItems, PulseToolbarItems, 10, TOOL, r->PulsePanel, 32, 2000);
     Own(node, 0, r->PulseItems, 10, host);
     r->PulseSettingNode = Floating(r, node, 110, 300, 50, 150, IMAGES_EXIT, &r->PulseSettingPanel);
@@ -245,8 +245,8 @@ void BuildPulsePane(SessionRecord *r, BasePanelNode *parent, double weight, int 
 
 void ApplyPanelConfig(SessionRecord *r) {
     if (!r) return;
-    ViewRecord &osc = r->ViewRecords[0];
-    const TimebaseRecord &tb = r->Config.Timebases[0];
+    ViewRecord &osc = r->ViewRecords[kViewOscillogram];
+    const TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
     osc.LastWindowLength = tb.WindowLength;
     osc.LastSampleInterval = tb.SampleInterval;
     osc.LastPoints = tb.Points;
@@ -267,7 +267,7 @@ void ApplyPanelConfig(SessionRecord *r) {
     if (r->TestItems[kTestRangeItem].MenuBarHandle > 0)
         MRNGCallback(r->TestItems[kTestRangeItem].MenuBarHandle, MRNG_RANG_1, r, r->TestPanel);
 
-    for (int v = 0; v < 3; ++v) SetViewAxes(r, v);
+    for (int v = 0; v < kViewCount; ++v) SetViewAxes(r, v);
 
     if (r->MainMenuBar > 0) {
         SetMenuAttr(r->MainMenuBar, MENU_TOOL_LAN_SUBMENU_3_RUS, MenuAttr::Checked, r->LanguageFlag == 0 ? 1 : 0);
@@ -325,7 +325,7 @@ int BuildMainWindow(SessionRecord *r) {
 
     // 7, 8. The control panel beside the column; the oscillogram in it.
     r->ControlPanelNode = NewNode(r, root, ARM, LayoutLeaf, 1, 1, 0.27, 1, 0, 0, 0, &r->ControlPanel);
-    BuildGraphWindow(r, 0, columnA, 1.0, 1, 0);
+    BuildGraphWindow(r, kViewOscillogram, columnA, 1.0, 1, 0);
 
     // 9, 10. The instrument column with its mode tabs and panes.
     BasePanelNode *column = NewNode(r, columnA, TOOL, LayoutColumn, 0, 0, 0.6, 0, IMAGES_EXIT, 0, 0);
@@ -337,8 +337,8 @@ int BuildMainWindow(SessionRecord *r) {
     }
     BuildMeasurementPane(r, column, 1.0, 1);
     BuildPulsePane(r, column, 1.0, 0);
-    BuildGraphWindow(r, 1, column, 1.0, 0, IMAGES_FFT);
-    BuildGraphWindow(r, 2, column, 1.0, 0, IMAGES_GST);
+    BuildGraphWindow(r, kViewSpectrum, column, 1.0, 0, IMAGES_FFT);
+    BuildGraphWindow(r, kViewHistogram, column, 1.0, 0, IMAGES_GST);
 
     // 11. The generator pane.
     r->GeneratorPaneNode = NewNode(r, column, GNR, LayoutLeaf, 0, 0, 1.0, 0, 0, IMAGES_GNR, 0, &r->GeneratorPanel);
@@ -346,7 +346,7 @@ int BuildMainWindow(SessionRecord *r) {
         const int host = Build(r, r->GeneratorItems, GeneratorToolbarItems, 6, TOOL2, r->GeneratorPanel);
         Own(r->GeneratorPaneNode, 0, r->GeneratorItems, 6, host);
         r->GeneratorPaneNode->TopMargin = 64;
-        r->ModePaneNodes[4] = r->GeneratorPaneNode;
+        r->ModePaneNodes[kPaneGenerator] = r->GeneratorPaneNode;
         SunkenPane(r->GeneratorPanel);
         // The pane's own close button closes it like the tree's.
         SetCtrlAttr(r->GeneratorPanel, GNR_EXIT, CtrlAttr::CallbackData, static_cast<void *>(r->GeneratorPaneNode));
@@ -356,7 +356,7 @@ int BuildMainWindow(SessionRecord *r) {
     r->CalibrationRowNode = NewNode(r, column, 0, LayoutRow, 0, 0, 1.0, 0, 0, IMAGES_CLBR, 0, &r->CalibrationRowPanel);
     if (r->CalibrationRowNode) {
         BasePanelNode *tabs = NewNode(r, r->CalibrationRowNode, 0, LayoutTabs, 0, 0, 1.0, 1, 0, 0, 0);
-        r->ModePaneNodes[5] = r->CalibrationRowNode;
+        r->ModePaneNodes[kPaneCalibration] = r->CalibrationRowNode;
         const int host = Build(r, r->CalibrationItems, CalibrationToolbarItems, 10, TOOL2, r->CalibrationRowPanel);
         Own(r->CalibrationRowNode, 0, r->CalibrationItems, 10, host);
         // The pages lie below the calibration toolbar.
@@ -381,7 +381,7 @@ int BuildMainWindow(SessionRecord *r) {
     BasePanelNode *testRow = NewNode(r, column, 0, LayoutRow, 0, 0, 1.0, 0, 0, IMAGES_TST, 0, &r->TestRowPanel);
     if (testRow) {
         testRow->TopMargin = 0;
-        r->ModePaneNodes[6] = testRow;
+        r->ModePaneNodes[kPaneTest] = testRow;
         r->TestPaneNode = NewNode(r, testRow, TST, LayoutLeaf, 0, 0, 1.0, 1, 0, 0, 0, &r->TestPanel);
         if (r->TestPaneNode) {
             const int host = Build(r, r->TestItems, TestToolbarItems, 6, TOOL2, r->TestPanel);
@@ -399,7 +399,7 @@ int BuildMainWindow(SessionRecord *r) {
 
     // 16, 17. The first layout; the view toolbar's strip.
     bp_Layout(root);
-    r->ViewToolbarHost = r->ViewRecords[0].ViewToolbar[0].HostPanel;
+    r->ViewToolbarHost = r->ViewRecords[kViewOscillogram].ViewToolbar[0].HostPanel;
     if (r->ViewToolbarHost > 0) SetPanelSize(r->ViewToolbarHost, 24, 360);
 
     // 18. Signals and menus, the configuration, the stored settings.
@@ -416,7 +416,7 @@ int BuildMainWindow(SessionRecord *r) {
     // The strip's own height is what it holds now (its toolbar row), not what it was loaded with.
     if (r->StripNode) bp_UpdateSums(r->StripNode);
     bp_Layout(root);
-    for (int v = 0; v < 3; ++v) LayoutGraphWindow(r, v);
+    for (int v = 0; v < kViewCount; ++v) LayoutGraphWindow(r, v);
     DisplayPanel(main);
     return main;
 }

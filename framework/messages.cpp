@@ -77,7 +77,7 @@ int AskQuestion(SessionRecord *record, const char *format, ...) {
 
 int ConfirmParameterChange(SessionRecord *record, int kind, TwoTextFormat format, double first, double second) {
     std::string line1, line2;
-    if (kind >= 0 && kind < 3) {
+    if (kind >= 0 && kind < kViewCount) {
         line1 = FillLine(kParameterLines[kind][0], FormatNumber(2, &first, 3, nullptr));
         line2 = FillLine(kParameterLines[kind][1], FormatNumber(2, &second, 3, nullptr));
     }

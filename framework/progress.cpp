@@ -24,7 +24,7 @@ double ProgressPercent(const ProgressState &p) {
 }
 
 int GraphPanel(const SessionRecord *record) {
-    const int panel = record->ViewRecords[0].GraphPanel;
+    const int panel = record->ViewRecords[kViewOscillogram].GraphPanel;
     return (panel > 0 && IsPanel(panel)) ? panel : 0;
 }
 
@@ -153,7 +153,7 @@ int ProgressThreadFunction(void *data) {
         std::lock_guard<std::mutex> lock(p.WakeLock);
         ticket = p.Ticket;
     }
-    const int panel = record->ViewRecords[0].GraphPanel;
+    const int panel = record->ViewRecords[kViewOscillogram].GraphPanel;
     while (p.ThreadId.load() != 0) {
         record->StopFlag = ComputeStopFlag(record);
         double elapsed = Timer() - p.Start.load();

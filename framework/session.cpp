@@ -44,7 +44,7 @@ SessionRecord *NewSessionRecord() {
     SessionRecord *s = new (std::nothrow) SessionRecord();
     if (!s) return nullptr;
     s->Magic = kSessionMagic;
-    for (int v = 0; v < 3; ++v) s->Config.Timebases[v] = DefaultTimebase(v);
+    for (int v = 0; v < kViewCount; ++v) s->Config.Timebases[v] = DefaultTimebase(v);
     return s;
 }
 
@@ -96,7 +96,7 @@ SessionRecord *GetSessionFromMenuBar(void *callbackData, int menuBar, int panel)
 
 int GetViewIndexFromPanel(SessionRecord *record, int panel) {
     if (!record || panel <= 0) return -1;
-    for (int v = 0; v < 3; ++v)
+    for (int v = 0; v < kViewCount; ++v)
         if (record->ViewRecords[v].GraphPanel == panel) return v;
     return -1;
 }
@@ -113,9 +113,9 @@ bool BuiltInto(const ToolbarItemDesc (&items)[N], int toolbar) {
 
 int GetViewIndexFromToolbar(SessionRecord *record, int toolbar) {
     if (!record || toolbar <= 0) return -1;
-    for (int v = 0; v < 2; ++v)
+    for (int v = 0; v <= kViewSpectrum; ++v)
         if (BuiltInto(record->ViewRecords[v].ViewToolbar, toolbar)) return v;
-    for (int v = 0; v < 2; ++v)
+    for (int v = 0; v <= kViewSpectrum; ++v)
         if (record->ViewRecords[v].SlotCount >= 1 && BuiltInto(record->ViewRecords[v].CursorTableToolbar, toolbar))
             return v;
     return -1;

@@ -52,6 +52,19 @@ struct PulseWorkingValues {
     int32_t CursorFlag = 0;
 };
 
+// The instrument panes, in the order of the mode tabs, by their place in PaneShown and
+// ModePaneNodes.
+enum InstrumentPane : int {
+    kPaneMeasure = 0,
+    kPanePulse = 1,
+    kPaneSpectrum = 2,
+    kPaneHistogram = 3,
+    kPaneGenerator = 4,
+    kPaneCalibration = 5,
+    kPaneTest = 6,
+};
+constexpr int kPaneCount = 7;
+
 constexpr int kMaxModules = 5;
 constexpr int kSignalsPerType = 6;
 constexpr int kMeasureRows = 31;
@@ -94,9 +107,9 @@ struct SessionRecord {
     int32_t NoRedraw = 0;
     int32_t SettingsChanged = 0;
     int32_t TimebaseChangedSinceRun = 0;
-    int32_t PaneShown[7] = {};  // measurement, pulses, spectrum, histogram, generator, calibration, tests
+    int32_t PaneShown[kPaneCount] = {};  // by InstrumentPane
     int32_t TestLogShown = 0;
-    BasePanelNode *ModePaneNodes[7] = {};
+    BasePanelNode *ModePaneNodes[kPaneCount] = {};
     int32_t CurrentMode = 0;
     std::atomic<int16_t> StopFlag{0};
     int32_t LanguageFlag = 0;  // 0 Russian, non-zero English
@@ -118,8 +131,8 @@ struct SessionRecord {
     ToolbarItemDesc GeneratorItems[6];
     ToolbarItemDesc ModeTabItemsCopy[10];
 
-    // Views: 0 oscillogram, 1 spectrum, 2 histogram.
-    ViewRecord ViewRecords[3];
+    // Views, by ViewIndex.
+    ViewRecord ViewRecords[kViewCount];
 
     // Layout tree.
     BasePanelNode *LayoutRoot = nullptr;

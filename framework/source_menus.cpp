@@ -27,7 +27,7 @@ void AddSourceItem(SessionRecord *r, const ToolbarItemDesc &item, const char *na
 void BuildSourceMenus(SessionRecord *r) {
     if (!r) return;
     // 1. Under "add a real signal" of the oscillogram's add-signal menu: one entry per channel.
-    const int addBar = r->ViewRecords[0].ViewToolbar[kViewAddSignalItem].MenuBarHandle;
+    const int addBar = r->ViewRecords[kViewOscillogram].ViewToolbar[kViewAddSignalItem].MenuBarHandle;
     const int channels = addBar > 0 ? NewSubMenu(addBar, MADD_CH_MT) : 0;
 
     // 2. MAIN's title.

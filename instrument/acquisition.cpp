@@ -37,19 +37,19 @@ int32_t StopAndTrigger(SessionRecord *record, ModuleEntry &entry) {
 }
 
 bool AnyChannelSignalInView0(const SessionRecord *record) {
-    const int slots = ViewSlotCount(record, 0);
+    const int slots = ViewSlotCount(record, kViewOscillogram);
     for (int slot = 0; slot < slots; ++slot)
-        if (IsChannelSignal(ViewSlotSignal(record, 0, slot))) return true;
+        if (IsChannelSignal(ViewSlotSignal(record, kViewOscillogram, slot))) return true;
     return false;
 }
 
 ModuleEntry *WatchedModule(SessionRecord *record) {
     if (ModuleEntry *master = MasterEntry(record)) return master;
     const int count = ModuleLimit(record);
-    const int slots = ViewSlotCount(record, 0);
+    const int slots = ViewSlotCount(record, kViewOscillogram);
     for (int i = 0; i < count; ++i) {
         for (int slot = 0; slot < slots; ++slot) {
-            const SignalRecord *signal = ViewSlotSignal(record, 0, slot);
+            const SignalRecord *signal = ViewSlotSignal(record, kViewOscillogram, slot);
             if (IsChannelSignal(signal) && signal->Channel->Module->DriverSession == record->Modules[i].DriverSession)
                 return &record->Modules[i];
         }
@@ -95,14 +95,14 @@ int32_t ArmModules(SessionRecord *record) {
 int32_t WaitAndReadSignals(SessionRecord *record) {
     if (!record) return -1;
     double t0 = Timer();
-    const double limit = 2.0 * record->Config.Timebases[0].WindowLength + 0.1;
+    const double limit = 2.0 * record->Config.Timebases[kViewOscillogram].WindowLength + 0.1;
     if (record->SignalCount[SignalTypeC] == 0) return 0;
     record->LastDriverStatus = 0;
     if (!AnyChannelSignalInView0(record)) return 0;
 
     int32_t status = 0;
     ModuleEntry *watched = WatchedModule(record);
-    const int slots = ViewSlotCount(record, 0);
+    const int slots = ViewSlotCount(record, kViewOscillogram);
     if (!record->DemoMode && watched) {
         const uint32_t session = watched->DriverSession;
         bool forced = false;
@@ -139,7 +139,7 @@ int32_t WaitAndReadSignals(SessionRecord *record) {
     // The input that triggers first, then the others, each in slot order.
     for (int pass = 0; pass < 2; ++pass) {
         for (int slot = 0; slot < slots; ++slot) {
-            SignalRecord *signal = ViewSlotSignal(record, 0, slot);
+            SignalRecord *signal = ViewSlotSignal(record, kViewOscillogram, slot);
             if (!IsChannelSignal(signal)) continue;
             const bool triggerInput = signal->Channel->InputNumber == record->Config.TriggerSource - 1;
             if (triggerInput != (pass == 0)) continue;
@@ -161,12 +161,12 @@ finish:
 int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot) {
     (void)slot;
     if (!record || !IsChannelSignal(signal)) return -1;
-    const TimebaseRecord &tb = record->Config.Timebases[0];
+    const TimebaseRecord &tb = record->Config.Timebases[kViewOscillogram];
     int32_t points = static_cast<int32_t>(tb.Points);
     SetLed(record, ARM_WAIT, 0);
     SetLed(record, ARM_TRG, 1);
-    signal->Stores[0].Complete = 0;
-    signal->Stores[1].Complete = 0;
+    signal->Stores[kStoreWaveform].Complete = 0;
+    signal->Stores[kStoreSpectrum].Complete = 0;
     const bool english = record->LanguageFlag != 0;
     std::string text = english ? signal->Name + " data reading" : "Чтение данных " + signal->Name;
     BeginStage(record, StageWaveformRead, tb.Points, text.c_str(), static_cast<int>(signal->Colour));
@@ -174,7 +174,7 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
     ChannelSource &source = *signal->Channel;
     const uint32_t session = source.Module->DriverSession;
     const int16_t option = record->CalibrationMode ? int16_t{1000} : static_cast<int16_t>(record->Config.SyncAdjust);
-    SampleStore &store = signal->Stores[0];
+    SampleStore &store = signal->Stores[kStoreWaveform];
     int32_t status = 0;
 
     if (record->DemoMode) {

@@ -22,7 +22,7 @@ int32_t CheckDriverStatus(SessionRecord *record, uint32_t session, const char *c
 }
 
 int ViewSlotCount(const SessionRecord *record, int view) {
-    if (!record || view < 0 || view > 2) return 0;
+    if (!record || view < 0 || view > kViewHistogram) return 0;
     const int count = record->ViewRecords[view].SlotCount;
     return count < 0 ? 0 : (count > kMaxViewSlots ? kMaxViewSlots : count);
 }
@@ -33,8 +33,8 @@ SignalRecord *ViewSlotSignal(const SessionRecord *record, int view, int slot) {
 }
 
 bool SlotDigitalFilterOn(const SessionRecord *record, int slot) {
-    if (slot < 0 || slot >= ViewSlotCount(record, 0)) return false;
-    return record->ViewRecords[0].Slots[slot].DigitalFilterOn != 0;
+    if (slot < 0 || slot >= ViewSlotCount(record, kViewOscillogram)) return false;
+    return record->ViewRecords[kViewOscillogram].Slots[slot].DigitalFilterOn != 0;
 }
 
 int16_t StartInputImpedance(const SessionRecord *record) {
@@ -59,9 +59,9 @@ namespace {
 #define DRIVER_CALL(session, name, call) (CheckDriverStatus(record, (session), (name), (call)) == 0)
 
 int32_t ConfigureInputs(SessionRecord *record) {
-    const int slots = ViewSlotCount(record, 0);
+    const int slots = ViewSlotCount(record, kViewOscillogram);
     for (int slot = 0; slot < slots; ++slot) {
-        SignalRecord *signal = ViewSlotSignal(record, 0, slot);
+        SignalRecord *signal = ViewSlotSignal(record, kViewOscillogram, slot);
         if (!IsChannelSignal(signal)) continue;
         ChannelSource &s = *signal->Channel;
         const uint32_t session = s.Module->DriverSession;
@@ -84,7 +84,7 @@ int32_t ConfigureInputs(SessionRecord *record) {
 
 int32_t ConfigureModule(SessionRecord *record, int i) {
     PanelConfig &c = record->Config;
-    TimebaseRecord &tb = c.Timebases[0];
+    TimebaseRecord &tb = c.Timebases[kViewOscillogram];
     const uint32_t session = record->Modules[i].DriverSession;
     if (c.DurationMode == 1) c.DurationThreshold2 = 2.0;
     if (!IsRealSession(session)) return 0;

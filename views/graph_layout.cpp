@@ -67,7 +67,7 @@ std::string RangeLabelText(const SessionRecord *r, double range, double zoomY) {
 }
 
 void DrawRangeLabel(SessionRecord *r, int k) {
-    ViewRecord &view = r->ViewRecords[0];
+    ViewRecord &view = r->ViewRecords[kViewOscillogram];
     if (k < 0 || k >= view.SlotCount || view.PlotHeight < 1) return;
     SignalSlot &slot = view.Slots[k];
     if (!slot.Signal) return;
@@ -84,7 +84,7 @@ void DrawRangeLabel(SessionRecord *r, int k) {
 }
 
 void LayoutGraphWindow(SessionRecord *r, int v) {
-    if (!r || v < 0 || v > 2) return;
+    if (!r || v < 0 || v > kViewHistogram) return;
     ViewRecord &view = r->ViewRecords[v];
     const int panel = view.GraphPanel;
     if (panel <= 0) return;
@@ -106,19 +106,19 @@ void LayoutGraphWindow(SessionRecord *r, int v) {
 
     // 3. Scroll bars: both in the oscillogram, the horizontal one in the spectrum, none in the
     // histogram.
-    if (v == 0) {
+    if (v == kViewOscillogram) {
         PlaceVerticalScrollBar(r, v, m + 1, 40, h + m - 1, w - 40);
         PlaceHorizontalScrollBar(r, v, m + 1, 40, h + m - 1, w - 40);
         h -= 16;
         w -= 16;
-    } else if (v == 1) {
+    } else if (v == kViewSpectrum) {
         PlaceHorizontalScrollBar(r, v, m + 1, 40, h + m - 1, w - 24);
         h -= 16;
     }
     // The buttons of a bar the view does not have stay out of sight.
-    if (v != 0)
+    if (v != kViewOscillogram)
         for (int control : {GP_STARTH, GP_STARTH_2, GP_ENDH_2, GP_ENDH}) SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
-    if (v == 2)
+    if (v == kViewHistogram)
         for (int control : {GP_STARTW, GP_STARTW_2, GP_ENDW_2, GP_ENDW}) SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
 
     // 4. The zero-level strip and the graph beside it.
@@ -138,10 +138,10 @@ void LayoutGraphWindow(SessionRecord *r, int v) {
     GetGraphAttr(panel, GP_GRAPH, GraphAttr::PlotAreaHeight, &view.PlotHeight);
 
     // 6. The oscillogram's zero-level markers and range labels follow the new height.
-    if (v == 0 && view.PlotHeight >= 1) {
+    if (v == kViewOscillogram && view.PlotHeight >= 1) {
         for (int k = 0; k < view.SlotCount; ++k) {
             SignalSlot &slot = view.Slots[k];
-            if (!slot.Signal || !slot.Signal->Stores[0].Complete || !slot.Plots[kTraceEntry].Shown) continue;
+            if (!slot.Signal || !slot.Signal->Stores[kStoreWaveform].Complete || !slot.Plots[kTraceEntry].Shown) continue;
             const double offset = double(view.VerticalOffset) - double(slot.Offset) * view.ZoomFactorY;
             const int top = m + int(std::trunc(offset * view.PlotHeight / 1024.0));
             if (slot.Splitter > 0) SetCtrlAttr(panel, slot.Splitter, CtrlAttr::Top, top);
@@ -213,7 +213,7 @@ void PlaceScrollBars(SessionRecord *r, int v, int t, int l, int b, int w) {
 }
 
 void SetViewAxes(SessionRecord *r, int v) {
-    if (!r || v < 0 || v > 2) return;
+    if (!r || v < 0 || v > kViewHistogram) return;
     ViewRecord &view = r->ViewRecords[v];
     const TimebaseRecord &tb = Timebase(r, v);
     const int panel = view.GraphPanel;
@@ -235,13 +235,13 @@ void SetViewAxes(SessionRecord *r, int v) {
         SetGraphAttr(panel, GP_GRAPH, GraphAttr::XName, Text(r, xRu, xEn));
         SetGraphAttr(panel, GP_GRAPH, GraphAttr::YName, Text(r, yRu, yEn));
     };
-    if (v == 0) {
+    if (v == kViewOscillogram) {
         r->Config.RecordLengthDivisor = 1;
         names("Время, с", "Time, s", "Напряжение, В", "Voltage, V");
         const double longest = (1073741824.0 / r->Config.RecordLengthDivisor) * 1e-6;
         SetCtrlAttr(r->ControlPanel, ARM_TIME, CtrlAttr::MinValue, 2.048e-7);
         SetCtrlAttr(r->ControlPanel, ARM_TIME, CtrlAttr::MaxValue, longest);
-    } else if (v == 1) {
+    } else if (v == kViewSpectrum) {
         names("Частота, Гц", "Frequency, Hz", "дБм", "dBm");
         SetGraphAttr(panel, GP_GRAPH, GraphAttr::LabelFont, uiDefaultFont().family().toStdString().c_str());
         r->Config.SpectrumWindow = 5;
@@ -266,7 +266,7 @@ void SetViewAxes(SessionRecord *r, int v) {
 }
 
 void UpdateTimeLimits(SessionRecord *r, int v) {
-    if (!r || v < 0 || v > 2) return;
+    if (!r || v < 0 || v > kViewHistogram) return;
     ViewRecord &view = r->ViewRecords[v];
     const uint32_t n = Timebase(r, v).Points;
     if (view.FirstPoint < 0 || uint32_t(view.FirstPoint) >= n) {
@@ -285,7 +285,7 @@ void UpdateTimeLimits(SessionRecord *r, int v) {
         ScrollBar_SetAttribute(panel, bar, ScrollBarAttr::Position, view.FirstPoint);
     }
     SetTimeTableRange(r, v);
-    if (v != 0) return;
+    if (v != kViewOscillogram) return;
 
     for (int k = 0; k < view.SlotCount; ++k) {
         const SignalSlot &slot = view.Slots[k];
@@ -308,12 +308,12 @@ void UpdateTimeLimits(SessionRecord *r, int v) {
         SetFieldRange(r, 0, ps[kPulseDurationItem]);
         RunMenuItem(ps[kPulseRegionItem].MenuBarHandle, r->PulseRegion.RegionMode + 3, r->PulseSettingPanel);
     }
-    const ToolbarItemDesc *hs = r->ViewRecords[2].ViewToolbar;
+    const ToolbarItemDesc *hs = r->ViewRecords[kViewHistogram].ViewToolbar;
     if (HasField(hs[kHistogramBeginItem])) {
         SetFieldRange(r, 0, hs[kHistogramBeginItem]);
         SetFieldRange(r, 0, hs[kHistogramEndItem]);
-        RunMenuItem(hs[kHistogramRegionItem].MenuBarHandle, r->ViewRecords[2].HistogramRegion.RegionMode + 3,
-                    r->ViewRecords[2].GraphPanel);
+        RunMenuItem(hs[kHistogramRegionItem].MenuBarHandle, r->ViewRecords[kViewHistogram].HistogramRegion.RegionMode + 3,
+                    r->ViewRecords[kViewHistogram].GraphPanel);
     }
 }
 

@@ -46,7 +46,7 @@ bool MatchesTimebase(const SampleStore &store, const TimebaseRecord &tb) {
 
 // The histogram's bins: the value of the view toolbar's field, within 1..100.
 int HistogramBins(SessionRecord *r) {
-    const ToolbarItemDesc &item = r->ViewRecords[2].ViewToolbar[kHistogramBinsItem];
+    const ToolbarItemDesc &item = r->ViewRecords[kViewHistogram].ViewToolbar[kHistogramBinsItem];
     int bins = r->Config.HistogramBins;
     double v = 0.0;
     if (item.PopupPanelHandle > 0 && GetCtrlValue(item.PopupPanelHandle, 2, &v) == 0 && std::isfinite(v))
@@ -59,7 +59,7 @@ int HistogramBins(SessionRecord *r) {
 }  // namespace
 
 int FindSignalSlot(const SessionRecord *r, int view, const SignalRecord *signal) {
-    if (!r || !signal || view < 0 || view > 2) return -1;
+    if (!r || !signal || view < 0 || view > kViewHistogram) return -1;
     const ViewRecord &v = r->ViewRecords[view];
     for (int k = 0; k < v.SlotCount && k < kMaxViewSlots; ++k)
         if (v.Slots[k].Signal == signal) return k;
@@ -73,7 +73,7 @@ void DeletePlot(SessionRecord *, int panel, int control, int32_t *handle) {
 }
 
 void DeleteSlotPlots(SessionRecord *r, int view, int slot) {
-    if (!r || view < 0 || view > 2) return;
+    if (!r || view < 0 || view > kViewHistogram) return;
     ViewRecord &v = r->ViewRecords[view];
     const int panel = v.GraphPanel;
     if (slot < 0) {
@@ -96,8 +96,8 @@ void DeleteSlotPlots(SessionRecord *r, int view, int slot) {
 }
 
 void DeleteOverviewPlots(SessionRecord *r, int view, int slot) {
-    if (!r || view != 0) return;
-    ViewRecord &v = r->ViewRecords[0];
+    if (!r || view != kViewOscillogram) return;
+    ViewRecord &v = r->ViewRecords[kViewOscillogram];
     const int nav = v.NavigatorPanel;
     if (slot < 0) {
         if (nav > 0) DeleteGraphPlot(nav, kNavigatorGraph, -1, kGraphRefreshLater);
@@ -110,7 +110,7 @@ void DeleteOverviewPlots(SessionRecord *r, int view, int slot) {
 }
 
 void RedrawView(SessionRecord *r, int view, SignalRecord *signal) {
-    if (!r || view < 0 || view > 2) return;
+    if (!r || view < 0 || view > kViewHistogram) return;
     ViewRecord &v = r->ViewRecords[view];
     if (v.SlotCount <= 0) return;
     if (!signal) DeleteSlotPlots(r, view, -1);
@@ -118,7 +118,7 @@ void RedrawView(SessionRecord *r, int view, SignalRecord *signal) {
         if (v.GraphPanel > 0) RefreshGraph(v.GraphPanel, GP_GRAPH);
         return;
     }
-    if (view == 2 && !signal) {
+    if (view == kViewHistogram && !signal) {
         v.HistogramXMin = 100.0;
         v.HistogramXMax = -100.0;
         if (v.GraphPanel > 0) ClearAxisItems(v.GraphPanel, GP_GRAPH, graph::kXAxis);
@@ -132,8 +132,8 @@ void RedrawView(SessionRecord *r, int view, SignalRecord *signal) {
         const int slot = FindSignalSlot(r, view, s);
         if (slot < 0) continue;
         if (signal) DeleteSlotPlots(r, view, slot);
-        if (view == 0) PlotTimeSignal(r, s);
-        else if (view == 1) PlotSpectrum(r, s);
+        if (view == kViewOscillogram) PlotTimeSignal(r, s);
+        else if (view == kViewSpectrum) PlotSpectrum(r, s);
         else PlotHistogram(r, s);
     }
     if (v.GraphPanel > 0) RefreshGraph(v.GraphPanel, GP_GRAPH);
@@ -143,13 +143,13 @@ void RedrawView(SessionRecord *r, int view, SignalRecord *signal) {
 
 void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
     if (!r || !s) return;
-    ViewRecord &view = r->ViewRecords[0];
-    const TimebaseRecord &tb = r->Config.Timebases[0];
+    ViewRecord &view = r->ViewRecords[kViewOscillogram];
+    const TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
     const int panel = view.GraphPanel;
     const double dt = tb.SampleInterval;
     const double T = dt * double(view.VisiblePoints) / 10.0;
-    const int k = FindSignalSlot(r, 0, s);
-    if (!s->Stores[0].Complete || k < 0 || panel <= 0) return;
+    const int k = FindSignalSlot(r, kViewOscillogram, s);
+    if (!s->Stores[kStoreWaveform].Complete || k < 0 || panel <= 0) return;
     SignalSlot &slot = view.Slots[k];
 
     SetAxisScalingMode(panel, GP_GRAPH, graph::kYAxis, graph::kManualScale, (view.VerticalOffset - 1024) / 512.0,
@@ -162,8 +162,8 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
     workBlock = nullptr;
     int64_t count = view.RequestCount;
     double factor = 1.0;
-    if (MatchesTimebase(s->Stores[0], tb) && Scalable(s, view) &&
-        GetSampleRange(r, s, 0, 0, view.FirstPoint, &count, &factor, &samples)) {
+    if (MatchesTimebase(s->Stores[kStoreWaveform], tb) && Scalable(s, view) &&
+        GetSampleRange(r, s, kStoreWaveform, 0, view.FirstPoint, &count, &factor, &samples)) {
         view.DecimationFactor = factor;
         view.RequestCount = uint32_t(count);
         const double gain = view.ZoomFactorY / s->Range;
@@ -203,16 +203,16 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
                 SlotPlot &peaks = slot.Plots[kPlotUpperPeaks + kind];
                 if (!peaks.Shown) continue;
                 DeletePlot(r, panel, GP_GRAPH, &peaks.Handle);
-                peaks.Handle = PlotPeakPoints(r, 0, k, samples, count, kind);
+                peaks.Handle = PlotPeakPoints(r, kViewOscillogram, k, samples, count, kind);
             }
-            if (r->PaneShown[1]) {
+            if (r->PaneShown[kPanePulse]) {
                 if (s == r->PulseRegion.Signal) PlotPulseMarks(r, s, -1);
                 if (s == r->PulseReference) {
                     PlotPulseMarks(r, s, 1);
                     PlotPulseMarks(r, s, 2);
                 }
             }
-            if (view.ZoomToolbar[kZoomItemNavigator].State) PlotOverview(r, 0, s);
+            if (view.ZoomToolbar[kZoomItemNavigator].State) PlotOverview(r, kViewOscillogram, s);
         }
         // The range label and the zero-level marker.
         DrawRangeLabel(r, k);
@@ -239,18 +239,18 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
 
 void PlotSpectrum(SessionRecord *r, SignalRecord *s) {
     if (!r || !s) return;
-    ViewRecord &view = r->ViewRecords[1];
-    const TimebaseRecord &tb = r->Config.Timebases[1];
+    ViewRecord &view = r->ViewRecords[kViewSpectrum];
+    const TimebaseRecord &tb = r->Config.Timebases[kViewSpectrum];
     const int panel = view.GraphPanel;
-    const int k = FindSignalSlot(r, 1, s);
-    if (k < 0 || panel <= 0 || !s->Stores[1].Complete || !view.Slots[k].Plots[kPlotTrace].Shown) return;
+    const int k = FindSignalSlot(r, kViewSpectrum, s);
+    if (k < 0 || panel <= 0 || !s->Stores[kStoreSpectrum].Complete || !view.Slots[k].Plots[kPlotTrace].Shown) return;
     SignalSlot &slot = view.Slots[k];
     const double df = tb.SampleInterval;
     view.RequestCount = view.VisiblePoints;
     double *samples = nullptr;
     int64_t count = view.RequestCount;
     double factor = 1.0;
-    if (MatchesTimebase(s->Stores[1], tb) && GetSampleRange(r, s, 1, 0, view.FirstPoint, &count, &factor, &samples)) {
+    if (MatchesTimebase(s->Stores[kStoreSpectrum], tb) && GetSampleRange(r, s, kStoreSpectrum, 0, view.FirstPoint, &count, &factor, &samples)) {
         view.DecimationFactor = factor;
         DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
         const int h = PlotWaveform(panel, GP_GRAPH, samples, int(count), 1.0, 0.0, df * view.FirstPoint, factor * df,
@@ -278,11 +278,11 @@ void PlotSpectrum(SessionRecord *r, SignalRecord *s) {
 
 void PlotHistogram(SessionRecord *r, SignalRecord *s) {
     if (!r || !s) return;
-    ViewRecord &view = r->ViewRecords[2];
+    ViewRecord &view = r->ViewRecords[kViewHistogram];
     const int panel = view.GraphPanel;
-    const int k = FindSignalSlot(r, 2, s);
-    if (k < 0 || panel <= 0 || !s->Stores[0].Complete || !view.Slots[k].Plots[kPlotTrace].Shown) return;
-    const TimebaseRecord &tb = r->Config.Timebases[0];
+    const int k = FindSignalSlot(r, kViewHistogram, s);
+    if (k < 0 || panel <= 0 || !s->Stores[kStoreWaveform].Complete || !view.Slots[k].Plots[kPlotTrace].Shown) return;
+    const TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
     const double dt = tb.SampleInterval;
     const int bins = HistogramBins(r);
     if (!(dt > 0.0)) return;
@@ -299,9 +299,9 @@ void PlotHistogram(SessionRecord *r, SignalRecord *s) {
     double *samples = nullptr;
     int64_t count = n;
     double factor = 1.0;
-    const int slotNow = FindSignalSlot(r, 2, s);
-    if (slotNow >= 0 && MatchesTimebase(s->Stores[0], tb) &&
-        GetSampleRange(r, s, 0, 1, first, &count, &factor, &samples) && count > 0) {
+    const int slotNow = FindSignalSlot(r, kViewHistogram, s);
+    if (slotNow >= 0 && MatchesTimebase(s->Stores[kStoreWaveform], tb) &&
+        GetSampleRange(r, s, kStoreWaveform, 1, first, &count, &factor, &samples) && count > 0) {
         SignalSlot &slot = view.Slots[slotNow];
         double mx = 0.0, mn = 0.0;
         int64_t mi = 0, ni = 0;
@@ -351,13 +351,13 @@ void PlotHistogram(SessionRecord *r, SignalRecord *s) {
 }
 
 void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
-    if (!r || viewIndex < 0 || viewIndex > 1) return;
+    if (!r || viewIndex < 0 || viewIndex > kViewSpectrum) return;
     ViewRecord &view = r->ViewRecords[viewIndex];
     const int nav = view.NavigatorPanel;
     if (nav <= 0) return;
-    if (viewIndex != 0 && !view.ZoomToolbar[kZoomItemNavigator].State) return;
+    if (viewIndex != kViewOscillogram && !view.ZoomToolbar[kZoomItemNavigator].State) return;
     const TimebaseRecord &tb = r->Config.Timebases[viewIndex];
-    const int store = viewIndex == 0 ? 0 : 1;
+    const int store = viewIndex == kViewOscillogram ? kStoreWaveform : kStoreSpectrum;
     const double dt = tb.SampleInterval;
     DeletePlot(r, nav, kNavigatorGraph, &view.OverviewRectangle);
     // The strip's own factor; the view's DecimationFactor stays the trace's.
@@ -369,7 +369,7 @@ void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
         DeletePlot(r, nav, kNavigatorGraph, &slot.OverviewPlot);
         if (!s->Stores[store].Complete || !slot.Plots[kPlotTrace].Shown || !MatchesTimebase(s->Stores[store], tb))
             continue;
-        if (viewIndex == 0 && !(std::isfinite(s->Range) && s->Range > 0.0)) continue;
+        if (viewIndex == kViewOscillogram && !(std::isfinite(s->Range) && s->Range > 0.0)) continue;
         double *samples = nullptr;
         int64_t count = tb.Points;
         double f = 1.0;
@@ -382,7 +382,7 @@ void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
             factor = f;
             SetAxisScalingMode(nav, kNavigatorGraph, graph::kYAxis, graph::kManualScale, -view.ZoomFactorY,
                                view.ZoomFactorY);
-            const double gain = viewIndex == 0 ? view.ZoomFactorY / s->Range : 1.0;
+            const double gain = viewIndex == kViewOscillogram ? view.ZoomFactorY / s->Range : 1.0;
             const int h = PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain,
                                        view.ZoomFactorY * slot.Offset / 512.0, 0.0, f * dt, graph::kPlotThinLine, 0,
                                        graph::kLineSolid, 1, Colour(s->Colour));
@@ -400,7 +400,7 @@ void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
 void OverviewWindow(const SessionRecord *r, int viewIndex, double factor, double box[4]) {
     const ViewRecord &view = r->ViewRecords[viewIndex];
     const double dt = r->Config.Timebases[viewIndex].SampleInterval;
-    const double y = viewIndex == 0 ? 1.0 : view.ZoomFactorY;
+    const double y = viewIndex == kViewOscillogram ? 1.0 : view.ZoomFactorY;
     box[0] = dt * view.FirstPoint - factor * dt;
     box[1] = y * (view.VerticalOffset - 1024) / 512.0;
     box[2] = dt * (double(view.FirstPoint) + double(view.VisiblePoints)) + factor * dt;
@@ -408,7 +408,7 @@ void OverviewWindow(const SessionRecord *r, int viewIndex, double factor, double
 }
 
 int PlotPeakPoints(SessionRecord *r, int viewIndex, int k, const double *samples, int64_t count, int kind) {
-    if (!r || !samples || count < 3 || viewIndex < 0 || viewIndex > 1) return 0;
+    if (!r || !samples || count < 3 || viewIndex < 0 || viewIndex > kViewSpectrum) return 0;
     ViewRecord &view = r->ViewRecords[viewIndex];
     if (k < 0 || k >= view.SlotCount || !view.Slots[k].Signal) return 0;
     const SignalSlot &slot = view.Slots[k];
@@ -437,16 +437,16 @@ int PlotPeakPoints(SessionRecord *r, int viewIndex, int k, const double *samples
 
 void PlotPulseMarks(SessionRecord *r, SignalRecord *s, int32_t mode) {
     if (!r || !s) return;
-    ViewRecord &view = r->ViewRecords[0];
-    const int k = FindSignalSlot(r, 0, s);
+    ViewRecord &view = r->ViewRecords[kViewOscillogram];
+    const int k = FindSignalSlot(r, kViewOscillogram, s);
     if (k < 0 || view.GraphPanel <= 0) return;
     SignalSlot &slot = view.Slots[k];
-    const double dt = r->Config.Timebases[0].SampleInterval;
+    const double dt = r->Config.Timebases[kViewOscillogram].SampleInterval;
     if (!(dt > 0.0) || !(std::isfinite(s->Range) && s->Range > 0.0)) return;
     const double x0 = dt * std::round(r->PulseRegion.From / dt);
     const double gain = view.ZoomFactorY / s->Range;
     const double offset = view.ZoomFactorY * slot.Offset / 512.0;
-    const bool drawable = s->Stores[0].Complete && slot.Plots[kPlotTrace].Shown && s->Pulses && s->PulseCount > 0;
+    const bool drawable = s->Stores[kStoreWaveform].Complete && slot.Plots[kPlotTrace].Shown && s->Pulses && s->PulseCount > 0;
     const int r01 = s == r->PulseReference ? 1 : 0;
     const bool both = s == r->PulseRegion.Signal && s == r->PulseReference;
     const PulseWorkingValues &pv = r->PulseValues;

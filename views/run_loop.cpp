@@ -150,8 +150,8 @@ void RunAcquisitionLoop(void *data) {
         }
         SetIndicator(r, ARM_WAIT, 0);
         SetIndicator(r, ARM_TRG, 0);
-        ViewRecord &view = r->ViewRecords[0];
-        const TimebaseRecord &tb = r->Config.Timebases[0];
+        ViewRecord &view = r->ViewRecords[kViewOscillogram];
+        const TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
         view.LastPoints = tb.Points;
         view.LastSampleInterval = tb.SampleInterval;
         view.LastWindowLength = tb.WindowLength;
@@ -165,32 +165,32 @@ void RunAcquisitionLoop(void *data) {
 void ProcessAcquisition(SessionRecord *r, SignalRecord *signal) {
     if (!r) return;
     // The signals are taken now; each one's slot is found again before it is used.
-    const ViewRecord &view = r->ViewRecords[0];
+    const ViewRecord &view = r->ViewRecords[kViewOscillogram];
     std::vector<SignalRecord *> list;
     for (int k = 0; k < view.SlotCount && k < kMaxViewSlots; ++k)
         if (view.Slots[k].Signal && (!signal || view.Slots[k].Signal == signal)) list.push_back(view.Slots[k].Signal);
     for (SignalRecord *s : list) {
-        const int slot = FindSignalSlot(r, 0, s);
+        const int slot = FindSignalSlot(r, kViewOscillogram, s);
         if (slot < 0) continue;
         if (s->Type == SignalTypeM) {
-            BuildMathSignal(r, 0, slot);
-            if (FindSignalSlot(r, 0, s) < 0) continue;
+            BuildMathSignal(r, kViewOscillogram, slot);
+            if (FindSignalSlot(r, kViewOscillogram, s) < 0) continue;
         }
-        RedrawView(r, 0, s);
+        RedrawView(r, kViewOscillogram, s);
     }
     if (!CheckStop(r)) {
         r->TimebaseChangedSinceRun = 0;
-        if (r->PaneShown[2]) BuildSpectrum(r, signal);
+        if (r->PaneShown[kPaneSpectrum]) BuildSpectrum(r, signal);
     }
-    if (!CheckStop(r) && r->PaneShown[3]) BuildHistogram(r, signal);
-    if (!CheckStop(r) && r->PaneShown[0]) MeasureParameters(r, 1);
-    if (!CheckStop(r) && r->PaneShown[1]) MeasurePulses(r);
+    if (!CheckStop(r) && r->PaneShown[kPaneHistogram]) BuildHistogram(r, signal);
+    if (!CheckStop(r) && r->PaneShown[kPaneMeasure]) MeasureParameters(r, 1);
+    if (!CheckStop(r) && r->PaneShown[kPanePulse]) MeasurePulses(r);
     EndStage(r);
 }
 
 void ClearResults(SessionRecord *r) {
     if (!r) return;
-    for (int v = 0; v < 3; ++v) DeleteSlotPlots(r, v, -1);
+    for (int v = 0; v < kViewCount; ++v) DeleteSlotPlots(r, v, -1);
     if (r->PulsePanel > 0 && IsPanel(r->PulsePanel)) DeleteTableRows(r->PulsePanel, IMP_TABLE, 1, -1);
     int rows = 0;
     if (r->MeasurePanel > 0 && IsPanel(r->MeasurePanel) && GetNumTableRows(r->MeasurePanel, MSR_TABLE, &rows) == 0)
@@ -203,13 +203,13 @@ void ClearResults(SessionRecord *r) {
 int GenerateDemoSignal(SessionRecord *r, SignalRecord *s, int slot) {
     (void)slot;
     if (!r || !s) return 0;
-    const TimebaseRecord &tb = r->Config.Timebases[0];
+    const TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
     const int64_t points = tb.Points;
     const int64_t half = points / 2;
-    s->Stores[0].Complete = 0;
-    s->Stores[1].Complete = 0;
+    s->Stores[kStoreWaveform].Complete = 0;
+    s->Stores[kStoreSpectrum].Complete = 0;
     const bool inMemory = points <= int64_t{MaxInMemoryPoints};
-    SampleStore &store = s->Stores[0];
+    SampleStore &store = s->Stores[kStoreWaveform];
     FILE *data = nullptr, *overviewFile = nullptr;
     double *work = nullptr, *overview = nullptr;
     int64_t overviewCount = 0;
@@ -227,7 +227,7 @@ int GenerateDemoSignal(SessionRecord *r, SignalRecord *s, int slot) {
     }
     bool ok = inMemory || (data && overviewFile && work && overview);
     // 100 x df x dt cycles per sample: 50 periods over the first half with df = 1 / (N dt).
-    const double frequency = 100.0 * r->Config.Timebases[1].SampleInterval * tb.SampleInterval;
+    const double frequency = 100.0 * r->Config.Timebases[kViewSpectrum].SampleInterval * tb.SampleInterval;
     double phase = 0.0;
     int64_t written = 0;
     for (int part = 0; ok && part < 2; ++part) {
@@ -254,6 +254,6 @@ int GenerateDemoSignal(SessionRecord *r, SignalRecord *s, int slot) {
     if (overviewFile) std::fclose(overviewFile);
     std::free(work);
     std::free(overview);
-    RedrawView(r, 0, s);
+    RedrawView(r, kViewOscillogram, s);
     return ok ? 1 : 0;
 }

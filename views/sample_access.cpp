@@ -16,14 +16,14 @@ namespace {
 // Samples of a file chunk that one read moves at most.
 constexpr int64_t kChunk = MaxInMemoryPoints;
 
-bool RecordInMemory(const SessionRecord *r) { return r->Config.Timebases[0].Points <= MaxInMemoryPoints; }
+bool RecordInMemory(const SessionRecord *r) { return r->Config.Timebases[kViewOscillogram].Points <= MaxInMemoryPoints; }
 
 int32_t ValidWidth(int32_t width) { return width == 8 || width == 4 || width == 1 ? width : 8; }
 
 // The number of samples a store holds: its own record length, else view 0's.
 int64_t StorePoints(const SessionRecord *r, const SignalRecord *s, int store) {
     const uint32_t own = s->Stores[store].Points;
-    return own ? int64_t{own} : int64_t{r->Config.Timebases[store == 1 ? 1 : 0].Points};
+    return own ? int64_t{own} : int64_t{r->Config.Timebases[store == kStoreSpectrum ? kViewSpectrum : kViewOscillogram].Points};
 }
 
 // Takes an owned block back for reuse: a pointer into a memory buffer is not the caller's.
@@ -96,7 +96,7 @@ bool IsSignalMemory(const SessionRecord *r, const double *samples) {
     // A pointer handed out from memory lies within the record's length of a buffer.
     for (const auto &signals : r->Signals)
         for (const SignalRecord &s : signals) {
-            const double *b = s.Stores[0].Buffer;
+            const double *b = s.Stores[kStoreWaveform].Buffer;
             const int64_t extent = std::min<int64_t>(StorePoints(r, &s, 0), MaxInMemoryPoints);
             if (b && samples >= b && samples < b + std::max<int64_t>(extent, 1)) return true;
         }
@@ -111,16 +111,16 @@ void ReleaseSampleBlock(SessionRecord *r, double **samples) {
 
 int32_t GetSampleRange(SessionRecord *r, SignalRecord *s, int32_t store, int32_t fullResolution, int64_t start,
                        int64_t *count, double *factor, double **samples) {
-    if (!r || !s || !count || !factor || !samples || store < 0 || store > 1) return 0;
+    if (!r || !s || !count || !factor || !samples || store < 0 || store > kStoreSpectrum) return 0;
     *factor = 1.0;
     if (start < 0 || *count <= 0) return 0;
     // A few samples: interpolated.
-    if (store == 0 && *count <= kInterpolationMaxCount && r->Config.InterpolationOn && !r->CalibrationMode)
+    if (store == kStoreWaveform && *count <= kInterpolationMaxCount && r->Config.InterpolationOn && !r->CalibrationMode)
         return ReadInterpolatedRange(r, s, start, count, factor, samples);
     const int64_t points = StorePoints(r, s, store);
     // Memory: in place, no copy.
-    if (store == 0 && RecordInMemory(r)) {
-        double *buffer = s->Stores[0].Buffer;
+    if (store == kStoreWaveform && RecordInMemory(r)) {
+        double *buffer = s->Stores[kStoreWaveform].Buffer;
         const int64_t limit = std::min<int64_t>(points, MaxInMemoryPoints);
         if (!buffer || start >= limit) return 0;
         if (double *owned = OwnedBlock(r, *samples)) std::free(owned);
@@ -232,8 +232,8 @@ int32_t ReadInterpolatedRange(SessionRecord *r, SignalRecord *s, int64_t start, 
 
 double FindSampleStep(SessionRecord *r, SignalRecord *s, int32_t store, int64_t *index, int32_t spare, int64_t limit) {
     (void)spare;
-    if (!r || !s || !index || store < 0 || store > 1) return 0.0;
-    const bool inMemory = store == 0 && RecordInMemory(r);
+    if (!r || !s || !index || store < 0 || store > kStoreSpectrum) return 0.0;
+    const bool inMemory = store == kStoreWaveform && RecordInMemory(r);
     int64_t points = StorePoints(r, s, store);
     if (inMemory) points = std::min<int64_t>(points, MaxInMemoryPoints);
     if (points <= 0 || *index < 0 || *index >= points) return 0.0;
@@ -243,12 +243,12 @@ double FindSampleStep(SessionRecord *r, SignalRecord *s, int32_t store, int64_t 
         const std::string &path = s->Stores[store].DataPath;
         file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
         if (!file) return 0.0;
-    } else if (!s->Stores[0].Buffer) {
+    } else if (!s->Stores[kStoreWaveform].Buffer) {
         return 0.0;
     }
     auto value = [&](int64_t i, double *v) {
         if (inMemory) {
-            *v = s->Stores[0].Buffer[i];
+            *v = s->Stores[kStoreWaveform].Buffer[i];
             return true;
         }
         return ReadOne(r, file, i, v);
@@ -277,17 +277,17 @@ double FindSampleStep(SessionRecord *r, SignalRecord *s, int32_t store, int64_t 
 
 double FindSamplePeak(SessionRecord *r, SignalRecord *s, int32_t view, int64_t *index, int64_t from, int64_t to,
                       int64_t exclude) {
-    if (!r || !s || !index || view < 0 || view > 1) return 0.0;
+    if (!r || !s || !index || view < 0 || view > kViewSpectrum) return 0.0;
     const int store = view;
-    const bool inMemory = view == 0 && r->Config.Timebases[view].Points <= MaxInMemoryPoints;
+    const bool inMemory = view == kViewOscillogram && r->Config.Timebases[view].Points <= MaxInMemoryPoints;
     int64_t points = StorePoints(r, s, store);
     if (inMemory) points = std::min<int64_t>(points, MaxInMemoryPoints);
-    if (inMemory && !s->Stores[0].Buffer) return 0.0;
+    if (inMemory && !s->Stores[kStoreWaveform].Buffer) return 0.0;
     // The start value.
     double startValue = 0.0;
     if (*index < 0 || *index >= points) return 0.0;
     if (inMemory) {
-        startValue = s->Stores[0].Buffer[*index];
+        startValue = s->Stores[kStoreWaveform].Buffer[*index];
     } else {
         const std::string &path = s->Stores[store].DataPath;
         FILE *file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
@@ -303,7 +303,7 @@ double FindSamplePeak(SessionRecord *r, SignalRecord *s, int32_t view, int64_t *
     const double *x = nullptr;
     double *block = nullptr;
     if (inMemory) {
-        x = s->Stores[0].Buffer + from;
+        x = s->Stores[kStoreWaveform].Buffer + from;
     } else {
         block = CopyRange(r, s, store, false, from, n, &n);
         if (!block) return result;
@@ -312,7 +312,7 @@ double FindSamplePeak(SessionRecord *r, SignalRecord *s, int32_t view, int64_t *
     double ac = 0.0, dc = 0.0;
     ACDCEstimator(x, n, &ac, &dc);
     const ViewRecord &v = r->ViewRecords[view];
-    const double z = view == 0 ? 1.0 : v.ZoomFactorY;
+    const double z = view == kViewOscillogram ? 1.0 : v.ZoomFactorY;
     const double bottom = z * (double(v.VerticalOffset) - 1024.0) / 512.0;
     const double threshold = std::max(dc, bottom);
     int64_t count = 0;

@@ -135,14 +135,14 @@ void CreateSignalStorage(SessionRecord *record, SignalRecord *signal) {
     if (!signal) return;
     const std::string dir = record ? record->WorkingDirectory : std::string();
     auto path = [&](const char *suffix) { return dir.empty() ? std::string() : dir + "/" + signal->Name + suffix; };
-    signal->Stores[0].DataPath = path(".wfm");
-    signal->Stores[1].DataPath = path(".fft");
-    signal->Stores[0].OverviewPath = path("_o.wfm");
-    signal->Stores[1].OverviewPath = path("_o.fft");
-    signal->Stores[0].Complete = 0;
-    signal->Stores[1].HasOverview = 0;
-    ReleaseSampleBuffer(signal->Stores[0].Buffer);
-    signal->Stores[0].Buffer = ReserveSampleBuffer();
+    signal->Stores[kStoreWaveform].DataPath = path(".wfm");
+    signal->Stores[kStoreSpectrum].DataPath = path(".fft");
+    signal->Stores[kStoreWaveform].OverviewPath = path("_o.wfm");
+    signal->Stores[kStoreSpectrum].OverviewPath = path("_o.fft");
+    signal->Stores[kStoreWaveform].Complete = 0;
+    signal->Stores[kStoreSpectrum].HasOverview = 0;
+    ReleaseSampleBuffer(signal->Stores[kStoreWaveform].Buffer);
+    signal->Stores[kStoreWaveform].Buffer = ReserveSampleBuffer();
 }
 
 void DeleteSignalStorage(SessionRecord *record, SignalRecord *signal) {
@@ -154,8 +154,8 @@ void DeleteSignalStorage(SessionRecord *record, SignalRecord *signal) {
         RemoveFile(s.OverviewPath);
         s.HasOverview = 0;
     }
-    ReleaseSampleBuffer(signal->Stores[0].Buffer);
-    signal->Stores[0].Buffer = nullptr;
+    ReleaseSampleBuffer(signal->Stores[kStoreWaveform].Buffer);
+    signal->Stores[kStoreWaveform].Buffer = nullptr;
 }
 
 int32_t BuildOverview(SessionRecord *record, const double *samples, int64_t n, double *out) {
@@ -305,9 +305,9 @@ int32_t SeekSample(SessionRecord *record, FILE *file, int64_t index) {
 }
 
 double ReadSample(SessionRecord *record, const SignalRecord *signal, int32_t store, int64_t index) {
-    if (!record || !signal || store < 0 || store > 1 || index < 0) return 0.0;
+    if (!record || !signal || store < 0 || store > kStoreSpectrum || index < 0) return 0.0;
     const SampleStore &s = signal->Stores[store];
-    if (store == 0 && record->Config.Timebases[0].Points <= MaxInMemoryPoints) {
+    if (store == kStoreWaveform && record->Config.Timebases[kViewOscillogram].Points <= MaxInMemoryPoints) {
         if (!s.Buffer || index >= int64_t{MaxInMemoryPoints}) return 0.0;
         return s.Buffer[index];
     }

@@ -42,7 +42,7 @@ bool WriteBlock(SessionRecord *record, FILE *out, const SignalRecord *signal, in
     uint8_t head[kWfmBlockHeadSize];
     EncodeWfmBlockHead({.Range = signal->Range, .Gain = 1.0, .Offset = 0.0, .Colour = signal->Colour}, head);
     if (!WriteAll(out, head, sizeof head)) return false;
-    const SampleStore &store = signal->Stores[0];
+    const SampleStore &store = signal->Stores[kStoreWaveform];
     File in;
     if (static_cast<uint32_t>(points) > MaxInMemoryPoints) {
         in.reset(std::fopen(store.DataPath.c_str(), "rb"));
@@ -79,7 +79,7 @@ bool WriteBlock(SessionRecord *record, FILE *out, const SignalRecord *signal, in
 
 bool SignalHasRecord(const SignalRecord *signal, int32_t points, double interval) {
     if (!signal || points <= 0) return false;
-    const SampleStore &s = signal->Stores[0];
+    const SampleStore &s = signal->Stores[kStoreWaveform];
     if (!s.Complete || s.Points != static_cast<uint32_t>(points)) return false;
     if (!(std::fabs(s.Step - interval) <= 1e-9 * std::fabs(interval))) return false;
     if (static_cast<uint32_t>(points) <= MaxInMemoryPoints) return s.Buffer != nullptr;
@@ -177,12 +177,12 @@ int ReadSignalBlock(SessionRecord *record, SignalFileReader *reader, int32_t blo
     signal->Range = b.Range;
     signal->RangeIndex = static_cast<uint32_t>(RangeIndexForVolts(b.Range));
     signal->Colour = b.Colour;
-    signal->StorageIndex = 0;
+    signal->StorageIndex = kStoreWaveform;
 
-    SampleStore &store = signal->Stores[0];
+    SampleStore &store = signal->Stores[kStoreWaveform];
     store.Complete = 0;
     store.HasOverview = 0;
-    BeginStage(record, kStageReadFile, record ? record->Config.Timebases[0].Points : 0,
+    BeginStage(record, kStageReadFile, record ? record->Config.Timebases[kViewOscillogram].Points : 0,
                Lang(record, "Reading data from file", "Чтение данных из файла"), static_cast<int>(signal->Colour));
 
     const bool inMemory = static_cast<uint64_t>(n) <= MaxInMemoryPoints;

@@ -50,7 +50,7 @@ bool HoldsBar(const ToolbarItemDesc *items, int count, int menuBar) {
 // The view whose view toolbar holds the menu bar, else -1.
 int ViewOfToolbarMenu(const SessionRecord *r, int menuBar) {
     if (menuBar <= 0) return -1;
-    for (int v = 0; v < 3; ++v)
+    for (int v = 0; v < kViewCount; ++v)
         if (HoldsBar(r->ViewRecords[v].ViewToolbar, 20, menuBar)) return v;
     return -1;
 }
@@ -58,7 +58,7 @@ int ViewOfToolbarMenu(const SessionRecord *r, int menuBar) {
 // The view whose cursor-table toolbar holds the menu bar, else -1.
 int ViewOfCursorTableMenu(const SessionRecord *r, int menuBar) {
     if (menuBar <= 0) return -1;
-    for (int v = 0; v < 3; ++v)
+    for (int v = 0; v < kViewCount; ++v)
         if (HoldsBar(r->ViewRecords[v].CursorTableToolbar, 20, menuBar)) return v;
     return -1;
 }
@@ -66,7 +66,7 @@ int ViewOfCursorTableMenu(const SessionRecord *r, int menuBar) {
 // Failing the toolbars, the view whose graph panel or cursor pane the event came from.
 int ViewOfPanel(const SessionRecord *r, int panel) {
     if (panel <= 0) return -1;
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < kViewCount; ++v) {
         const ViewRecord &view = r->ViewRecords[v];
         if (view.GraphPanel == panel || view.CursorPane == panel || view.CursorTablePanel == panel) return v;
     }
@@ -161,15 +161,15 @@ void ReadSignals(SessionRecord *r) {
     default: ShowMessage(r, "%s", Text(r, "Ошибка чтения данных", "Error reading data")); return;
     }
     const WfmHeader &h = reader.Header;
-    TimebaseRecord &tb = r->Config.Timebases[0];
+    TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
     if (static_cast<int64_t>(tb.Points) != h.Points || tb.SampleInterval != h.SampleInterval) {
         const int declined =
             r->LanguageFlag
-                ? ConfirmParameterChange(r, 0,
+                ? ConfirmParameterChange(r, kViewOscillogram,
                                          "     ВНИМАНИЕ!\nOpening file changes panel parametrs:\n  - %s\n  - %s\n\n"
                                          "Reading data continue?",
                                          h.Points * h.SampleInterval, h.SampleInterval)
-                : ConfirmParameterChange(r, 0,
+                : ConfirmParameterChange(r, kViewOscillogram,
                                          "     ВНИМАНИЕ!\nОткрытие файла приведет к изменению параметров панели:\n"
                                          "  - %s\n  - %s\n\nПродолжить чтение данных?",
                                          h.Points * h.SampleInterval, h.SampleInterval);
@@ -181,7 +181,7 @@ void ReadSignals(SessionRecord *r) {
         signal->File = &r->FileSources[IndexOf(r, signal)];
         const bool read = ReadSignalBlock(r, &reader, block, signal) != 0;
         const double range = signal->Range;
-        if (!read || AttachSignal(r, 0, signal) != 0) {
+        if (!read || AttachSignal(r, kViewOscillogram, signal) != 0) {
             // Its memory buffer and any partly written swap files go with it.
             DeleteSignalStorage(r, signal);
             DeleteSignal(r, signal);
@@ -191,7 +191,7 @@ void ReadSignals(SessionRecord *r) {
         }
         // Showing the slot applies the range index; the signal keeps the range it was saved with.
         signal->Range = range;
-        SampleStore &store = signal->Stores[0];
+        SampleStore &store = signal->Stores[kStoreWaveform];
         store.Points = static_cast<uint32_t>(h.Points);
         store.Step = h.SampleInterval;
         store.Span = h.Points * h.SampleInterval;
@@ -199,7 +199,7 @@ void ReadSignals(SessionRecord *r) {
     tb.Points = static_cast<uint32_t>(h.Points);
     tb.SampleInterval = h.SampleInterval;
     ApplyTimebase(r);
-    RedrawView(r, 0, nullptr);
+    RedrawView(r, kViewOscillogram, nullptr);
     EndStage(r);
 }
 
@@ -220,8 +220,8 @@ void AddFormulaSignal(SessionRecord *r) {
     if (!signal) return;
     // The formula record of its own index, which no other formula signal uses.
     signal->Formula = &r->FormulaRecords[IndexOf(r, signal)];
-    signal->StorageIndex = 0;
-    if (AttachSignal(r, 0, signal) != 0) DeleteSignal(r, signal);
+    signal->StorageIndex = kStoreWaveform;
+    if (AttachSignal(r, kViewOscillogram, signal) != 0) DeleteSignal(r, signal);
 }
 
 }  // namespace
@@ -231,7 +231,7 @@ void MSAVECallback(int menuBar, int menuItem, void *callbackData, int panel) {
     if (!r) return;
     int view = ViewOfToolbarMenu(r, menuBar);
     if (view < 0) view = ViewOfPanel(r, panel);
-    if (view < 0) view = 0;  // the save menu is the oscillogram's
+    if (view < 0) view = kViewOscillogram;  // the save menu is the oscillogram's
     SaveSignals(r, view, menuItem, AsSignal(callbackData));
 }
 
@@ -245,17 +245,17 @@ void MADDCallback(int menuBar, int menuItem, void *callbackData, int panel) {
         ToggleSignalInView(r, view, menuBar, signal);
         return;
     }
-    if (view == 0) {
+    if (view == kViewOscillogram) {
         switch (menuItem) {
         case MADD_CH_OS: AddFormulaSignal(r); break;
         case MADD_CH_FL: ReadSignals(r); break;
-        case MADD_CH_DEL: DetachSignals(r, 0, nullptr); break;
+        case MADD_CH_DEL: DetachSignals(r, kViewOscillogram, nullptr); break;
         default: break;
         }
         return;
     }
     if (menuItem == MADD1_CH_ALL) {
-        const ViewRecord &home = r->ViewRecords[0];
+        const ViewRecord &home = r->ViewRecords[kViewOscillogram];
         std::vector<SignalRecord *> shown;
         for (int k = 0; k < home.SlotCount; ++k) shown.push_back(home.Slots[k].Signal);
         for (SignalRecord *signal : shown) {

@@ -1,6 +1,6 @@
 #pragma once
 // Signal records and their sample stores. Every signal (channel C, file F, formula M; six of
-// each) lives inside the session record. Store 0 holds the waveform, store 1 the spectrum. A
+// each) lives inside the session record. One store holds the waveform, the other the spectrum. A
 // waveform of up to MaxInMemoryPoints points lives in the signal's memory buffer; a longer one
 // lives in a sample file in the working directory, beside an overview file of one value per
 // OverviewBlockSize samples.
@@ -18,6 +18,10 @@ struct PulseRecord;
 
 enum SignalType : int32_t { SignalTypeC = 0, SignalTypeF = 1, SignalTypeM = 2 };
 
+// The sample stores of a signal by their place in Stores.
+enum StoreIndex : int { kStoreWaveform = 0, kStoreSpectrum = 1 };
+constexpr int kStoreCount = 2;
+
 constexpr uint32_t MaxInMemoryPoints = 8388608;  // 0x800000 doubles, 64 MiB
 constexpr uint32_t OverviewBlockSize = 1024;
 
@@ -28,9 +32,9 @@ struct SampleStore {
     int32_t Complete = 0;     // 1 when the store holds a complete record
     int32_t HasOverview = 0;  // 1 when the overview file is valid for that record
     uint32_t Points = 0;
-    double Step = 0.0;        // s (store 1: Hz)
+    double Step = 0.0;        // s (spectrum store: Hz)
     double Span = 0.0;        // Points x Step
-    double *Buffer = nullptr; // store 0 only: MaxInMemoryPoints doubles
+    double *Buffer = nullptr; // waveform store only: MaxInMemoryPoints doubles
     std::string DataPath;
     std::string OverviewPath;
 };
@@ -50,7 +54,7 @@ struct SignalRecord {
     ChannelSource *Channel = nullptr;
     FormulaRecord *Formula = nullptr;
     FileSource *File = nullptr;
-    SampleStore Stores[2];
+    SampleStore Stores[kStoreCount];  // by StoreIndex
     SessionRecord *Session = nullptr;
     int32_t ControlButton = 0;
     int32_t PulseCount = 0;

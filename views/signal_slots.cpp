@@ -35,7 +35,7 @@ constexpr int kSlotItemSize = 20;
 constexpr int kTableIdentityColumn = 5;
 constexpr int kTableUnitColumn = 4;
 
-bool Valid(const SessionRecord *record, int view) { return record && view >= 0 && view < 3; }
+bool Valid(const SessionRecord *record, int view) { return record && view >= 0 && view < kViewCount; }
 
 int TypeOf(const SignalRecord *signal) { return std::clamp(signal->Type, 0, 2); }
 
@@ -45,7 +45,7 @@ int IndexOf(const SessionRecord *record, const SignalRecord *signal) {
     return (i >= 0 && i < kSignalsPerType) ? static_cast<int>(i) : -1;
 }
 
-bool IsChannelInView0(const SignalRecord *signal, int view) { return view == 0 && signal->Type == SignalTypeC; }
+bool IsChannelInView0(const SignalRecord *signal, int view) { return view == kViewOscillogram && signal->Type == SignalTypeC; }
 
 bool HasModule(const SignalRecord *signal) { return signal->Channel && signal->Channel->Module; }
 
@@ -113,7 +113,7 @@ void InsertCursorTableRow(SessionRecord *record, int view, const SignalRecord *s
     SetTableRowAttr(table, PCR_TABY, before, RowAttr::LabelColor, static_cast<int>(signal->Colour));
     SetTableCellValue(table, PCR_TABY, before, kTableIdentityColumn, std::to_string(id).c_str());
     std::string unit = record->LanguageFlag ? "V" : "В";
-    if (view != 0 && v.GraphPanel > 0) {
+    if (view != kViewOscillogram && v.GraphPanel > 0) {
         std::string axis;
         if (GetCtrlAttr(v.GraphPanel, GP_GRAPH, CtrlAttr::LabelText, &axis) >= 0 && !axis.empty()) unit = axis;
     }
@@ -162,7 +162,7 @@ SignalRecord *CreateSignal(SessionRecord *record, int type, int homeView, const 
 
     // A record whose storage is still held (never the case after DeleteSignal) gives it back
     // before it is cleared, so no buffer is lost.
-    if (signal->Stores[0].Buffer) DeleteSignalStorage(record, signal);
+    if (signal->Stores[kStoreWaveform].Buffer) DeleteSignalStorage(record, signal);
     *signal = SignalRecord{};
     switch (type) {
     case SignalTypeC: signal->Channel = static_cast<ChannelSource *>(source); break;
@@ -397,7 +397,7 @@ void DetachSignals(SessionRecord *record, int view, SignalRecord *signal) {
     if (!Valid(record, view)) return;
     // Nothing is freed under a run or a long operation that may be reading it.
     if (record->RunLoopActive.load() || record->RunningFlag.load()) return;
-    for (int w = 0; w < 3; ++w) {
+    for (int w = 0; w < kViewCount; ++w) {
         ViewRecord &v = record->ViewRecords[w];
         // From the last slot to the first, so that removing one does not skip the next.
         for (int k = v.SlotCount - 1; k >= 0; --k) {

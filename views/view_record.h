@@ -9,6 +9,10 @@
 struct SignalRecord;
 struct BasePanelNode;
 
+// The views by their place in the session's ViewRecords.
+enum ViewIndex : int { kViewOscillogram = 0, kViewSpectrum = 1, kViewHistogram = 2 };
+constexpr int kViewCount = 3;
+
 constexpr int kMaxViewSlots = 24;
 constexpr int kSlotPlotEntries = 12;
 constexpr int kSlotToolbarItems = 21;
