@@ -245,11 +245,7 @@ void BuildPulsePane(SessionRecord *r, BasePanelNode *parent, double weight, int 
 
 void ApplyPanelConfig(SessionRecord *r) {
     if (!r) return;
-    ViewRecord &osc = r->ViewRecords[kViewOscillogram];
-    const TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
-    osc.LastWindowLength = tb.WindowLength;
-    osc.LastSampleInterval = tb.SampleInterval;
-    osc.LastPoints = tb.Points;
+    RememberRunTimebase(r);
 
     r->SettingsChanged = 1;
     r->Config.InterpolationOn = 0;

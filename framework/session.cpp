@@ -26,6 +26,15 @@ SessionRecord *AsSession(void *data) {
 
 void SetSessionAllocationFailure(bool fail) { g_failAllocation = fail; }
 
+void RememberRunTimebase(SessionRecord *record) {
+    if (!record) return;
+    ViewRecord &view = record->ViewRecords[kViewOscillogram];
+    const TimebaseRecord &tb = record->Config.Timebases[kViewOscillogram];
+    view.LastPoints = tb.Points;
+    view.LastSampleInterval = tb.SampleInterval;
+    view.LastWindowLength = tb.WindowLength;
+}
+
 void SetMainToolbarItemActive(SessionRecord *record, int item, int active, bool redraw) {
     if (!record || item < 0 || item >= static_cast<int>(std::size(record->MainItems))) return;
     ToolbarItemDesc &desc = record->MainItems[item];

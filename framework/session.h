@@ -197,6 +197,10 @@ void FreeSessionRecord(SessionRecord *record);
 // For tests: makes NewSessionRecord fail as if memory were short.
 void SetSessionAllocationFailure(bool fail);
 
+// Keeps the oscillogram's time base as that of the last run: its record length, sample interval
+// and window length go into the view's Last* fields.
+void RememberRunTimebase(SessionRecord *record);
+
 // Shows (active 1) or hides an item of the main toolbar, redrawing the toolbar when asked. The
 // item's Active field always follows; the built toolbar follows once the item is in one.
 void SetMainToolbarItemActive(SessionRecord *record, int item, int active, bool redraw);

@@ -150,11 +150,7 @@ void RunAcquisitionLoop(void *data) {
         }
         SetIndicator(r, ARM_WAIT, 0);
         SetIndicator(r, ARM_TRG, 0);
-        ViewRecord &view = r->ViewRecords[kViewOscillogram];
-        const TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
-        view.LastPoints = tb.Points;
-        view.LastSampleInterval = tb.SampleInterval;
-        view.LastWindowLength = tb.WindowLength;
+        RememberRunTimebase(r);
     }
     // A run that has ended never leaves the panel busy.
     r->RunningFlag = 0;
