@@ -192,9 +192,8 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
                                      nullptr, nullptr, nullptr);
         record->LastDriverStatus = status;
     } else {
-        const std::string base = record->WorkingDirectory.empty() ? std::string() : record->WorkingDirectory + "/" + signal->Name;
-        const std::string dataPath = base.empty() ? std::string() : base + ".wfm";
-        const std::string overviewPath = base.empty() ? std::string() : base + "_o.wfm";
+        const std::string &dataPath = store.DataPath;
+        const std::string &overviewPath = store.OverviewPath;
         FILE *data = nullptr, *overview = nullptr;
         if (!dataPath.empty()) {
             std::remove(dataPath.c_str());
@@ -211,8 +210,6 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
                         failed.empty() ? (signal->Name + ".wfm").c_str() : failed.c_str());
             return StatusGivenUp;
         }
-        store.DataPath = dataPath;
-        store.OverviewPath = overviewPath;
         status = tolvar_readWaveform(session, source.InputNumber, option, 0, &points, 2, 0, &source.ReadValue, data,
                                      overview, ReadProgressCallback, record);
         std::fclose(data);

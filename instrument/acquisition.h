@@ -18,7 +18,8 @@ int32_t ArmModules(SessionRecord *record);
 int32_t WaitAndReadSignals(SessionRecord *record);
 // Reads one channel signal (in slot `slot` of view 0) into its waveform store: the read's status
 // (StatusCancelRead as 0; not reported: the caller shows it), or -1 after a stop request or when
-// the memory buffer or the swap files are missing (those are reported).
+// the memory buffer is missing or the store's swap files (DataPath, OverviewPath) cannot be made
+// (those are reported).
 int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot);
 // The driver's progress callback of a read into files: the stop check once per new block of
 // 1,024 samples; StatusCancelRead cancels.

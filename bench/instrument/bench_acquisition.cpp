@@ -51,6 +51,9 @@ struct Bench {
         c1.Type = SignalTypeC;
         c1.Name = "C1";
         c1.Channel = &r->ChannelSources[0];
+        // The swap-file names the signal storage gives C1 in the working directory.
+        c1.Stores[kStoreWaveform].DataPath = dir + "/C1.wfm";
+        c1.Stores[kStoreWaveform].OverviewPath = dir + "/C1_o.wfm";
         if (points <= MaxInMemoryPoints) {
             buffer.assign(points, 0.0);
             plain.assign(points, 0.0);

@@ -150,7 +150,7 @@ int64_t FileSize(const std::string &path) {
 
 TEST_F(WaitAndRead, LongRecordGoesIntoBothSwapFiles) {
     WorkingDirectory dir;
-    r->WorkingDirectory = dir.path;
+    UseWorkingDirectory(dir.path);
     SignalRecord &c1 = r->Signals[0][0];
     TimebaseRecord &tb = r->Config.Timebases[0];
     tb.Points = 16777216;
@@ -178,7 +178,7 @@ TEST_F(WaitAndRead, LongRecordGoesIntoBothSwapFiles) {
 
 TEST_F(WaitAndRead, StopDuringALongReadCancelsItAndGivesUp) {
     WorkingDirectory dir;
-    r->WorkingDirectory = dir.path;
+    UseWorkingDirectory(dir.path);
     TimebaseRecord &tb = r->Config.Timebases[0];
     tb.Points = 16777216;
     // The stop request arrives as an event while the driver writes the first block.
@@ -234,7 +234,7 @@ TEST_F(WaitAndRead, MissingBufferOrUncreatableFileIsReportedWithoutADriverCall) 
 
     fake::Reset();
     r->LanguageFlag = 1;
-    r->WorkingDirectory = "/nonexistent/zarvik";
+    UseWorkingDirectory("/nonexistent/zarvik");
     r->Config.Timebases[0].Points = 16777216;
     EXPECT_EQ(WaitAndReadSignals(r), -1);
     EXPECT_EQ(fake::CallsOf("tolvar_readWaveform").size(), 0u);

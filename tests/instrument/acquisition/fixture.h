@@ -74,6 +74,16 @@ protected:
         r->SignalCount[SignalTypeC]++;
         return signal;
     }
+    // The working directory, with the swap-file names that the signal storage gives the named
+    // channel signals there.
+    void UseWorkingDirectory(const std::string &dir) {
+        r->WorkingDirectory = dir;
+        for (SignalRecord &s : r->Signals[SignalTypeC]) {
+            if (s.Name.empty()) continue;
+            s.Stores[kStoreWaveform].DataPath = dir + "/" + s.Name + ".wfm";
+            s.Stores[kStoreWaveform].OverviewPath = dir + "/" + s.Name + "_o.wfm";
+        }
+    }
     std::vector<std::string> Texts(const std::string &name) {
         std::vector<std::string> out;
         for (const fake::Call &c : fake::CallsOf(name)) out.push_back(c.Text());
