@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "analysis/formula.h"
+#include "framework/messages.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ public:
 
 private:
     bool Fail(const Message &m, const std::string &arg = std::string()) {
-        std::string format = in_.English ? m.English : m.Russian;
+        std::string format = Text(in_.English, m.Russian, m.English);
         size_t at = format.find("%s");
         if (at != std::string::npos) format.replace(at, 2, arg);
         err_ = format;

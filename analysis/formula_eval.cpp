@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "analysis/formula.h"
+#include "framework/messages.h"
 #include "platform/analysis/analysis.h"
 
 namespace {
-
-const char *Text(FormulaEnv &env, const char *english, const char *russian) { return env.English() ? english : russian; }
 
 double Signed(FormulaEnv &env, const FormulaNode &node, int m) {
     return node.OperandSign[m] * ReadFormulaOperand(env, node, m);
@@ -62,7 +61,7 @@ int EvalProduct(FormulaEnv &env, FormulaNode *node, std::string &) {
 int EvalQuotient(FormulaEnv &env, FormulaNode *node, std::string &error) {
     const double divisor = Signed(env, *node, 1);
     if (divisor == 0.0) {
-        error = Text(env, "Zero division error!", "Ошибка операции деления! Деление на ноль!");
+        error = Text(env.English(), "Ошибка операции деления! Деление на ноль!", "Zero division error!");
         return -1;
     }
     node->Value = Signed(env, *node, 0) / divisor;
@@ -92,7 +91,7 @@ int EvalTangent(FormulaEnv &env, FormulaNode *node, std::string &) {
 int EvalCotangent(FormulaEnv &env, FormulaNode *node, std::string &error) {
     const double tangent = std::tan(Argument(env, *node));
     if (tangent == 0.0) {
-        error = Text(env, "Zero division error!", "Деление на ноль!");
+        error = Text(env.English(), "Деление на ноль!", "Zero division error!");
         return -1;
     }
     node->Value = 1.0 / tangent;
@@ -162,7 +161,7 @@ int EvalIdentity(FormulaEnv &env, FormulaNode *node, std::string &) {
 namespace {
 
 const char *AbsentData(FormulaEnv &env) {
-    return Text(env, "Error parameter setting: %s\n Absent data.", "Ошибка задания параметра: %s\nНет данных сигнала.");
+    return Text(env.English(), "Ошибка задания параметра: %s\nНет данных сигнала.", "Error parameter setting: %s\n Absent data.");
 }
 
 // Reads the transform's source into a working copy, so that the source's own samples never change.
@@ -193,7 +192,7 @@ int Transform(FormulaEnv &env, FormulaNode *node, std::string &error, bool inver
     const int64_t d = std::max(1, env.SpectrumDivider());
     const int64_t band = n / (2 * d);
     if (FFT(re.data(), im.data(), n) != 0) {
-        error = Text(env, "Error function setting: FFT\n", "Ошибка задания функции: FFT\n");
+        error = Text(env.English(), "Ошибка задания функции: FFT\n", "Error function setting: FFT\n");
         return -1;
     }
     double *out = ctx.Out;
@@ -206,7 +205,7 @@ int Transform(FormulaEnv &env, FormulaNode *node, std::string &error, bool inver
         const int64_t cleared = n - n / d;
         for (int64_t m = band; m < band + cleared && m < n; ++m) re[m] = im[m] = 0.0;
         if (InvFFT(re.data(), im.data(), n) != 0) {
-            error = Text(env, "Error function setting: IFFT\n", "Ошибка задания функции: IFFT\n");
+            error = Text(env.English(), "Ошибка задания функции: IFFT\n", "Error function setting: IFFT\n");
             return -1;
         }
         for (int64_t m = 0; m < n; ++m) out[m] = re[m];

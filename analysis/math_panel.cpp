@@ -270,7 +270,7 @@ void BuildMathSignal(SessionRecord *record, int view, int slot) {
     ReentryGuard guard(g_building);
     SignalRecord *signal = s.Signal;
     char text[300];
-    std::snprintf(text, sizeof text, record->LanguageFlag ? "%s building" : "Построение %s", signal->Name.c_str());
+    std::snprintf(text, sizeof text, Text(record, "Построение %s", "%s building"), signal->Name.c_str());
     BeginStage(record, kStageBuild, record->Config.Timebases[view].Points, text, static_cast<int>(signal->Colour));
     const int shape = s.Shape;
     ApplyGeneratorShape(record, view, slot, shape);

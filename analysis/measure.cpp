@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "framework/messages.h"
 #include "framework/reentry_guard.h"
 #include "platform/analysis/analysis.h"
 #include "views/signal_record.h"
@@ -79,7 +80,7 @@ const char *const kMeasureEnglishLabels[kMeasureRingLabels] = {
 
 const char *MeasureKeyword(int parameter, int english) {
     if (parameter < 1 || parameter > kMeasureParameterCount) return "";
-    return english ? kKeywords[parameter - 1].english : kKeywords[parameter - 1].russian;
+    return Text(english, kKeywords[parameter - 1].russian, kKeywords[parameter - 1].english);
 }
 
 int FindMeasureParameter(const std::string &name, int english) {
@@ -260,7 +261,7 @@ MeasureStatus Phase(const MeasureRowInput &in, MeasureSegmentCache::Entry *e, do
         if (in.referenceSignal) e->phases.push_back({in.referenceSignal, status, radians});
     }
     if (status != MeasureStatusValue) return status;
-    *value = Contains(in.name, in.english ? "deg" : "град") ? radians * 180.0 / M_PI : radians;
+    *value = Contains(in.name, Text(in.english, "град", "deg")) ? radians * 180.0 / M_PI : radians;
     return MeasureStatusValue;
 }
 
@@ -427,8 +428,8 @@ void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, Measu
         if (services.showRow) services.showRow(r, cells[r]);
     }
     auto stop = [&] { return services.checkStop && services.checkStop() != 0; };
-    const std::string allocationError = english ? "It is impossible to measure parameters. Allocating memory error!"
-                                                : "Невозможно измерить параметры. Ошибка выделения памяти!";
+    const std::string allocationError = Text(english, "Невозможно измерить параметры. Ошибка выделения памяти!",
+                                             "It is impossible to measure parameters. Allocating memory error!");
     MeasureSegmentCache cache;
     for (int r = 1; r <= count; ++r) {
         MeasureTableRow &cell = cells[r];
@@ -438,7 +439,7 @@ void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, Measu
         if (!signal) continue;
         const int storeIndex = signal->StorageIndex == kStoreSpectrum ? kStoreSpectrum : kStoreWaveform;
         if (!signal->Stores[storeIndex].Complete || !StoreMatches(signal, input)) continue;
-        const bool phase = Contains(name, english ? "Phase" : "Фаза");
+        const bool phase = Contains(name, Text(english, "Фаза", "Phase"));
         if (phase && !row.ReferenceSignal) continue;
 
         // Indices beyond any record are skipped before they are rounded.
@@ -452,8 +453,8 @@ void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, Measu
             if (services.message) {
                 char text[512];
                 std::snprintf(text, sizeof text,
-                              english ? "It is impossible to execute %s measurement for this data size."
-                                      : "Невозможно измерить %s для данного объема данных.",
+                              Text(english, "Невозможно измерить %s для данного объема данных.",
+                                   "It is impossible to execute %s measurement for this data size."),
                               name.c_str());
                 services.message(text);
             }

@@ -75,7 +75,7 @@ public:
     void SetTableRow(int row, PulseTableRow kind, int pulseNumber, const double values[7]) override {
         const int panel = s_->PulsePanel;
         if (kind == PulseTableRow::Mean) {
-            SetTableRowAttr(panel, IMP_TABLE, row, RowAttr::Label, English() ? "Med." : "Ср.");
+            SetTableRowAttr(panel, IMP_TABLE, row, RowAttr::Label, Text(s_, "Ср.", "Med."));
         } else {
             const std::string label = std::to_string(pulseNumber);
             SetTableRowAttr(panel, IMP_TABLE, row, RowAttr::Label, label.c_str());
@@ -112,21 +112,20 @@ public:
     }
     void PlotMarks(SignalRecord *signal, int kind) override { PlotPulseMarksFor(s_, signal, kind); }
     void BeginStage(SignalRecord *signal, uint32_t units) override {
-        const std::string text = English() ? signal->Name + " Pulse measurement executing"
+        const std::string text = s_->LanguageFlag ? signal->Name + " Pulse measurement executing"
                                            : "Измерение импульсов " + signal->Name;
         ::BeginStage(s_, StagePulses, units, text.c_str(), static_cast<int>(signal->Colour));
     }
     void ShowSizeMessage() override {
         ShowMessage(s_, "%s",
-                    English() ? "It is impossible to execute pulse measurement for this data size."
-                              : "Невозможно измерить импульсы для данного объема данных.");
+                    Text(s_, "Невозможно измерить импульсы для данного объема данных.",
+                         "It is impossible to execute pulse measurement for this data size."));
     }
     void ShowNoDataMessage(SignalRecord *signal) override {
-        ShowMessage(s_, English() ? "No data %s" : "Нет данных %s", signal->Name.c_str());
+        ShowMessage(s_, Text(s_, "Нет данных %s", "No data %s"), signal->Name.c_str());
     }
 
 private:
-    bool English() const { return s_->LanguageFlag != 0; }
     static int Control(const ToolbarItemDesc &d) { return d.PopupControl > 0 ? d.PopupControl : 2; }
     // The value of an item's field; the default when the field cannot be read.
     static double Value(const ToolbarItemDesc &d, double fallback) {

@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include "framework/messages.h"
 #include "platform/analysis/analysis.h"
 
 const SpectrumWindowItem kSpectrumWindows[kSpectrumWindowCount] = {
@@ -26,7 +27,7 @@ const char *const kSpectrumUnitItems[kSpectrumUnitCount] = {"В", "дБ", "дБ�
 const char *SpectrumUnitText(int units, int english) {
     static const char *const kEnglish[kSpectrumUnitCount] = {"V", "dB", "dBm"};
     if (units < 0 || units >= kSpectrumUnitCount) units = kSpectrumUnitDefault;
-    return english ? kEnglish[units] : kSpectrumUnitItems[units];
+    return Text(english, kSpectrumUnitItems[units], kEnglish[units]);
 }
 
 int SpectrumWindowFromItem(int item) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/spectrum.h"
+#include "framework/messages.h"
 #include "framework/reentry_guard.h"
 #include "framework/session.h"
 #include "platform/analysis/analysis.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr uint32_t kSizeLimit = 0x2000000;
 bool g_running = false;
 
-const char *Text(const SessionRecord *s, const char *ru, const char *en) { return s->LanguageFlag ? en : ru; }
 
 // The signals of a view's slots at the start, so that a slot that changes under a nested event
 // is found again (or skipped) before it is used.

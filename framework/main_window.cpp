@@ -8,6 +8,7 @@
 
 #include "framework/later_routines.h"
 #include "framework/layout_tree.h"
+#include "framework/messages.h"
 #include "framework/session.h"
 #include "framework/toolbar_backend.h"
 #include "framework/toolbar_builder.h"
@@ -30,9 +31,6 @@ constexpr int kViewAddSignalItem = 2;
 constexpr int kCursorLockItem = 2;
 constexpr int kRangeMenuAll = 13;  // the appended "all" of a range menu
 
-bool English(const SessionRecord *r) { return r->LanguageFlag != 0; }
-const char *Text(const SessionRecord *r, const char *ru, const char *en) { return English(r) ? en : ru; }
-
 void DiscardToolbarOfTree(int toolbar) {
     if (ToolbarBackend *tb = CurrentToolbarBackend()) tb->Discard(toolbar);
 }
@@ -50,7 +48,7 @@ BasePanelNode *NewNode(SessionRecord *r, BasePanelNode *parent, int resource, in
     int handle = 0;
     BasePanelNode *node = bp_NewPanel(r, r->LayoutRoot, parent, resource, kind, -1, fixedHeight, fixedWidth, weight,
                                       visible, r->ImagesPanel > 0 ? r->ImagesPanel : 1, closePicture, tabImage,
-                                      English(r) ? 1 : 0, titleShown, &handle);
+                                      r->LanguageFlag != 0 ? 1 : 0, titleShown, &handle);
     if (panel) *panel = node ? node->Panel : 0;
     return node;
 }
@@ -109,7 +107,7 @@ void BuildCursorPane(SessionRecord *r, int v) {
     Own(view.CursorPaneNode, 0, view.CursorTableToolbar, 20, tableHost);
     view.CursorTablePanel = LoadPanel(view.CursorPane, PCR);
     if (view.CursorTablePanel > 0) {
-        if (English(r)) LocalizePanel(view.CursorTablePanel, ZarvikLanguageFile().c_str());
+        if (r->LanguageFlag) LocalizePanel(view.CursorTablePanel, ZarvikLanguageFile().c_str());
         SetPanelPos(view.CursorTablePanel, 22, 0);
         SetPanelAttr(view.CursorTablePanel, PanelAttr::CallbackData, static_cast<void *>(r));
         DisplayPanel(view.CursorTablePanel);
@@ -288,7 +286,7 @@ int BuildMainWindow(SessionRecord *r) {
     // 1. The root on MAIN, a row: the left column and the control panel.
     int main = 0;
     BasePanelNode *root = bp_NewPanel(r, nullptr, nullptr, MAIN, LayoutRow, -1, 0, 0, 1.0, 1,
-                                      r->ImagesPanel > 0 ? r->ImagesPanel : 1, IMAGES_EXIT, 0, English(r) ? 1 : 0, 1,
+                                      r->ImagesPanel > 0 ? r->ImagesPanel : 1, IMAGES_EXIT, 0, r->LanguageFlag != 0 ? 1 : 0, 1,
                                       &main);
     if (!root || main <= 0) return main > 0 ? -1 : main;
     r->LayoutRoot = root;
@@ -300,12 +298,12 @@ int BuildMainWindow(SessionRecord *r) {
     // 3, 4. The main menu and the about panel.
     r->MainMenuBar = LoadMenuBar(main, MENU);
     if (r->MainMenuBar > 0) {
-        if (English(r)) LocalizeMenuBar(r->MainMenuBar, ZarvikLanguageFile().c_str());
+        if (r->LanguageFlag) LocalizeMenuBar(r->MainMenuBar, ZarvikLanguageFile().c_str());
         SetMenuAttr(r->MainMenuBar, MENU, MenuAttr::CallbackData, static_cast<void *>(r));
     }
     r->AboutPanel = LoadPanel(0, ABOUT);
     if (r->AboutPanel > 0) {
-        if (English(r)) LocalizePanel(r->AboutPanel, ZarvikLanguageFile().c_str());
+        if (r->LanguageFlag) LocalizePanel(r->AboutPanel, ZarvikLanguageFile().c_str());
         SetPanelAttr(r->AboutPanel, PanelAttr::CallbackData, static_cast<void *>(r));
     }
 

@@ -27,9 +27,8 @@ std::string FormatV(const char *format, va_list args) {
 }
 
 int Ask(SessionRecord *record, const std::string &text) {
-    const bool english = record && record->LanguageFlag != 0;
-    const int button = QuestionPopup(ProgramTitle(record), text.c_str(), english ? "OK" : "Да",
-                                     english ? "Cancel" : "Нет", 1, 2);
+    const int button = QuestionPopup(ProgramTitle(record), text.c_str(), Text(record, "Да", "OK"),
+                                     Text(record, "Нет", "Cancel"), 1, 2);
     return button == 2 ? 1 : 0;
 }
 
@@ -55,9 +54,11 @@ std::string FillLine(const char *line, const std::string &number) {
 
 }  // namespace
 
-const char *ProgramTitle(const SessionRecord *record) {
-    return (record && record->LanguageFlag != 0) ? "ZARVIK" : "ЗАРВИК";
+const char *Text(const SessionRecord *record, const char *russian, const char *english) {
+    return Text(record ? record->LanguageFlag : 0, russian, english);
 }
+
+const char *ProgramTitle(const SessionRecord *record) { return Text(record, "ЗАРВИК", "ZARVIK"); }
 
 void ShowMessage(SessionRecord *record, const char *format, ...) {
     va_list args;

@@ -13,6 +13,19 @@ struct SessionRecord;
 // The box title for the session's language ("ЗАРВИК" for a null record).
 const char *ProgramTitle(const SessionRecord *record);
 
+// The one text of a Russian/English pair in the panel's language, the pair given as the resource
+// holds it: Russian first. By the session's language (Russian for a null record), or by a
+// language flag (0 Russian, non-zero English) where no record is at hand. A null text gives "".
+// A pair of format literals stays checked against the arguments of ShowMessage and the like.
+const char *Text(const SessionRecord *record, const char *russian, const char *english)
+    __attribute__((format_arg(2), format_arg(3)));
+inline const char *Text(int languageFlag, const char *russian, const char *english)
+    __attribute__((format_arg(2), format_arg(3)));
+inline const char *Text(int languageFlag, const char *russian, const char *english) {
+    const char *text = languageFlag ? english : russian;
+    return text ? text : "";
+}
+
 // A box with the one button "OK" (also Enter).
 void ShowMessage(SessionRecord *record, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // A box with "Да"/"Нет" ("OK"/"Cancel" in English); Enter chooses the first, Esc the second.

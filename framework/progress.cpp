@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "framework/messages.h"
 #include "framework/session.h"
 #include "platform/clock/clock.h"
 #include "platform/threads/threads.h"
@@ -48,10 +49,9 @@ void SwapRunStop(SessionRecord *record, int off, int on) {
 
 void SetStartButton(SessionRecord *record, bool running) {
     if (int panel = StartButtonPanel(record)) {
-        const bool english = record->LanguageFlag != 0;
         SetCtrlAttr(panel, ARM_GO, CtrlAttr::ButtonColor, running ? kStartButtonRunning : kStartButtonIdle);
         SetCtrlAttr(panel, ARM_GO, CtrlAttr::LabelText,
-                    running ? (english ? "STOP" : "СТОП") : (english ? "START" : "ПУСК"));
+                    running ? Text(record, "СТОП", "STOP") : Text(record, "ПУСК", "START"));
     }
 }
 

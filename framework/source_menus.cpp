@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/main_window.h"
+#include "framework/messages.h"
 #include "framework/session.h"
 #include "framework/toolbar_callbacks.h"
 #include "framework/toolbar_tables.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int kViewAddSignalItem = 2;
-
-bool English(const SessionRecord *r) { return r->LanguageFlag != 0; }
 
 void AddSourceItem(SessionRecord *r, const ToolbarItemDesc &item, const char *name, ToolbarMenuCallback fn) {
     if (item.MenuBarHandle <= 0) return;
@@ -31,7 +30,7 @@ void BuildSourceMenus(SessionRecord *r) {
     const int channels = addBar > 0 ? NewSubMenu(addBar, MADD_CH_MT) : 0;
 
     // 2. MAIN's title.
-    const std::string title = std::string(English(r) ? "ZARVIK" : "ЗАРВИК") + " " + r->Caption;
+    const std::string title = std::string(ProgramTitle(r)) + " " + r->Caption;
     if (r->MainPanel > 0) SetPanelAttr(r->MainPanel, PanelAttr::Title, title);
 
     // 3, 4. No module, then each module of the session, in both source menus.
@@ -42,7 +41,7 @@ void BuildSourceMenus(SessionRecord *r) {
     const int modules = r->ModuleCount < kMaxModules ? r->ModuleCount : kMaxModules;
     for (int i = 0; i < modules; ++i) {
         const std::string name =
-            std::string(English(r) ? "Mez" : "Мез") + std::to_string(i + 1) + ":" + r->Modules[i].DisplayName;
+            std::string(Text(r, "Мез", "Mez")) + std::to_string(i + 1) + ":" + r->Modules[i].DisplayName;
         AddSourceItem(r, trigger, name.c_str(), MMSTRCallback);
         AddSourceItem(r, reference, name.c_str(), MMSTRGCallback);
 

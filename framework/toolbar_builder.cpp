@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/messages.h"
 #include "framework/session.h"
 #include "framework/toolbar_backend.h"
 #include "platform/localize/localize.h"
@@ -22,13 +23,6 @@ constexpr int kLargestItemFont = 15;
 constexpr int kSmallestItemFont = 6;
 constexpr int kTextPadding = 8;  // frame and inner margin of a text item
 constexpr int kRingArrow = 20;   // the drop-down arrow of a ring, beside its text
-
-bool English(const SessionRecord *record) { return record && record->LanguageFlag != 0; }
-
-const char *Text(const SessionRecord *record, const char *ru, const char *en) {
-    const char *t = English(record) ? en : ru;
-    return t ? t : "";
-}
 
 // The largest size up to 15 points at which every text fits the width (and the height, when
 // one is given).
@@ -117,7 +111,7 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
     int host = parentPanel;
     if (hostResource != 0) {
         host = LoadPanel(parentPanel, hostResource);
-        if (host > 0 && English(record)) LocalizePanel(host, ZarvikLanguageFile().c_str());
+        if (host > 0 && record && record->LanguageFlag) LocalizePanel(host, ZarvikLanguageFile().c_str());
         if (host <= 0) return host;
     }
     const int images = record ? record->ImagesPanel : 0;
@@ -160,7 +154,7 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
         if (item.MenuBar != 0) {
             item.MenuBarHandle = LoadMenuBar(0, item.MenuBar);
             if (item.MenuBarHandle > 0) {
-                if (English(record)) LocalizeMenuBar(item.MenuBarHandle, ZarvikLanguageFile().c_str());
+                if (record && record->LanguageFlag) LocalizeMenuBar(item.MenuBarHandle, ZarvikLanguageFile().c_str());
                 for (int id : MenuItems(item.MenuBarHandle)) {
                     if (id < 3) continue;
                     SetMenuAttr(item.MenuBarHandle, id, MenuAttr::CallbackData, static_cast<void *>(record));
@@ -237,7 +231,7 @@ int CreateItemPopupPanel(SessionRecord *record, ToolbarItemDesc *item) {
     const int popup = LoadPanel(item->ItemPanel, item->PopupPanel);
     if (popup <= 0) return popup;
     // The measurement-parameter and formula pop-ups hold names that are never translated.
-    if (English(record) && item->PopupPanel != PMSRP && item->PopupPanel != FRM1)
+    if (record && record->LanguageFlag && item->PopupPanel != PMSRP && item->PopupPanel != FRM1)
         LocalizePanel(popup, ZarvikLanguageFile().c_str());
     item->ItemPanel = popup;
     item->ItemControl = 2;

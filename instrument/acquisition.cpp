@@ -167,8 +167,7 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
     SetLed(record, ARM_TRG, 1);
     signal->Stores[kStoreWaveform].Complete = 0;
     signal->Stores[kStoreSpectrum].Complete = 0;
-    const bool english = record->LanguageFlag != 0;
-    std::string text = english ? signal->Name + " data reading" : "Чтение данных " + signal->Name;
+    std::string text = record->LanguageFlag ? signal->Name + " data reading" : "Чтение данных " + signal->Name;
     BeginStage(record, StageWaveformRead, tb.Points, text.c_str(), static_cast<int>(signal->Colour));
 
     ChannelSource &source = *signal->Channel;
@@ -184,7 +183,7 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
         return 0;
     } else if (tb.Points <= MaxInMemoryPoints) {
         if (!store.Buffer) {
-            ShowMessage(record, english ? "Cannot allocate memory for signal %s" : "Не возможно занять память для сигнала %s",
+            ShowMessage(record, Text(record, "Не возможно занять память для сигнала %s", "Cannot allocate memory for signal %s"),
                         signal->Name.c_str());
             return StatusGivenUp;
         }
@@ -206,7 +205,7 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
         if (!data || !overview) {
             const std::string &failed = data ? overviewPath : dataPath;
             if (data) std::fclose(data);
-            ShowMessage(record, english ? "Cannot create file %s" : "Не удалось создать файл %s",
+            ShowMessage(record, Text(record, "Не удалось создать файл %s", "Cannot create file %s"),
                         failed.empty() ? (signal->Name + ".wfm").c_str() : failed.c_str());
             return StatusGivenUp;
         }

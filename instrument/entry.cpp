@@ -293,7 +293,6 @@ int DiscardPanelSafely(int panel) {
 
 int OpenInstrumentStandalone(SessionRecord *record, uint16_t typeCode) {
     if (!record) return -1;
-    const bool english = record->LanguageFlag != 0;
     record->ModuleCount = 0;
     ViSession rm = 0;
     ViFindList list = 0;
@@ -357,7 +356,7 @@ int OpenInstrumentStandalone(SessionRecord *record, uint16_t typeCode) {
             entry.Index = static_cast<uint16_t>(index);
             entry.ModuleNumber = position;
             entry.TypeCode = type;
-            entry.DisplayName = FormatText("%s%d: %s (%s)", english ? "Mez" : "Мез", index + 1, ProgramTitle(record),
+            entry.DisplayName = FormatText("%s%d: %s (%s)", Text(record, "Мез", "Mez"), index + 1, ProgramTitle(record),
                                            resource);
             record->ModuleCount = index + 1;
         }
@@ -367,8 +366,8 @@ int OpenInstrumentStandalone(SessionRecord *record, uint16_t typeCode) {
     record->DemoMode = 0;
     if (record->ModuleCount == 0) {
         if (AskQuestion(record, "%s",
-                        english ? "Instrument not found.\nWould you like to load panel in demo-mode?"
-                                : "Инструмент не найден.\nЗагрузить панель в деморежиме?"))
+                        Text(record, "Инструмент не найден.\nЗагрузить панель в деморежиме?",
+                             "Instrument not found.\nWould you like to load panel in demo-mode?")))
             return 1;
         record->DemoMode = 1;
         for (int i = 0; i < 2; ++i) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/messages.h"
 #include "framework/session.h"
 #include "framework/toolbar_builder.h"
 #include "platform/scrollbar/scrollbar.h"
@@ -26,9 +27,6 @@ constexpr int kMeasureBeginItem = 17, kMeasureEndItem = 19, kMeasureRegionItem =
 constexpr int kPulseDurationItem = 3, kPulseBeginItem = 11, kPulseEndItem = 13, kPulseRegionItem = 14;
 constexpr int kFormulaAveragingControl = 4;
 constexpr int kRangeLabelEntry = 1, kTraceEntry = 0;
-
-bool English(const SessionRecord *r) { return r->LanguageFlag != 0; }
-const char *Text(const SessionRecord *r, const char *ru, const char *en) { return English(r) ? en : ru; }
 
 int TopMargin(const ViewRecord &view) { return view.WindowNode ? view.WindowNode->TopMargin : kGraphTopMargin; }
 

@@ -30,8 +30,6 @@ constexpr int kCalibrationIndicators[4] = {36, 35, 34, 33};
 constexpr int kPulseDrawPointsItem = 5, kPulseDrawPhaseItem = 9, kPulseDrawDelayItem = 17;
 constexpr const char *kLabelFont = "NIAppMetaFont";
 
-const char *Text(const SessionRecord *r, const char *ru, const char *en) { return r->LanguageFlag ? en : ru; }
-
 int TopMargin(const ViewRecord &view) { return view.WindowNode ? view.WindowNode->TopMargin : kGraphTopMargin; }
 
 int Colour(uint32_t c) { return int(c & 0xFFFFFF); }
@@ -293,8 +291,7 @@ void PlotHistogram(SessionRecord *r, SignalRecord *s) {
     // The busy state; a redraw outside a run or an analysis gives it back when done.
     const bool ownStage = r->RunningFlag.load() == 0;
     char text[128];
-    if (r->LanguageFlag) std::snprintf(text, sizeof text, "%s histogram building ", s->Name.c_str());
-    else std::snprintf(text, sizeof text, "Построение гистограммы %s", s->Name.c_str());
+    std::snprintf(text, sizeof text, Text(r, "Построение гистограммы %s", "%s histogram building "), s->Name.c_str());
     BeginStage(r, StageHistogram, uint32_t(std::min<int64_t>(n, UINT32_MAX)), text, Colour(s->Colour));
     double *samples = nullptr;
     int64_t count = n;

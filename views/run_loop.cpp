@@ -69,11 +69,9 @@ int PostRunLoop(SessionRecord *r) {
 
 int SignalChangeRefused(SessionRecord *r) {
     if (!r || (!r->RunLoopActive.load() && !r->RunningFlag.load())) return 0;
-    if (r->LanguageFlag)
-        ShowMessage(r, "%s", "The panel is busy. Stop the running operation before adding, removing or loading a signal.");
-    else
-        ShowMessage(r, "%s",
-                    "Панель занята. Остановите выполняемую операцию, чтобы добавить, удалить или загрузить сигнал.");
+    ShowMessage(r, "%s",
+                Text(r, "Панель занята. Остановите выполняемую операцию, чтобы добавить, удалить или загрузить сигнал.",
+                     "The panel is busy. Stop the running operation before adding, removing or loading a signal."));
     return 1;
 }
 

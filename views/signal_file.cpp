@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/progress.h"
+#include "framework/messages.h"
 #include "framework/session.h"
 #include "views/sample_store.h"
 #include "views/timebase_tables.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr int kStageWriteFile = 2;
 constexpr int kStageReadFile = 1;
-
-const char *Lang(SessionRecord *record, const char *english, const char *russian) {
-    return record && record->LanguageFlag ? english : russian;
-}
 
 struct FileCloser {
     void operator()(FILE *f) const {
@@ -115,7 +112,7 @@ int SaveSignalFile(SessionRecord *record, const std::string &path, const std::ve
     for (const SignalRecord *signal : signals) {
         if (!ok) break;
         BeginStage(record, kStageWriteFile, static_cast<uint32_t>(points),
-                   Lang(record, "Writing data to file", "Запись данных в файл"), static_cast<int>(signal->Colour));
+                   Text(record, "Запись данных в файл", "Writing data to file"), static_cast<int>(signal->Colour));
         ok = WriteBlock(record, out.get(), signal, points, chunk, bytes);
     }
     FILE *raw = out.release();
@@ -183,7 +180,7 @@ int ReadSignalBlock(SessionRecord *record, SignalFileReader *reader, int32_t blo
     store.Complete = 0;
     store.HasOverview = 0;
     BeginStage(record, kStageReadFile, record ? record->Config.Timebases[kViewOscillogram].Points : 0,
-               Lang(record, "Reading data from file", "Чтение данных из файла"), static_cast<int>(signal->Colour));
+               Text(record, "Чтение данных из файла", "Reading data from file"), static_cast<int>(signal->Colour));
 
     const bool inMemory = static_cast<uint64_t>(n) <= MaxInMemoryPoints;
     if (inMemory && !store.Buffer) return 0;

@@ -28,10 +28,6 @@ constexpr const char *kSignalFileFilter = "*.wfm";
 constexpr const char *kSaveTitle = "Сохранить сигнал";
 constexpr const char *kOpenTitle = "Открыть сигнал";
 
-const char *Text(const SessionRecord *r, const char *russian, const char *english) {
-    return r->LanguageFlag ? english : russian;
-}
-
 SignalRecord *AsSignal(void *data) {
     return CallbackDataTag(data) == kSignalRecordTag ? static_cast<SignalRecord *>(data) : nullptr;
 }

@@ -112,7 +112,7 @@ void InsertCursorTableRow(SessionRecord *record, int view, const SignalRecord *s
     SetTableRowAttr(table, PCR_TABY, before, RowAttr::Label, signal->Name.c_str());
     SetTableRowAttr(table, PCR_TABY, before, RowAttr::LabelColor, static_cast<int>(signal->Colour));
     SetTableCellValue(table, PCR_TABY, before, kTableIdentityColumn, std::to_string(id).c_str());
-    std::string unit = record->LanguageFlag ? "V" : "В";
+    std::string unit = Text(record, "В", "V");
     if (view != kViewOscillogram && v.GraphPanel > 0) {
         std::string axis;
         if (GetCtrlAttr(v.GraphPanel, GP_GRAPH, CtrlAttr::LabelText, &axis) >= 0 && !axis.empty()) unit = axis;
@@ -143,8 +143,9 @@ SignalRecord *CreateSignal(SessionRecord *record, int type, int homeView, const 
     if (record->RunLoopActive.load()) return nullptr;
     int &count = record->SignalCount[type];
     if (count >= kSignalsPerType) {
-        ShowMessage(record, record->LanguageFlag ? "Panel doesn't dispay more then %d signals of that type"
-                                                 : "Ресурсы панели не позволяют отобразить более %d сигналов данного типа",
+        ShowMessage(record,
+                    Text(record, "Ресурсы панели не позволяют отобразить более %d сигналов данного типа",
+                         "Panel doesn't dispay more then %d signals of that type"),
                     kSignalsPerType);
         return nullptr;
     }
