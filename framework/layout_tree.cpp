@@ -6,6 +6,7 @@
 #include <set>
 
 #include "framework/toolbar_item.h"
+#include "ui/callbacks.h"
 
 namespace {
 

@@ -82,9 +82,6 @@ int bp_SaveVisibility(BasePanelNode *node, FILE *file);
 int bp_LoadVisibility(BasePanelNode *node, FILE *file);
 void bp_DiscardPanelTree(int panel);
 
-// The close buttons' callback (the window callbacks handle it).
-int bp_ClosePanelCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
-
 // What the user-interface implementation needs from the builders: the resource id of the
 // images panel whose controls the close buttons copy, and how a toolbar is discarded.
 void SetLayoutImagesPanel(int resource);

@@ -1,7 +1,7 @@
 #pragma once
 // Callbacks that only toolbar items name (the resource binds the others, ui/callbacks.h).
-// Each is defined in the file of the code that handles it, or, until that code exists, with the
-// resource's unwritten callbacks in ui/callback_placeholders.cpp.
+// Each is defined in the file of the code that handles it, or, until that code exists, as a marked
+// stand-in in framework/toolbar_callback_placeholders.cpp.
 
 #define ZARVIK_TOOLBAR_CALLBACK(name) int name(int handle, int id, int event, void *callbackData, int eventData1, int eventData2)
 #define ZARVIK_TOOLBAR_MENU_CALLBACK(name) void name(int menuBar, int menuItem, void *callbackData, int panel)

@@ -13,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
 #include "ui/gp.h"
+#include "views/run_loop.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 if(TARGET platform_ui)
   zarvik_unit(zarvik_entry
     ${CMAKE_CURRENT_LIST_DIR}/entry.cpp ${CMAKE_CURRENT_LIST_DIR}/entry.h
-    ${CMAKE_CURRENT_LIST_DIR}/stand_ins.cpp
     ${CMAKE_CURRENT_LIST_DIR}/visa_binding.cpp ${CMAKE_CURRENT_LIST_DIR}/visa_binding.h
     ${CMAKE_CURRENT_LIST_DIR}/calibration_image.cpp ${CMAKE_CURRENT_LIST_DIR}/calibration_image.h
     LIBS platform_ui platform_clock platform_sysenv ${CMAKE_DL_LIBS})

@@ -13,6 +13,8 @@
 
 #include "drivers/pelkor_32.h"
 #include "drivers/tolvar_32.h"
+#include "framework/layout_tree.h"
+#include "framework/main_window.h"
 #include "framework/messages.h"
 #include "framework/progress.h"
 #include "framework/session.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/ui.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
+#include "views/signal_slots.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 #include <stdint.h>
 
 struct SessionRecord;
-struct SignalRecord;
-struct BasePanelNode;
 
 int32_t EntryInit(uint32_t nmvi, uint16_t m_num, uint16_t IDquery, uint16_t doReset, void **data);
 int32_t EntryDisplay(void *vg);
@@ -35,11 +33,3 @@ int OpenInstrumentStandalone(SessionRecord *record, uint16_t typeCode);
 
 // The name the panel searches for its companion library.
 inline constexpr const char *kCompanionFileName = "libtolvar_math.so";
-
-// Functions of the window, layout and signal code that the entry calls. Until that code is in
-// place the library carries plain stand-ins (a bare main window, nothing to release or free).
-int BuildMainWindow(SessionRecord *record);
-void ReleaseAllSignals(SessionRecord *record);
-void bp_FreeTree(BasePanelNode *node);
-// Fills a channel signal's store without hardware; 0 when the record is not complete.
-int GenerateDemoSignal(SessionRecord *record, SignalRecord *signal, int slot);

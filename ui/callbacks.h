@@ -3,7 +3,8 @@
 // description and build; the build refreshes this file.
 //
 // Every callback that the resource binds by name. Each is defined once: in the file of the
-// code that handles it, or, until that code exists, in ui/callback_placeholders.cpp.
+// code that handles it, or, until that code exists, as a marked stand-in (framework/placeholder.h)
+// in the folder of that code.
 
 #include "platform/ui/ui.h"
 

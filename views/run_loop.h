@@ -25,8 +25,3 @@ void ClearResults(SessionRecord *record);
 // A demonstration record (50 periods of a 1 V sine, then zeros) into the signal's waveform
 // store; 1 when it was produced whole.
 int GenerateDemoSignal(SessionRecord *record, SignalRecord *signal, int slot);
-
-// Toolbar and control callbacks.
-int StartCallback(int toolbar, int item, int event, void *callbackData, int eventData1, int eventData2);
-int CiklCallback(int toolbar, int item, int event, void *callbackData, int eventData1, int eventData2);
-int GOCallback(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);

@@ -1,6 +1,5 @@
 #pragma once
-// Routines of the signal choosers, the plotting and the channel controls that the signal
-// lifecycle calls.
+// Routines of the signal choosers and the channel controls that the signal lifecycle calls.
 
 struct SessionRecord;
 struct SignalRecord;
@@ -12,8 +11,6 @@ void RemoveSignalFromChoosers(SessionRecord *record, SignalRecord *signal);
 void UpdateViewSignalMenus(SessionRecord *record, int view, SignalRecord *signal, int add);
 // The row button of the signal's slot in the view: its name and colour.
 void UpdateSignalLabel(SessionRecord *record, int view, int slot);
-// Deletes the plots drawn for a slot.
-void DeleteSlotPlots(SessionRecord *record, int view, int slot);
 // Applies the signal's range index (its Range and the range item of its slots).
 void ApplyInputRange(SessionRecord *record, SignalRecord *signal);
 // Applies the channel's bandwidth to the module.

@@ -16,6 +16,7 @@
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 #include "views/graph_layout.h"
+#include "views/plotting.h"
 #include "views/sample_store.h"
 #include "views/signal_routines.h"
 
