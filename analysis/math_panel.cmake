@@ -1,3 +1,3 @@
-if(TARGET zarvik_formula AND TARGET zarvik_session AND TARGET zarvik_sample_store)
-  zarvik_unit(zarvik_math_panel ${CMAKE_CURRENT_LIST_DIR}/math_panel.cpp ${CMAKE_CURRENT_LIST_DIR}/math_panel.h)
-endif()
+# Formula and generated signals in the slots of the oscillogram.
+zarvik_unit(zarvik_math_panel ${CMAKE_CURRENT_LIST_DIR}/math_panel.cpp ${CMAKE_CURRENT_LIST_DIR}/math_panel.h
+  LIBS zarvik_session zarvik_sample_store zarvik_formula platform_ui)

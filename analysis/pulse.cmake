@@ -8,36 +8,28 @@ zarvik_unit(zarvik_pulse
 
 # The operations beside the pulse analysis need the numerics layer, and the tables of the
 # normality test, which a small generator writes at build time.
-if(TARGET platform_analysis)
-  add_executable(normality_tables_gen ${CMAKE_CURRENT_LIST_DIR}/normality_tables_gen.cpp)
-  set(_normality_tables ${CMAKE_CURRENT_BINARY_DIR}/normality_tables.cpp)
-  add_custom_command(OUTPUT ${_normality_tables}
-    COMMAND normality_tables_gen ${_normality_tables}
-    DEPENDS normality_tables_gen
-    COMMENT "Writing the tables of the normality test")
-  zarvik_unit(zarvik_pulse_extra
-    ${CMAKE_CURRENT_LIST_DIR}/pulse_extra.cpp
-    ${_normality_tables}
-    LIBS platform_analysis)
-endif()
+add_executable(normality_tables_gen ${CMAKE_CURRENT_LIST_DIR}/normality_tables_gen.cpp)
+set(_normality_tables ${CMAKE_CURRENT_BINARY_DIR}/normality_tables.cpp)
+add_custom_command(OUTPUT ${_normality_tables}
+  COMMAND normality_tables_gen ${_normality_tables}
+  DEPENDS normality_tables_gen
+  COMMENT "Writing the tables of the normality test")
+zarvik_unit(zarvik_pulse_extra
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_extra.cpp
+  ${_normality_tables}
+  LIBS zarvik_pulse platform_analysis)
 
 # The bindings to the user-interface layer: the scans' event pump and drawing on graph controls.
-if(TARGET platform_ui AND TARGET platform_graph)
-  zarvik_unit(zarvik_pulse_ui
-    ${CMAKE_CURRENT_LIST_DIR}/pulse_ui.cpp
-    LIBS platform_graph platform_ui)
-endif()
+zarvik_unit(zarvik_pulse_ui
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_ui.cpp
+  LIBS zarvik_pulse platform_graph platform_ui)
 
 # The measurement bound to the session, its panes and the oscillogram.
-if(TARGET zarvik_session AND TARGET zarvik_sample_store AND TARGET zarvik_sample_access AND TARGET zarvik_plotting)
-  zarvik_unit(zarvik_pulse_panel
-    ${CMAKE_CURRENT_LIST_DIR}/pulse_panel.cpp
-    LIBS platform_ui)
-endif()
+zarvik_unit(zarvik_pulse_panel
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_panel.cpp
+  LIBS zarvik_session zarvik_sample_store zarvik_sample_access zarvik_plotting zarvik_pulse platform_ui)
 
 # The callbacks of the pulse pane's toolbar items and of the pull-down menus it serves.
-if(TARGET zarvik_pulse_panel AND TARGET zarvik_layout AND TARGET platform_toolbar AND TARGET zarvik_math_panel)
-  zarvik_unit(zarvik_pulse_callbacks
-    ${CMAKE_CURRENT_LIST_DIR}/pulse_callbacks.cpp
-    LIBS platform_toolbar platform_ui)
-endif()
+zarvik_unit(zarvik_pulse_callbacks
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_callbacks.cpp
+  LIBS zarvik_session zarvik_layout zarvik_math_panel zarvik_pulse zarvik_pulse_panel platform_toolbar platform_ui)

@@ -4,4 +4,4 @@ zarvik_unit(zarvik_framework_placeholders
   ${CMAKE_CURRENT_LIST_DIR}/placeholder.h
   ${CMAKE_CURRENT_LIST_DIR}/placeholders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolbar_callback_placeholders.cpp
-  LIBS platform_ui)
+  LIBS zarvik_session platform_ui)

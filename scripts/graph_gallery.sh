@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes offscreen pictures of the graph control (two deep waveforms with labels, a histogram, the
-# cursor styles) and, when the toolbar layer is built, of a toolbar with every item kind.
+# cursor styles) and of a toolbar with every item kind.
 #   scripts/graph_gallery.sh [output directory]      (build directory: $BUILD, default build)
 set -e
 cd "$(dirname "$0")/.."

@@ -1,8 +1,6 @@
-# Signal records and their sample storage (memory buffers, swap files, overviews). The integer
-# sample conversion uses the numerics layer, so the unit is built once that layer is there.
-if(TARGET platform_analysis)
-  zarvik_unit(zarvik_sample_store
-    ${CMAKE_CURRENT_LIST_DIR}/signal_record.cpp ${CMAKE_CURRENT_LIST_DIR}/signal_record.h
-    ${CMAKE_CURRENT_LIST_DIR}/sample_store.cpp ${CMAKE_CURRENT_LIST_DIR}/sample_store.h
-    LIBS platform_analysis)
-endif()
+# Signal records and their sample storage (memory buffers, swap files, overviews); the integer
+# sample conversion uses the numerics layer.
+zarvik_unit(zarvik_sample_store
+  ${CMAKE_CURRENT_LIST_DIR}/signal_record.cpp ${CMAKE_CURRENT_LIST_DIR}/signal_record.h
+  ${CMAKE_CURRENT_LIST_DIR}/sample_store.cpp ${CMAKE_CURRENT_LIST_DIR}/sample_store.h
+  LIBS zarvik_session platform_analysis)

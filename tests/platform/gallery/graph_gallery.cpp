@@ -1,7 +1,6 @@
 // Offscreen pictures of the graph control and the toolbar instrument, for a person to look at:
 //   graph_gallery <directory>
-// writes graph_waveforms.png, graph_histogram.png, graph_cursors.png and, when the toolbar layer
-// is built, toolbar_items.png.
+// writes graph_waveforms.png, graph_histogram.png, graph_cursors.png and toolbar_items.png.
 
 #include <QApplication>
 #include <QDir>
@@ -13,11 +12,9 @@
 
 #include "platform/ui/graph/graph_widget.h"
 
-#ifdef GALLERY_WITH_TOOLBAR
 #include "platform/toolbar/toolbar.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui_extend.h"
-#endif
 
 namespace {
 
@@ -103,7 +100,6 @@ void Cursors(graph::GraphWidget &g) {
                "", 0xFFFFFF, 0x1000000);
 }
 
-#ifdef GALLERY_WITH_TOOLBAR
 // Small pictures drawn from recipes, registered as a resource of the gallery.
 void DrawPlay(QPainter &p, int w, int h) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -186,7 +182,6 @@ bool ToolbarPicture(const QString &dir) {
     DiscardPanel(host);
     return ok;
 }
-#endif
 
 }  // namespace
 
@@ -214,8 +209,6 @@ int main(int argc, char **argv) {
         Cursors(g);
         ok &= Save(g, dir, "graph_cursors.png");
     }
-#ifdef GALLERY_WITH_TOOLBAR
     ok &= ToolbarPicture(dir);
-#endif
     return ok ? 0 : 1;
 }
