@@ -5,21 +5,14 @@
 
 #include "analysis/math_signal.h"
 #include "bench/bench_ratio.h"
+#include "tests/support/formula_env.h"
 
 namespace {
 
 constexpr int64_t kPoints = 1 << 20;
 constexpr double kDt = 2e-10;
 
-class NoSignals : public FormulaEnv {
-public:
-    bool English() const override { return true; }
-    std::string SignalName(int) override { return ""; }
-    int64_t SignalPoints(int) override { return 0; }
-    double SignalSample(int, int64_t) override { return 0; }
-    int SignalRange(int, int64_t, int64_t, double *) override { return -1; }
-    int SpectrumDivider() override { return 1; }
-};
+using test_support::NoSignals;
 
 void BM_PlainSine(benchmark::State &state) {
     std::vector<double> out(kPoints);

@@ -12,6 +12,7 @@
 #include "framework/session.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 #include "views/sample_store.h"
@@ -25,14 +26,10 @@ struct Bench {
     SignalRecord *c1 = nullptr, *m1 = nullptr;
 
     explicit Bench(int64_t points) {
-        UiEnsureApplication();
-        uiRegisterResource(&ZarvikResource());
-        RegisterGraphControl();
+        test_support::UsePanelLayers();
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
         r = NewSessionRecord();
-        dir = std::filesystem::temp_directory_path() / ("zarvik-bench-" + std::to_string(getpid()) + "-" + std::to_string(points));
-        std::filesystem::create_directories(dir);
-        r->WorkingDirectory = dir.string();
+        dir = test_support::MakeWorkingDirectory(r, "zarvik-bench-" + std::to_string(points) + "-");
         r->DemoMode = 1;
         r->ImagesPanel = LoadPanel(0, IMAGES);
         r->ViewRecords[0].GraphPanel = LoadPanel(0, GP);

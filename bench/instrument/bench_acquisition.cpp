@@ -22,6 +22,7 @@
 #include "framework/session.h"
 #include "instrument/acquisition.h"
 #include "sim/fake.h"
+#include "tests/support/panel_fixtures.h"
 
 namespace {
 
@@ -46,22 +47,14 @@ struct Bench {
         r->ModuleCount = 1;
         r->Modules[0].DriverSession = kSession;
         r->Modules[0].InUse = 1;
-        r->ChannelSources[0].Module = &r->Modules[0];
-        SignalRecord &c1 = r->Signals[SignalTypeC][0];
-        c1.Type = SignalTypeC;
-        c1.Name = "C1";
-        c1.Channel = &r->ChannelSources[0];
-        // The swap-file names the signal storage gives C1 in the working directory.
-        c1.Stores[kStoreWaveform].DataPath = dir + "/C1.wfm";
-        c1.Stores[kStoreWaveform].OverviewPath = dir + "/C1_o.wfm";
         if (points <= MaxInMemoryPoints) {
             buffer.assign(points, 0.0);
             plain.assign(points, 0.0);
-            c1.Stores[0].Buffer = buffer.data();
         }
-        r->SignalCount[SignalTypeC] = 1;
-        r->ViewRecords[0].SlotCount = 1;
-        r->ViewRecords[0].Slots[0].Signal = &c1;
+        SignalRecord &c1 = test_support::AddChannelSignal(r, 0, 0, 0, buffer.empty() ? nullptr : buffer.data());
+        // The swap-file names the signal storage gives C1 in the working directory.
+        c1.Stores[kStoreWaveform].DataPath = dir + "/C1.wfm";
+        c1.Stores[kStoreWaveform].OverviewPath = dir + "/C1_o.wfm";
         r->Config.Timebases[0].Points = points;
         r->RunningFlag = 1;
     }

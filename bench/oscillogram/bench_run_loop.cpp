@@ -18,6 +18,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 #include "views/graph_layout.h"
@@ -36,8 +37,8 @@ struct Fixture {
     Fixture() {
         SimConfigure(sim::DefaultBench());
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
-        ViSession rm = 0, carrier = 0;
-        if (viOpenDefaultRM(&rm) != VI_SUCCESS || viOpen(rm, "SIM0::1::INSTR", 0, 0, &carrier) != VI_SUCCESS) return;
+        ViSession carrier = 0;
+        if (test_support::OpenSimulatedCarrier(&carrier) != VI_SUCCESS) return;
         if (EntryInit(carrier, 1, 0, 0, &handle) != 0 || !handle) return;
         r = static_cast<SessionRecord *>(handle);
         uiRegisterResource(&ZarvikResource());
@@ -47,21 +48,9 @@ struct Fixture {
         LayoutGraphWindow(r, 0);
         r->ModuleCount = 1;
         r->Modules[0].InUse = 1;
-        ChannelSource &source = r->ChannelSources[0];
-        source.Module = &r->Modules[0];
-        source.InputNumber = 0;
-        SignalRecord &c1 = r->Signals[SignalTypeC][0];
-        c1.Type = SignalTypeC;
-        c1.Name = "C1";
-        c1.Channel = &source;
-        c1.Range = 2.5;
-        c1.Colour = 0xFFFF00;
-        c1.Session = r;
         buffer.assign(16384, 0.0);
-        c1.Stores[0].Buffer = buffer.data();
-        r->SignalCount[SignalTypeC] = 1;
-        view.SlotCount = 1;
-        view.Slots[0].Signal = &c1;
+        SignalRecord &c1 = test_support::AddChannelSignal(r, 0, 0, 0, buffer.data());
+        c1.Colour = 0xFFFF00;
         view.Slots[0].Plots[kPlotTrace].Shown = 1;
         ok = Configure(points);
         if (ok && c1.Stores[0].Points != points) {

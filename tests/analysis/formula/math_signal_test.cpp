@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "analysis/math_signal.h"
+#include "tests/support/formula_env.h"
 
 namespace {
 
-class NoSignals : public FormulaEnv {
-public:
-    bool English() const override { return true; }
-    std::string SignalName(int) override { return ""; }
-    int64_t SignalPoints(int) override { return 0; }
-    double SignalSample(int, int64_t) override { return 0; }
-    int SignalRange(int, int64_t, int64_t, double *) override { return -1; }
-    int SpectrumDivider() override { return 1; }
-};
+using test_support::NoSignals;
 
 struct Outcome {
     MathSignalResult result;

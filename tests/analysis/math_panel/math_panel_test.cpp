@@ -11,6 +11,7 @@
 #include "framework/session.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
@@ -47,17 +48,13 @@ protected:
     SignalRecord *m1 = nullptr;
 
     void SetUp() override {
-        UiEnsureApplication();
-        uiRegisterResource(&ZarvikResource());
-        RegisterGraphControl();
+        test_support::UsePanelLayers();
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
         ClearPopupHistory();
         r = NewSessionRecord();
         ASSERT_NE(r, nullptr);
         r->LanguageFlag = 1;
-        dir = std::filesystem::temp_directory_path() / ("zarvik-math-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        r->WorkingDirectory = dir.string();
+        dir = test_support::MakeWorkingDirectory(r, "zarvik-math-");
         r->ImagesPanel = LoadPanel(0, IMAGES);
         r->ViewRecords[0].GraphPanel = LoadPanel(0, GP);
         r->Config.Timebases[0].Points = 1024;

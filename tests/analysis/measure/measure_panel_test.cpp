@@ -14,6 +14,7 @@
 #include "framework/session.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 
@@ -31,8 +32,7 @@ protected:
     SignalRecord *c1 = nullptr;
 
     void SetUp() override {
-        static const int registered = uiRegisterResource(&ZarvikResource());
-        (void)registered;
+        test_support::RegisterPanelResource();
         panel = LoadPanel(0, MSR);
         ASSERT_GT(panel, 0);
         r->MeasurePanel = panel;
@@ -143,8 +143,7 @@ TEST_F(MeasureTable, RecordsOnFileAreReadFromTheirSampleFile) {
 namespace {
 
 TEST(MeasureRing, EnglishLabelsReplaceTheRingTextsAndKeepTheValues) {
-    static const int registered = uiRegisterResource(&ZarvikResource());
-    (void)registered;
+    test_support::RegisterPanelResource();
     std::unique_ptr<SessionRecord, RecordDeleter> r{NewSessionRecord()};
     const int popup = LoadPanel(0, PMSRP);
     ASSERT_GT(popup, 0);

@@ -14,6 +14,7 @@
 #include "framework/toolbar_tables.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui_extend.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 
@@ -62,8 +63,7 @@ int BuiltCount(const ToolbarItemDesc *items, int count) {
 class MainWindowTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        static const int registered = uiRegisterResource(&ZarvikResource());
-        (void)registered;
+        test_support::RegisterPanelResource();
         // Messages are answered and recorded instead of waiting for a person.
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
         ClearPopupHistory();

@@ -11,6 +11,7 @@
 #include "instrument/entry.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 
 namespace {
@@ -61,8 +62,7 @@ TEST(StartupWindow, DisplayBuildsTheWindowOverTheSimulatedModule) {
     SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
     ClearPopupHistory();
     ViSession rm = 0, carrier = 0;
-    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-    ASSERT_EQ(viOpen(rm, "SIM0::1::INSTR", 0, 0, &carrier), VI_SUCCESS);
+    ASSERT_EQ(test_support::OpenSimulatedCarrier(&carrier, &rm), VI_SUCCESS);
     Seen seen;
     ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &seen.handle), 0);
     ASSERT_NE(seen.handle, nullptr);

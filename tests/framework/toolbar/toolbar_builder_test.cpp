@@ -14,6 +14,7 @@
 #include "platform/toolbar/toolbar.h"
 #include "platform/ui/ui_extend.h"
 #include <QFontMetrics>
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 
@@ -41,8 +42,7 @@ ToolbarItemDesc Field(int popup, int active = 1, int enabled = 1) {
 class ToolbarBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const int registered = uiRegisterResource(&ZarvikResource());
-        (void)registered;
+        test_support::RegisterPanelResource();
         record = NewSessionRecord();
         ASSERT_NE(record, nullptr);
         record->ImagesPanel = LoadPanel(0, IMAGES);

@@ -12,6 +12,7 @@
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
 #include "sim/fake.h"
+#include "tests/support/panel_fixtures.h"
 
 constexpr uint32_t kSession = 0x200;   // 512 in the fake's log
 constexpr uint32_t kSession2 = 0x300;  // 768
@@ -51,27 +52,15 @@ protected:
     // Channel signal Cn (index) on input `input` of module `module`, placed in the next slot of
     // view 0, with a memory buffer of `points` doubles (0: none).
     SignalRecord &AddChannel(int index, int input, int module, size_t points = 1024) {
-        ChannelSource &s = r->ChannelSources[index];
-        s.Module = &r->Modules[module];
-        s.InputNumber = static_cast<int16_t>(input);
+        double *buffer = nullptr;
+        if (points) buffer = buffers.emplace_back(points, 0.0).data();
+        SignalRecord &signal = test_support::AddChannelSignal(r, index, input, module, buffer);
+        ChannelSource &s = *signal.Channel;
         s.Coupling = 1;
         s.Impedance = 0;
         s.Bandwidth = 2;
         s.ZeroOffset = 0.1;
         s.DigitalFilter = 5e6;
-        SignalRecord &signal = r->Signals[SignalTypeC][index];
-        signal.Type = SignalTypeC;
-        signal.Channel = &s;
-        signal.Range = 2.5;
-        signal.Name = "C" + std::to_string(index + 1);
-        signal.Session = r;
-        if (points) {
-            buffers.emplace_back(points, 0.0);
-            signal.Stores[0].Buffer = buffers.back().data();
-        }
-        ViewRecord &view = r->ViewRecords[0];
-        view.Slots[view.SlotCount++].Signal = &signal;
-        r->SignalCount[SignalTypeC]++;
         return signal;
     }
     // The working directory, with the swap-file names that the signal storage gives the named

@@ -18,9 +18,7 @@ protected:
         fake::Reset();
         ClearPopupHistory();
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
-        ViSession rm = 0;
-        ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-        ASSERT_EQ(viOpen(rm, "SIM0::1::INSTR", 0, 0, &carrier), VI_SUCCESS);
+        ASSERT_EQ(test_support::OpenSimulatedCarrier(&carrier), VI_SUCCESS);
     }
     void TearDown() override {
         SetPopupHook(nullptr);

@@ -10,6 +10,7 @@
 #include "platform/sysenv/sysenv.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
+#include "tests/support/panel_fixtures.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ protected:
         SetVisaLibraryName("");
         ClearPopupHistory();
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
-        ViSession rm = 0;
-        ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-        ASSERT_EQ(viOpen(rm, "SIM0::1::INSTR", 0, 0, &carrier), VI_SUCCESS);
+        ASSERT_EQ(test_support::OpenSimulatedCarrier(&carrier), VI_SUCCESS);
     }
     void TearDown() override {
         SetPopupHook(nullptr);

@@ -14,6 +14,7 @@
 #include "instrument/module_config.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
+#include "tests/support/panel_fixtures.h"
 
 namespace {
 
@@ -46,19 +47,7 @@ void Acquire(void *data) {
     AcquisitionRun &run = *static_cast<AcquisitionRun *>(data);
     SessionRecord *r = static_cast<SessionRecord *>(run.handle);
     r->Modules[0].InUse = 1;
-    ChannelSource &source = r->ChannelSources[0];
-    source.Module = &r->Modules[0];
-    source.InputNumber = 0;
-    SignalRecord &c1 = r->Signals[SignalTypeC][0];
-    c1.Type = SignalTypeC;
-    c1.Name = "C1";
-    c1.Channel = &source;
-    c1.Range = 2.5;
-    c1.Session = r;
-    c1.Stores[0].Buffer = run.buffer.data();
-    r->SignalCount[SignalTypeC] = 1;
-    r->ViewRecords[0].SlotCount = 1;
-    r->ViewRecords[0].Slots[0].Signal = &c1;
+    SignalRecord &c1 = test_support::AddChannelSignal(r, 0, 0, 0, run.buffer.data());
     TimebaseRecord &tb = r->Config.Timebases[0];
     tb.SampleInterval = 1e-8;  // ten periods of the bench's 1 MHz sine
     tb.WindowLength = 1024 * 1e-8;
@@ -96,9 +85,8 @@ void Acquire(void *data) {
 TEST(SimulatedModule, InitDisplayAndOneAcquisitionOfC1) {
     SimConfigure(sim::DefaultBench());
     SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
-    ViSession rm = 0, carrier = 0;
-    ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-    ASSERT_EQ(viOpen(rm, "SIM0::1::INSTR", 0, 0, &carrier), VI_SUCCESS);
+    ViSession carrier = 0;
+    ASSERT_EQ(test_support::OpenSimulatedCarrier(&carrier), VI_SUCCESS);
     AcquisitionRun run;
     ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &run.handle), 0);
     UiEnsureApplication();

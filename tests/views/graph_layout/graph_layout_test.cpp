@@ -10,6 +10,7 @@
 #include "framework/session.h"
 #include "platform/scrollbar/scrollbar.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
@@ -20,8 +21,7 @@ namespace {
 class GraphLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const int registered = uiRegisterResource(&ZarvikResource());
-        (void)registered;
+        test_support::RegisterPanelResource();
         record = NewSessionRecord();
         ASSERT_NE(record, nullptr);
         record->ControlPanel = LoadPanel(0, ARM);

@@ -22,6 +22,7 @@
 #include "framework/toolbar_tables.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 #include "views/graph_layout.h"
@@ -32,8 +33,7 @@ namespace {
 class PlottingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const int registered = uiRegisterResource(&ZarvikResource());
-        (void)registered;
+        test_support::RegisterPanelResource();
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
         r = NewSessionRecord();
         ASSERT_NE(r, nullptr);

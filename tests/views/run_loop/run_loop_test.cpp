@@ -19,6 +19,7 @@
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/plotting.h"
@@ -46,8 +47,7 @@ protected:
     void Session(const std::function<void(SessionRecord *)> &scenario, int english = 0) {
         SimConfigure(bench);
         ViSession rm = 0, carrier = 0;
-        ASSERT_EQ(viOpenDefaultRM(&rm), VI_SUCCESS);
-        ASSERT_EQ(viOpen(rm, "SIM0::1::INSTR", 0, 0, &carrier), VI_SUCCESS);
+        ASSERT_EQ(test_support::OpenSimulatedCarrier(&carrier, &rm), VI_SUCCESS);
         void *handle = nullptr;
         ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &handle), 0);
         ASSERT_NE(handle, nullptr);

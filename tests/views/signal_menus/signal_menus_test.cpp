@@ -21,6 +21,7 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
+#include "tests/support/panel_fixtures.h"
 #include "views/sample_store.h"
 #include "views/signal_slots.h"
 #include "views/timebase_tables.h"
@@ -57,9 +58,7 @@ protected:
     int questionButton = 1;
 
     void SetUp() override {
-        UiEnsureApplication();
-        uiRegisterResource(&ZarvikResource());
-        RegisterGraphControl();
+        test_support::UsePanelLayers();
         SetPopupHook([this](const UiPopup &p) {
             UiPopupAnswer a;
             if (p.kind == UiPopupKind::FileOpen || p.kind == UiPopupKind::FileSave) {
@@ -73,9 +72,7 @@ protected:
         ClearPopupHistory();
         r = NewSessionRecord();
         ASSERT_NE(r, nullptr);
-        dir = fs::temp_directory_path() / ("zarvik-menus-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        r->WorkingDirectory = dir.string();
+        dir = test_support::MakeWorkingDirectory(r, "zarvik-menus-");
         r->ProjectDirectory = dir.string();
         r->DemoMode = 1;
         r->Config.Timebases[0].Points = 1024;
@@ -142,30 +139,10 @@ protected:
         paths.push_back(path.string());
         MADDCallback(addBar[0], MADD_CH_FL, r, r->ViewRecords[0].GraphPanel);
     }
-    std::vector<std::string> SlotNames(int view) {
-        std::vector<std::string> names;
-        for (int k = 0; k < r->ViewRecords[view].SlotCount; ++k) names.push_back(r->ViewRecords[view].Slots[k].Signal->Name);
-        return names;
-    }
+    std::vector<std::string> SlotNames(int view) { return test_support::SlotNames(r, view); }
     // Row labels with the identity column.
-    std::vector<std::string> Rows(int view) {
-        std::vector<std::string> rows;
-        int n = 0;
-        const int table = r->ViewRecords[view].CursorTablePanel;
-        GetNumTableRows(table, PCR_TABY, &n);
-        for (int row = 1; row <= n; ++row) {
-            std::string label, id;
-            GetTableRowAttr(table, PCR_TABY, row, RowAttr::Label, &label);
-            GetTableCellValue(table, PCR_TABY, row, 5, &id);
-            rows.push_back(label + "=" + id);
-        }
-        return rows;
-    }
-    int PaneHeight(int view) {
-        int h = 0;
-        GetPanelAttr(r->ViewRecords[view].CursorPane, PanelAttr::Height, &h);
-        return h;
-    }
+    std::vector<std::string> Rows(int view) { return test_support::CursorTableRows(r, view, true); }
+    int PaneHeight(int view) { return test_support::CursorPaneHeight(r, view); }
     int Checked(int bar, int item) {
         int c = -1;
         GetMenuAttr(bar, item, MenuAttr::Checked, &c);

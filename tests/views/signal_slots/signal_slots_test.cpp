@@ -13,6 +13,7 @@
 #include "platform/ui/ui.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
+#include "tests/support/panel_fixtures.h"
 #include "views/signal_slots.h"
 
 namespace {
@@ -24,14 +25,12 @@ protected:
 
     void SetUp() override {
         UiEnsureApplication();
-        uiRegisterResource(&ZarvikResource());
+        test_support::RegisterPanelResource();
         SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
         ClearPopupHistory();
         r = NewSessionRecord();
         ASSERT_NE(r, nullptr);
-        dir = std::filesystem::temp_directory_path() / ("zarvik-slots-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        r->WorkingDirectory = dir.string();
+        dir = test_support::MakeWorkingDirectory(r, "zarvik-slots-");
         r->DemoMode = 1;
         r->ImagesPanel = LoadPanel(0, IMAGES);
         for (int v = 0; v < 3; ++v) {
@@ -56,28 +55,9 @@ protected:
                                              : static_cast<void *>(&r->FormulaRecords[0]);
         return CreateSignal(r, type, home, "source", source);
     }
-    std::vector<std::string> SlotNames(int view) {
-        std::vector<std::string> names;
-        for (int k = 0; k < r->ViewRecords[view].SlotCount; ++k) names.push_back(r->ViewRecords[view].Slots[k].Signal->Name);
-        return names;
-    }
-    std::vector<std::string> TableRows(int view) {
-        std::vector<std::string> rows;
-        int n = 0;
-        const int table = r->ViewRecords[view].CursorTablePanel;
-        GetNumTableRows(table, PCR_TABY, &n);
-        for (int row = 1; row <= n; ++row) {
-            std::string label;
-            GetTableRowAttr(table, PCR_TABY, row, RowAttr::Label, &label);
-            rows.push_back(label);
-        }
-        return rows;
-    }
-    int PaneHeight(int view) {
-        int h = 0;
-        GetPanelAttr(r->ViewRecords[view].CursorPane, PanelAttr::Height, &h);
-        return h;
-    }
+    std::vector<std::string> SlotNames(int view) { return test_support::SlotNames(r, view); }
+    std::vector<std::string> TableRows(int view) { return test_support::CursorTableRows(r, view); }
+    int PaneHeight(int view) { return test_support::CursorPaneHeight(r, view); }
 };
 
 TEST_F(SignalSlots, FreedIndicesAreReusedWithTheirColour) {
