@@ -6,7 +6,7 @@
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
-#include "sim/visa.h"
+#include "drivers/visa.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 
