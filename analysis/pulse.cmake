@@ -19,10 +19,10 @@ zarvik_unit(zarvik_pulse_extra
   ${_normality_tables}
   LIBS zarvik_pulse platform_analysis)
 
-# The bindings to the user-interface layer: the scans' event pump and drawing on graph controls.
+# The binding to the user-interface layer: the scans' event pump.
 zarvik_unit(zarvik_pulse_ui
   ${CMAKE_CURRENT_LIST_DIR}/pulse_ui.cpp
-  LIBS zarvik_pulse platform_graph platform_ui)
+  LIBS zarvik_pulse platform_ui)
 
 # The measurement bound to the session, its panes and the oscillogram.
 zarvik_unit(zarvik_pulse_panel
