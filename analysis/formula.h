@@ -24,15 +24,15 @@ constexpr int kFormulaMaxChildren = 11;
 constexpr size_t kFormulaMaxText = 255;
 
 struct FormulaNode {
-    int32_t Vector;        // 1 for a vector node
-    int32_t HasSignal;     // 1 when an operand is a signal or the node reads a signal
-    int32_t OperandCount;  // operands in use
-    int32_t OperandSlot[kFormulaMaxOperands];        // oscillogram slot of a signal operand plus 1, else 0
-    int8_t OperandSign[kFormulaMaxOperands];         // +1 or -1
-    double OperandConstant[kFormulaMaxOperands];     // a constant's value; a signal-sample node keeps its slot in [1],
-                                                     // a vector node its source slot in [0]
-    double *OperandValue[kFormulaMaxOperands];       // where a non-signal operand is read; a function's argument is [0];
-                                                     // vector nodes keep the context's i, n and Out in [2], [3], [4]
+    int32_t Vector;                               // 1 for a vector node
+    int32_t HasSignal;                            // 1 when an operand is a signal or the node reads a signal
+    int32_t OperandCount;                         // operands in use
+    int32_t OperandSlot[kFormulaMaxOperands];     // oscillogram slot of a signal operand plus 1, else 0
+    int8_t OperandSign[kFormulaMaxOperands];      // +1 or -1
+    double OperandConstant[kFormulaMaxOperands];  // a constant's value; a signal-sample node keeps its slot in [1],
+                                                  // a vector node its source slot in [0]
+    double *OperandValue[kFormulaMaxOperands];    // where a non-signal operand is read; a function's argument is [0];
+                                                  // vector nodes keep the context's i, n and Out in [2], [3], [4]
     FormulaEvaluator Evaluate;
     double Value;
     double *VectorResult;

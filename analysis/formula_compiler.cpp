@@ -258,10 +258,17 @@ bool Compiler::LookUpFormulaFunction(FormulaNode *node, const std::string &name)
         const char *Name;
         FormulaEvaluator Evaluate;
         bool Vector;
-    } kExact[] = {{"sin", EvalSine, false},  {"cos", EvalCosine, false},   {"tg", EvalTangent, false},
-                  {"tan", EvalTangent, false}, {"ctg", EvalCotangent, false}, {"log", EvalLog10, false},
-                  {"ln", EvalLn, false},      {"exp", EvalExp, false},      {"T", EvalTimeOfIndex, false},
-                  {"FFT", EvalSpectrum, true}, {"IFFT", EvalInverseSpectrum, true}};
+    } kExact[] = {{"sin", EvalSine, false},
+                  {"cos", EvalCosine, false},
+                  {"tg", EvalTangent, false},
+                  {"tan", EvalTangent, false},
+                  {"ctg", EvalCotangent, false},
+                  {"log", EvalLog10, false},
+                  {"ln", EvalLn, false},
+                  {"exp", EvalExp, false},
+                  {"T", EvalTimeOfIndex, false},
+                  {"FFT", EvalSpectrum, true},
+                  {"IFFT", EvalInverseSpectrum, true}};
     for (const auto &e : kExact)
         if (name == e.Name) return e.Vector ? vector(e.Evaluate) : set(e.Evaluate);
 

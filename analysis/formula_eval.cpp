@@ -131,10 +131,8 @@ int EvalStep(FormulaEnv &env, FormulaNode *node, std::string &) {
 int EvalSignalSample(FormulaEnv &env, FormulaNode *node, std::string &) {
     const int slot = static_cast<int>(node->OperandConstant[1]);
     const double i = std::trunc(Argument(env, *node));
-    if (!(i >= 0) || i >= static_cast<double>(env.SignalPoints(slot)))
-        node->Value = 0.0;
-    else
-        node->Value = env.SignalSample(slot, static_cast<int64_t>(i));
+    if (!(i >= 0) || i >= static_cast<double>(env.SignalPoints(slot))) node->Value = 0.0;
+    else node->Value = env.SignalSample(slot, static_cast<int64_t>(i));
     return 0;
 }
 
@@ -161,7 +159,8 @@ int EvalIdentity(FormulaEnv &env, FormulaNode *node, std::string &) {
 namespace {
 
 const char *AbsentData(FormulaEnv &env) {
-    return Text(env.English(), "Ошибка задания параметра: %s\nНет данных сигнала.", "Error parameter setting: %s\n Absent data.");
+    return Text(env.English(), "Ошибка задания параметра: %s\nНет данных сигнала.",
+                "Error parameter setting: %s\n Absent data.");
 }
 
 // Reads the transform's source into a working copy, so that the source's own samples never change.

@@ -211,9 +211,7 @@ void ComputeMathSignal(SessionRecord *record, int view, int slot, int shape) {
         chunk.reset(new (std::nothrow) double[MaxInMemoryPoints]);
         try {
             overview.resize(static_cast<size_t>(OverviewCount(n)));
-        } catch (const std::bad_alloc &) {
-            chunk.reset();
-        }
+        } catch (const std::bad_alloc &) { chunk.reset(); }
         if (chunk && !store.DataPath.empty()) {
             std::remove(store.DataPath.c_str());
             data = std::fopen(store.DataPath.c_str(), "wb");

@@ -23,12 +23,23 @@ struct Keyword {
 
 // In search order; index + 1 is the MeasureParameter.
 constexpr Keyword kKeywords[kMeasureParameterCount] = {
-    {"Mean value", "Средн.знач"},   {"Min value", "Мин.знач"},         {"X min value", "X мин.знач"},
-    {"Max value", "Макс.знач"},     {"X max value", "X макс.знач"},   {"Peak-to-peak", "Размах"},
-    {"AC", "Перем.составл"},        {"DC", "Пост.составл"},           {"StdDev", "Ст.отклонен"},
-    {"RMS", "Действ.знач.U"},       {"Regard", "Отношение"},          {"Power", "Мощность"},
-    {"Area", "Площадь"},            {"THD", "Коэф.гармоник"},         {"Freaquency", "Частота"},
-    {"Period", "Период"},           {"Phase", "Фаза"},
+    {"Mean value", "Средн.знач"},
+    {"Min value", "Мин.знач"},
+    {"X min value", "X мин.знач"},
+    {"Max value", "Макс.знач"},
+    {"X max value", "X макс.знач"},
+    {"Peak-to-peak", "Размах"},
+    {"AC", "Перем.составл"},
+    {"DC", "Пост.составл"},
+    {"StdDev", "Ст.отклонен"},
+    {"RMS", "Действ.знач.U"},
+    {"Regard", "Отношение"},
+    {"Power", "Мощность"},
+    {"Area", "Площадь"},
+    {"THD", "Коэф.гармоник"},
+    {"Freaquency", "Частота"},
+    {"Period", "Период"},
+    {"Phase", "Фаза"},
 };
 
 // The limit of a segment, in samples.
@@ -309,9 +320,7 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
         }
         *value = e->stdDev;
         return MeasureStatusValue;
-    case MeasureRMS:
-        *value = RmsOf(x);
-        return MeasureStatusValue;
+    case MeasureRMS: *value = RmsOf(x); return MeasureStatusValue;
     case MeasureRegard:
         if (in.referenceVoltage == 0.0) return MeasureStatusSkip;
         *value = 20.0 * std::log10(RmsOf(x) / in.referenceVoltage);
@@ -328,8 +337,7 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
         if (Sum1D(x.x, x.n, &sum) == AnalysisOk) *value = sum * x.interval;
         return MeasureStatusValue;
     }
-    default:
-        break;
+    default: break;
     }
 
     // The spectral part (also for a name that matches no keyword, which gives no value).
@@ -448,7 +456,8 @@ void RunMeasurePass(const MeasurePassInput &input, MeasureTableRow *cells, Measu
         const int64_t start = std::llround(first);
         const int64_t end = std::llround(last);
         const int64_t n = end - start;
-        if (n <= 0 || static_cast<uint64_t>(end) > input.points || static_cast<uint64_t>(start) > input.points) continue;
+        if (n <= 0 || static_cast<uint64_t>(end) > input.points || static_cast<uint64_t>(start) > input.points)
+            continue;
         if (n >= kMaxSegment) {
             if (services.message) {
                 char text[512];

@@ -69,7 +69,7 @@ public:
         double max = 0, min = 0, ac = 0, dc = 0, mean = 0, stdDev = 0;
         int64_t maxIndex = -1, minIndex = -1;
         bool haveFundamental = false;
-        double fundamental = 0;   // Hz, NaN when there is none
+        double fundamental = 0;  // Hz, NaN when there is none
         bool haveThd = false;
         double thd = 0;
         // Phases against reference signals, in radians, with the status they came with.
@@ -139,13 +139,13 @@ int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmen
 
 // The cells of one table row that the pass reads and writes.
 struct MeasureTableRow {
-    std::string Name = "-";      // column 1
-    double From = 0.0;           // column 5, s
-    double To = 0.0;             // column 6, s
-    int Format = 0;              // the result cell's number format
-    int Precision = 6;           // and precision
-    int Count = 0;               // column 7
-    std::string Result = "-";    // column 3
+    std::string Name = "-";         // column 1
+    double From = 0.0;              // column 5, s
+    double To = 0.0;                // column 6, s
+    int Format = 0;                 // the result cell's number format
+    int Precision = 6;              // and precision
+    int Count = 0;                  // column 7
+    std::string Result = "-";       // column 3
     std::string AverageText = "-";  // column 4
 };
 

@@ -44,7 +44,8 @@ bool ReadSamples(SessionRecord *session, SignalRecord *signal, int64_t start, in
     int64_t count = n;
     double factor = 1.0;
     double *samples = nullptr;
-    if (!GetSampleRange(session, signal, kStoreWaveform, 1, start, &count, &factor, &samples) || !samples || count <= 0) {
+    if (!GetSampleRange(session, signal, kStoreWaveform, 1, start, &count, &factor, &samples) || !samples ||
+        count <= 0) {
         ReleaseSampleBlock(session, &samples);
         return false;
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const double kProbabilities[16] = {0.99, 0.98, 0.95, 0.90, 0.80, 0.70, 0.50, 0.30,
+const double kProbabilities[16] = {0.99, 0.98, 0.95, 0.90, 0.80, 0.70,  0.50,  0.30,
                                    0.20, 0.10, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001};
 
 // Regularised lower incomplete gamma function P(a, x).
@@ -54,10 +54,8 @@ double UpperQuantile(int df, double p) {
     while (upper(hi) > p) hi *= 2;
     for (int i = 0; i < 200; ++i) {
         const double mid = (lo + hi) / 2;
-        if (upper(mid) > p)
-            lo = mid;
-        else
-            hi = mid;
+        if (upper(mid) > p) lo = mid;
+        else hi = mid;
     }
     return (lo + hi) / 2;
 }
@@ -89,12 +87,9 @@ int main(int argc, char **argv) {
         for (int c = 0; c < 10; ++c) {
             const int i = r * 10 + c;
             const double p = std::erf(i / 100.0 / std::sqrt(2.0));
-            if (i >= 500)
-                std::fprintf(f, "1.0");
-            else if (i >= 400)
-                std::fprintf(f, "%.5f", std::round(p * 1e5) / 1e5);
-            else
-                std::fprintf(f, "%.4f", std::round(p * 1e4) / 1e4);
+            if (i >= 500) std::fprintf(f, "1.0");
+            else if (i >= 400) std::fprintf(f, "%.5f", std::round(p * 1e5) / 1e5);
+            else std::fprintf(f, "%.4f", std::round(p * 1e4) / 1e4);
             std::fprintf(f, c < 9 ? ", " : "},\n");
         }
     }

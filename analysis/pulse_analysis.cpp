@@ -60,30 +60,33 @@ bool Converged(const double *old, const double *now) {
 
 void CopyEightValues(double *to) {
     const PulseScanState &s = g_scan;
-    to[0] = s.TopLevel; to[1] = s.DurationSamples; to[2] = s.StartIndex; to[3] = s.RiseSamples;
-    to[4] = s.FallSamples; to[5] = s.OvershootSamples; to[6] = s.OvershootAmplitude; to[7] = s.EndIndex;
+    to[0] = s.TopLevel;
+    to[1] = s.DurationSamples;
+    to[2] = s.StartIndex;
+    to[3] = s.RiseSamples;
+    to[4] = s.FallSamples;
+    to[5] = s.OvershootSamples;
+    to[6] = s.OvershootAmplitude;
+    to[7] = s.EndIndex;
 }
 
 // Both scans of the two-polarity modes go into lists of their own.
 bool MakeList(std::vector<PulseRecord> &list, int32_t count) {
     try {
         list.assign(static_cast<size_t>(count), PulseRecord{});
-    } catch (const std::bad_alloc &) {
-        return false;
-    } catch (const std::length_error &) {
+    } catch (const std::bad_alloc &) { return false; } catch (const std::length_error &) {
         return false;
     }
     return true;
 }
 
 // Mode 1 for one polarity: the first pulse, then the opposite pulses measured from its top.
-int32_t ScanFromTop(double sign, const double *samples, int32_t n, double dt, double regionStart,
-                    double durationLimit, double zeroLevel, double amplitudeLimit, PulseRecord *records,
-                    int32_t maxCount, const int16_t *stopFlag) {
+int32_t ScanFromTop(double sign, const double *samples, int32_t n, double dt, double regionStart, double durationLimit,
+                    double zeroLevel, double amplitudeLimit, PulseRecord *records, int32_t maxCount,
+                    const int16_t *stopFlag) {
     g_scan.Sign = sign;
     g_scan.ZeroLevel = zeroLevel;
-    if (ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, records, 1, 0, stopFlag) != 1)
-        return 0;
+    if (ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, records, 1, 0, stopFlag) != 1) return 0;
     g_scan.Sign = -sign;
     g_scan.ZeroLevel = zeroLevel + records[0].Amplitude;
     return ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, records, maxCount, 0, stopFlag);
@@ -353,8 +356,8 @@ int32_t ScanPulses(const double *samples, int32_t n, double regionStart, double 
     return count;
 }
 
-int32_t FindPulseFeet(const double *samples, int32_t n, double /*regionStart*/, double /*dt*/,
-                      double /*durationLimit*/, double /*amplitudeLimit*/, PulseRecord *records, int32_t count) {
+int32_t FindPulseFeet(const double *samples, int32_t n, double /*regionStart*/, double /*dt*/, double /*durationLimit*/,
+                      double /*amplitudeLimit*/, PulseRecord *records, int32_t count) {
     if (!samples || !records || n <= 0 || count <= 0) return count > 0 ? count : 0;
     for (int32_t i = 0; i < count; ++i) {
         PulseRecord &r = records[i];
@@ -392,15 +395,14 @@ int32_t MergePulseLists(int32_t maxCount, int32_t positiveCount, int32_t negativ
     while (written < maxCount && (i < positiveCount || j < negativeCount)) {
         if (j >= negativeCount || (i < positiveCount && !(positive[i].StartTime > negative[j].StartTime)))
             out[written++] = positive[i++];
-        else
-            out[written++] = negative[j++];
+        else out[written++] = negative[j++];
     }
     return written;
 }
 
-int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int32_t n, double dt,
-                      double regionStart, double durationLimit, double zeroLevel, double amplitudeLimit,
-                      PulseRecord *records, int32_t maxCount, int32_t findFeet, const int16_t *stopFlag) {
+int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int32_t n, double dt, double regionStart,
+                      double durationLimit, double zeroLevel, double amplitudeLimit, PulseRecord *records,
+                      int32_t maxCount, int32_t findFeet, const int16_t *stopFlag) {
     if (g_running) return 0;
     if (polarity < 0 || polarity > 2 || mode < 0 || mode > 1) return 0;
     if (!samples || !records || n <= 0 || maxCount <= 0) return 0;
@@ -430,8 +432,8 @@ int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int
                         stopFlag);
         g_scan.ZeroLevel = zeroLevel;
         g_scan.Sign = -1.0;
-        c2 = ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, second.data(), maxCount,
-                        findFeet, stopFlag);
+        c2 = ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, second.data(), maxCount, findFeet,
+                        stopFlag);
     } else {
         c1 = ScanFromTop(1.0, samples, n, dt, regionStart, durationLimit, zeroLevel, amplitudeLimit, first.data(),
                          maxCount, stopFlag);
@@ -450,9 +452,7 @@ PulsePlotPoints PulsePointCoordinates(const PulseRecord *records, int32_t count,
     try {
         points.x.reserve(static_cast<size_t>(count) * (last - first + 1));
         points.y.reserve(points.x.capacity());
-    } catch (const std::exception &) {
-        return PulsePlotPoints{};
-    }
+    } catch (const std::exception &) { return PulsePlotPoints{}; }
     for (int32_t i = 0; i < count; ++i)
         for (int k = first; k <= last; ++k) {
             points.x.push_back(xOffset + xScale * records[i].PointIndex[k]);

@@ -86,9 +86,9 @@ struct PulsePlotPoints {
 // the top of the first opposite pulse. records has room for maxCount records; findFeet non-zero
 // finds the feet at the end of each scan; stopFlag may be null. Returns the number of records
 // written (0 for a bad polarity, mode, n or maxCount).
-int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int32_t n, double dt,
-                      double regionStart, double durationLimit, double zeroLevel, double amplitudeLimit,
-                      PulseRecord *records, int32_t maxCount, int32_t findFeet, const int16_t *stopFlag);
+int32_t AnalysePulses(int32_t polarity, int32_t mode, const double *samples, int32_t n, double dt, double regionStart,
+                      double durationLimit, double zeroLevel, double amplitudeLimit, PulseRecord *records,
+                      int32_t maxCount, int32_t findFeet, const int16_t *stopFlag);
 
 // One scan in the direction and against the zero level already set in the scan state.
 int32_t ScanPulses(const double *samples, int32_t n, double regionStart, double dt, double durationLimit,

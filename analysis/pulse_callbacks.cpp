@@ -71,8 +71,8 @@ int FieldControl(const ToolbarItemDesc &d) { return d.PopupControl > 0 ? d.Popup
 void RegionLimits(SessionRecord *s, int mode, double *from, double *to) {
     const TimebaseRecord &tb = s->Config.Timebases[kViewOscillogram];
     const ViewRecord &v = s->ViewRecords[kViewOscillogram];
-    PulseRegionLimits(mode, tb.Points, tb.SampleInterval, v.FirstPoint, v.VisiblePoints, v.Cursors[0].X,
-                      v.Cursors[1].X, from, to);
+    PulseRegionLimits(mode, tb.Points, tb.SampleInterval, v.FirstPoint, v.VisiblePoints, v.Cursors[0].X, v.Cursors[1].X,
+                      from, to);
 }
 
 // The start and end fields of a pane: they take input only for a typed segment; they show the
@@ -172,11 +172,13 @@ void ApplyShape(SessionRecord *s, SignalSlot &slot, int index, int menuBar, int 
     slot.Shape = shape;
     const ToolbarItemDesc &formula = slot.Toolbar[kSlotFormula];
     int panel = 0, control = 0;
-    const bool field = formula.Toolbar > 0 && Toolbar_GetCtrlFromIndex(formula.Toolbar, formula.Index, &panel, &control) >= 0 &&
-                       panel > 0 && control > 0;
+    const bool field = formula.Toolbar > 0 &&
+                       Toolbar_GetCtrlFromIndex(formula.Toolbar, formula.Index, &panel, &control) >= 0 && panel > 0 &&
+                       control > 0;
     const bool typed = shape == 3;
     if (field) {
-        SetCtrlAttr(panel, control, CtrlAttr::Mode, static_cast<int>(typed ? UiCtrlMode::Normal : UiCtrlMode::Indicator));
+        SetCtrlAttr(panel, control, CtrlAttr::Mode,
+                    static_cast<int>(typed ? UiCtrlMode::Normal : UiCtrlMode::Indicator));
         SetCtrlAttr(panel, control, CtrlAttr::TextBackColor, typed ? kFormulaEditable : kFormulaShown);
     }
     if (typed) {
@@ -224,46 +226,41 @@ int IMPCallback(int toolbar, int item, int event, void *callbackData, int, int) 
     const int pulse = ItemOf(s->PulseItems, toolbar, item);
     const int extra = ItemOf(s->PulseExtraItemsCopy, toolbar, item);
     // A toggle's state as the marks and panes read it.
-    if (pulse >= 0 && s->PulseItems[pulse].Kind == ToolbarToggleButton) s->PulseItems[pulse].State = ToggleState(s->PulseItems[pulse]);
+    if (pulse >= 0 && s->PulseItems[pulse].Kind == ToolbarToggleButton)
+        s->PulseItems[pulse].State = ToggleState(s->PulseItems[pulse]);
     if (extra >= 0 && s->PulseExtraItemsCopy[extra].Kind == ToolbarToggleButton)
         s->PulseExtraItemsCopy[extra].State = ToggleState(s->PulseExtraItemsCopy[extra]);
     ToolbarItemDesc *x = s->PulseExtraItemsCopy;
     SignalRecord *signal = s->PulseRegion.Signal;
     switch (pulse) {
-        case kPulseItemSearch:
-            MeasurePulses(s);
-            EndStage(s);
-            return 0;
-        case kPulseItemSettings:
-        case kPulseItemExtra: {
-            BasePanelNode *node = pulse == kPulseItemSettings ? s->PulseSettingNode : s->PulseExtraNode;
-            if (!node) return 0;
-            if (s->PulseItems[pulse].State)
-                bp_ShowPanel(node);
-            else
-                bp_HidePanel(node);
-            return 0;
-        }
-        case kPulseItemDrawPoints:
-            PlotPulseMarksFor(s, signal, 0);
-            return 0;
-        default:
-            break;
+    case kPulseItemSearch:
+        MeasurePulses(s);
+        EndStage(s);
+        return 0;
+    case kPulseItemSettings:
+    case kPulseItemExtra: {
+        BasePanelNode *node = pulse == kPulseItemSettings ? s->PulseSettingNode : s->PulseExtraNode;
+        if (!node) return 0;
+        if (s->PulseItems[pulse].State) bp_ShowPanel(node);
+        else bp_HidePanel(node);
+        return 0;
+    }
+    case kPulseItemDrawPoints: PlotPulseMarksFor(s, signal, 0); return 0;
+    default: break;
     }
     switch (extra) {
-        case kPulseExtraReferenceRise: SwitchEdge(x[kPulseExtraReferenceRise], x[kPulseExtraReferenceFall]); break;
-        case kPulseExtraReferenceFall: SwitchEdge(x[kPulseExtraReferenceFall], x[kPulseExtraReferenceRise]); break;
-        case kPulseExtraSignalRise: SwitchEdge(x[kPulseExtraSignalRise], x[kPulseExtraSignalFall]); break;
-        case kPulseExtraSignalFall: SwitchEdge(x[kPulseExtraSignalFall], x[kPulseExtraSignalRise]); break;
-        case kPulseExtraDrawPhase:
-        case kPulseExtraDrawDelay: {
-            const int kind = extra == kPulseExtraDrawPhase ? 1 : 2;
-            PlotPulseMarksFor(s, signal, kind);
-            PlotPulseMarksFor(s, s->PulseReference, kind);
-            break;
-        }
-        default:
-            break;
+    case kPulseExtraReferenceRise: SwitchEdge(x[kPulseExtraReferenceRise], x[kPulseExtraReferenceFall]); break;
+    case kPulseExtraReferenceFall: SwitchEdge(x[kPulseExtraReferenceFall], x[kPulseExtraReferenceRise]); break;
+    case kPulseExtraSignalRise: SwitchEdge(x[kPulseExtraSignalRise], x[kPulseExtraSignalFall]); break;
+    case kPulseExtraSignalFall: SwitchEdge(x[kPulseExtraSignalFall], x[kPulseExtraSignalRise]); break;
+    case kPulseExtraDrawPhase:
+    case kPulseExtraDrawDelay: {
+        const int kind = extra == kPulseExtraDrawPhase ? 1 : 2;
+        PlotPulseMarksFor(s, signal, kind);
+        PlotPulseMarksFor(s, s->PulseReference, kind);
+        break;
+    }
+    default: break;
     }
     return 0;
 }

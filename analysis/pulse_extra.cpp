@@ -18,9 +18,7 @@ template <typename T>
 bool Allocate(std::vector<T> &v, size_t count) {
     try {
         v.assign(count, T{});
-    } catch (const std::bad_alloc &) {
-        return false;
-    } catch (const std::length_error &) {
+    } catch (const std::bad_alloc &) { return false; } catch (const std::length_error &) {
         return false;
     }
     return true;
@@ -33,8 +31,7 @@ int32_t MergeInto(int32_t maxEdges, int32_t pc, int32_t nc, PulseEdge *edges, co
     while (count < maxEdges && (i < pc || j < nc)) {
         if (j >= nc || (i < pc && !(positive[i].StartTime > negative[j].StartTime)))
             count = PulseToEdges(count, edges, positive[i++], dt);
-        else
-            count = PulseToEdges(count, edges, negative[j++], dt);
+        else count = PulseToEdges(count, edges, negative[j++], dt);
     }
     return count;
 }
@@ -81,11 +78,10 @@ int32_t Harmonics(const double *samples, int32_t n, double dt, int32_t harmonics
 
 int32_t PulseToEdges(int32_t count, PulseEdge *edges, const PulseRecord &record, double dt) {
     if (record.RiseTime != 0)
-        edges[count++] = PulseEdge{0, record.TopLevelRise, record.RiseTime,
-                                   (static_cast<double>(record.PointIndex[12]) - record.PointIndex[0]) * dt,
-                                   record.StartTime};
-    if (record.FallTime != 0)
-        edges[count++] = PulseEdge{1, record.TopLevelFall, record.FallTime, 0.0, record.EndTime};
+        edges[count++] =
+            PulseEdge{0, record.TopLevelRise, record.RiseTime,
+                      (static_cast<double>(record.PointIndex[12]) - record.PointIndex[0]) * dt, record.StartTime};
+    if (record.FallTime != 0) edges[count++] = PulseEdge{1, record.TopLevelFall, record.FallTime, 0.0, record.EndTime};
     return count;
 }
 
@@ -98,8 +94,8 @@ int32_t MergeEdgeLists(int32_t maxEdges, int32_t positiveCount, int32_t negative
     return MergeInto(maxEdges, positiveCount, negativeCount, edges, positive, negative, dt);
 }
 
-int32_t AnalyseEdges(double *samples, int32_t n, double dt, double regionStart, double durationLimit,
-                     double zeroLevel, double amplitudeLimit, PulseEdge *edges, int32_t maxEdges) {
+int32_t AnalyseEdges(double *samples, int32_t n, double dt, double regionStart, double durationLimit, double zeroLevel,
+                     double amplitudeLimit, PulseEdge *edges, int32_t maxEdges) {
     if (!samples || !edges || n <= 0 || maxEdges <= 0 || PulseAnalysisRunning()) return 0;
     const int32_t room = maxEdges / 2 + 1;
     std::vector<PulseRecord> positive, negative;
@@ -111,20 +107,20 @@ int32_t AnalyseEdges(double *samples, int32_t n, double dt, double regionStart, 
     PulseScanState &s = PulseScan();
     s.Sign = 1.0;
     s.ZeroLevel = zeroLevel;
-    const int32_t pc = ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, positive.data(), room,
-                                  0, nullptr);
+    const int32_t pc =
+        ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, positive.data(), room, 0, nullptr);
     s.Sign = -1.0;
     s.ZeroLevel = zeroLevel;
-    const int32_t nc = ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, negative.data(), room,
-                                  0, nullptr);
+    const int32_t nc =
+        ScanPulses(samples, n, regionStart, dt, durationLimit, amplitudeLimit, negative.data(), room, 0, nullptr);
     const int32_t count = MergeEdgeLists(maxEdges, pc, nc, edges, positive.data(), negative.data(), dt);
     samples[0] = first;
     samples[n - 1] = last;
     return count;
 }
 
-PulsePlotPoints PulseGroupCoordinates(const double *samples, double xScale, double xOffset,
-                                      const PulseRecord *records, int32_t count, double yScale, int group) {
+PulsePlotPoints PulseGroupCoordinates(const double *samples, double xScale, double xOffset, const PulseRecord *records,
+                                      int32_t count, double yScale, int group) {
     if (!records || !samples || count <= 0) return PulsePlotPoints{};
     static const int kCrossings[6] = {0, 1, 2, 6, 7, 8};
     static const int kOvershoot[3] = {3, 4, 5};

@@ -32,15 +32,15 @@ int32_t MergeEdgeLists(int32_t maxEdges, int32_t positiveCount, int32_t negative
 // samples are held at zeroLevel during the call, so that a level held at either end closes a
 // pulse; both are given back afterwards. edges needs room for maxEdges + 1. Returns the edge
 // count (0 for n or maxEdges below 1, or while another analysis holds the scan state).
-int32_t AnalyseEdges(double *samples, int32_t n, double dt, double regionStart, double durationLimit,
-                     double zeroLevel, double amplitudeLimit, PulseEdge *edges, int32_t maxEdges);
+int32_t AnalyseEdges(double *samples, int32_t n, double dt, double regionStart, double durationLimit, double zeroLevel,
+                     double amplitudeLimit, PulseEdge *edges, int32_t maxEdges);
 
 // The points of one group of every record, record by record: group 0 the crossings (points 0, 1,
 // 2, 6, 7, 8), group 1 the overshoot points (3, 4, 5); at x = xOffset + xScale x index and
 // y = yScale x samples[index]. Empty for another group, for count below 1 or when there is no
 // memory for them.
-PulsePlotPoints PulseGroupCoordinates(const double *samples, double xScale, double xOffset,
-                                      const PulseRecord *records, int32_t count, double yScale, int group);
+PulsePlotPoints PulseGroupCoordinates(const double *samples, double xScale, double xOffset, const PulseRecord *records,
+                                      int32_t count, double yScale, int group);
 
 // In place, each sample becomes the mean of the K samples starting at it, the window cut at the
 // end of the array. K below 1 leaves the samples unchanged. Returns 0.

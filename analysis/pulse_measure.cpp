@@ -170,9 +170,9 @@ void Measure(SessionRecord *s, PulseMeasureHost &host) {
         reference->PulseCount = 0;
         return;
     }
-    const int32_t rc = AnalysePulses(polarity, 0, block.Data(), static_cast<int32_t>(nr), interval, regionStart,
-                                     durationLimit, MeanOf(block.Data(), nr), amplitudeLimit, reference->Pulses, m, 1,
-                                     stop);
+    const int32_t rc =
+        AnalysePulses(polarity, 0, block.Data(), static_cast<int32_t>(nr), interval, regionStart, durationLimit,
+                      MeanOf(block.Data(), nr), amplitudeLimit, reference->Pulses, m, 1, stop);
     reference->PulseCount = rc;
     // The signal may have been measured as its own reference.
     count = signal->PulseCount;

@@ -23,9 +23,9 @@ int CursorOfSelectorLabel(const std::string &label);
 // the cursor follows a signal slot, the bound choices (item 4, and 5 in view 1) while it follows
 // none. View 0's item 5 is never touched.
 struct CursorMenuDimming {
-    bool free;       // item 3
-    bool points;     // item 4
-    bool peaks;      // item 5
-    bool setPeaks;   // whether item 5 is set at all
+    bool free;      // item 3
+    bool points;    // item 4
+    bool peaks;     // item 5
+    bool setPeaks;  // whether item 5 is set at all
 };
 CursorMenuDimming CursorMenuDimmed(int view, bool followsSlot);

@@ -82,14 +82,13 @@ public:
         }
         for (int c = 0; c < 7; ++c) {
             double v = values[c];
-            const std::string text = FormatNumber(PulseTableColumns[c].style, &v, PulseTableColumns[c].decimals, nullptr);
+            const std::string text =
+                FormatNumber(PulseTableColumns[c].style, &v, PulseTableColumns[c].decimals, nullptr);
             // The table's cells hold text; a numeric cell takes the rounded value.
             int type = static_cast<int>(UiCellType::String);
             GetTableCellAttr(panel, IMP_TABLE, row, c + 1, CellAttr::CellType, &type);
-            if (type == static_cast<int>(UiCellType::Numeric))
-                SetTableCellValue(panel, IMP_TABLE, row, c + 1, v);
-            else
-                SetTableCellValue(panel, IMP_TABLE, row, c + 1, text.c_str());
+            if (type == static_cast<int>(UiCellType::Numeric)) SetTableCellValue(panel, IMP_TABLE, row, c + 1, v);
+            else SetTableCellValue(panel, IMP_TABLE, row, c + 1, text.c_str());
             if (kind == PulseTableRow::Mean)
                 SetTableCellAttr(panel, IMP_TABLE, row, c + 1, CellAttr::TextColor, kMeanRowColour);
         }
@@ -102,18 +101,18 @@ public:
     void SetIndicator(PulseIndicator which, double value) override {
         int item = kPulseExtraPeriod;
         switch (which) {
-            case PulseIndicator::Period: item = kPulseExtraPeriod; break;
-            case PulseIndicator::DutyRatio: item = kPulseExtraDutyRatio; break;
-            case PulseIndicator::Phase: item = kPulseExtraPhase; break;
-            case PulseIndicator::Delay: item = kPulseExtraDelay; break;
+        case PulseIndicator::Period: item = kPulseExtraPeriod; break;
+        case PulseIndicator::DutyRatio: item = kPulseExtraDutyRatio; break;
+        case PulseIndicator::Phase: item = kPulseExtraPhase; break;
+        case PulseIndicator::Delay: item = kPulseExtraDelay; break;
         }
         const ToolbarItemDesc &d = s_->PulseExtraItemsCopy[item];
         if (d.PopupPanelHandle > 0) SetCtrlValue(d.PopupPanelHandle, Control(d), value);
     }
     void PlotMarks(SignalRecord *signal, int kind) override { PlotPulseMarksFor(s_, signal, kind); }
     void BeginStage(SignalRecord *signal, uint32_t units) override {
-        const std::string text = s_->LanguageFlag ? signal->Name + " Pulse measurement executing"
-                                           : "Измерение импульсов " + signal->Name;
+        const std::string text =
+            s_->LanguageFlag ? signal->Name + " Pulse measurement executing" : "Измерение импульсов " + signal->Name;
         ::BeginStage(s_, StagePulses, units, text.c_str(), static_cast<int>(signal->Colour));
     }
     void ShowSizeMessage() override {

@@ -32,15 +32,35 @@ PulseMarksPlotter SetPulseMarksPlotter(PulseMarksPlotter plotter);
 void PlotPulseMarksFor(SessionRecord *session, SignalRecord *signal, int32_t mode);
 
 // Items of the pulse panes by their place in their tables.
-enum PulseToolbarItem : int { kPulseItemSearch = 0, kPulseItemPolarity = 3, kPulseItemSettings = 4,
-                              kPulseItemDrawPoints = 5, kPulseItemExtra = 7 };
-enum PulseSettingItem : int { kPulseSettingMaxCount = 1, kPulseSettingDurationLimit = 3, kPulseSettingZeroLevel = 6,
-                              kPulseSettingAmplitudeLimit = 8, kPulseSettingFrom = 11, kPulseSettingTo = 13,
-                              kPulseSettingRegionMenu = 14 };
-enum PulseExtraItem : int { kPulseExtraPeriod = 1, kPulseExtraDutyRatio = 4, kPulseExtraPhase = 7,
-                            kPulseExtraReference = 8, kPulseExtraDrawPhase = 9, kPulseExtraReferenceRise = 12,
-                            kPulseExtraReferenceFall = 13, kPulseExtraDelay = 14, kPulseExtraSignalRise = 15,
-                            kPulseExtraSignalFall = 16, kPulseExtraDrawDelay = 17 };
+enum PulseToolbarItem : int {
+    kPulseItemSearch = 0,
+    kPulseItemPolarity = 3,
+    kPulseItemSettings = 4,
+    kPulseItemDrawPoints = 5,
+    kPulseItemExtra = 7
+};
+enum PulseSettingItem : int {
+    kPulseSettingMaxCount = 1,
+    kPulseSettingDurationLimit = 3,
+    kPulseSettingZeroLevel = 6,
+    kPulseSettingAmplitudeLimit = 8,
+    kPulseSettingFrom = 11,
+    kPulseSettingTo = 13,
+    kPulseSettingRegionMenu = 14
+};
+enum PulseExtraItem : int {
+    kPulseExtraPeriod = 1,
+    kPulseExtraDutyRatio = 4,
+    kPulseExtraPhase = 7,
+    kPulseExtraReference = 8,
+    kPulseExtraDrawPhase = 9,
+    kPulseExtraReferenceRise = 12,
+    kPulseExtraReferenceFall = 13,
+    kPulseExtraDelay = 14,
+    kPulseExtraSignalRise = 15,
+    kPulseExtraSignalFall = 16,
+    kPulseExtraDrawDelay = 17
+};
 
 // The measurement of the session's pulse region. Callers end the stage (EndStage) afterwards.
 void MeasurePulses(SessionRecord *session);

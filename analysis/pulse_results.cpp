@@ -10,13 +10,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double *Field(PulseRecord &r, int column) {
     switch (column) {
-        case 0: return &r.Amplitude;
-        case 1: return &r.Duration;
-        case 2: return &r.StartTime;
-        case 3: return &r.RiseTime;
-        case 4: return &r.FallTime;
-        case 5: return &r.OvershootAmplitude;
-        default: return &r.OvershootDuration;
+    case 0: return &r.Amplitude;
+    case 1: return &r.Duration;
+    case 2: return &r.StartTime;
+    case 3: return &r.RiseTime;
+    case 4: return &r.FallTime;
+    case 5: return &r.OvershootAmplitude;
+    default: return &r.OvershootDuration;
     }
 }
 
@@ -31,9 +31,8 @@ int64_t SampleAt(double time, double dt, uint32_t points) {
 }  // namespace
 
 const PulseColumnFormat PulseTableColumns[7] = {
-    {kPulseStyleFloating, 4},    {kPulseStyleEngineering, 2}, {kPulseStyleEngineering, 2},
-    {kPulseStyleEngineering, 2}, {kPulseStyleEngineering, 2}, {kPulseStyleFloating, 4},
-    {kPulseStyleEngineering, 2},
+    {kPulseStyleFloating, 4},    {kPulseStyleEngineering, 2}, {kPulseStyleEngineering, 2}, {kPulseStyleEngineering, 2},
+    {kPulseStyleEngineering, 2}, {kPulseStyleFloating, 4},    {kPulseStyleEngineering, 2},
 };
 
 void PulseTableValues(const PulseRecord &r, double out[7]) {
@@ -108,26 +107,21 @@ void PulseRegionLimits(int32_t mode, uint32_t points, double dt, int64_t firstPo
     if (!from || !to) return;
     const double whole = static_cast<double>(points) * dt;
     switch (mode) {
-        case 0:
-            *from = 0.0, *to = whole;
-            break;
-        case 1:
-            *from = static_cast<double>(firstPoint) * dt;
-            *to = static_cast<double>(firstPoint + visiblePoints) * dt;
-            break;
-        case 2:
-            *from = std::min(cursor0, cursor1), *to = std::max(cursor0, cursor1);
-            break;
-        case 3: {
-            double t = *to, f = *from;
-            if (!(t <= whole)) t = whole;  // also a value that is not a number
-            if (!(t >= 0)) t = 0;
-            if (!(f >= 0)) f = 0;
-            if (f > t) f = t;
-            *from = f, *to = t;
-            break;
-        }
-        default:
-            break;
+    case 0: *from = 0.0, *to = whole; break;
+    case 1:
+        *from = static_cast<double>(firstPoint) * dt;
+        *to = static_cast<double>(firstPoint + visiblePoints) * dt;
+        break;
+    case 2: *from = std::min(cursor0, cursor1), *to = std::max(cursor0, cursor1); break;
+    case 3: {
+        double t = *to, f = *from;
+        if (!(t <= whole)) t = whole;  // also a value that is not a number
+        if (!(t >= 0)) t = 0;
+        if (!(f >= 0)) f = 0;
+        if (f > t) f = t;
+        *from = f, *to = t;
+        break;
+    }
+    default: break;
     }
 }

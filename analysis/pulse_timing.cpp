@@ -31,8 +31,7 @@ double PulseTrainPeriod(const PulseRecord *records, int32_t count, int32_t polar
         }
         if (!any) return kNaN;
     } else {
-        for (int32_t k = 2; k < count; ++k)
-            m = (m + Foot(records[k]) - Foot(records[k - 1])) / (k == 2 ? 1.0 : 2.0);
+        for (int32_t k = 2; k < count; ++k) m = (m + Foot(records[k]) - Foot(records[k - 1])) / (k == 2 ? 1.0 : 2.0);
     }
     return m * interval;
 }
@@ -79,9 +78,7 @@ double PulseTrainPhase(const PulseRecord *measured, int32_t measuredCount, const
         ++j;
     }
     double phase = 360.0 * (sum / pairs) * interval / referencePeriod;
-    if (phase >= 180.0)
-        phase -= 360.0;
-    else if (phase <= -180.0)
-        phase += 360.0;
+    if (phase >= 180.0) phase -= 360.0;
+    else if (phase <= -180.0) phase += 360.0;
     return phase;
 }

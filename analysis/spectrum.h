@@ -15,7 +15,7 @@ struct SignalRecord;
 constexpr int kSpectrumWindowCount = 7;
 constexpr int kSpectrumWindowDefault = 5;  // Blackman
 constexpr int kSpectrumUnitCount = 3;
-constexpr int kSpectrumUnitDefault = 2;    // dBm
+constexpr int kSpectrumUnitDefault = 2;  // dBm
 enum SpectrumUnit : int { SpectrumUnitVolt = 0, SpectrumUnitDecibel = 1, SpectrumUnitDbm = 2 };
 
 struct SpectrumWindowItem {
@@ -59,7 +59,7 @@ int ComputeSpectrum(const double *x, double *work, int64_t n, double dt, int win
 // The vertical scale of view 1 for the extremes of the spectra computed.
 struct SpectrumAxis {
     double top = 0.0, bottom = 0.0;
-    double zoom = 1.0;           // ZoomFactorY
+    double zoom = 1.0;  // ZoomFactorY
     int32_t verticalOffset = 512;
 };
 // Volts: top grows by 5 %; dB and dBm: top rounded up to a multiple of 10, bottom 100 below.
@@ -105,8 +105,7 @@ struct SpectrumHooks {
 // one of them runs (from a nested event) returns at once.
 void RunSpectrumPass(SessionRecord *session, SignalRecord *signal, const SpectrumHooks &hooks);
 // The histogram region (mode, From and To in seconds of view 0's record) is given.
-void RunHistogramPass(SessionRecord *session, SignalRecord *signal, double from, double to,
-                      const SpectrumHooks &hooks);
+void RunHistogramPass(SessionRecord *session, SignalRecord *signal, double from, double to, const SpectrumHooks &hooks);
 bool SpectrumPassRunning();
 
 // Spectra of view 1's signals (the given one, or all for null); leaves the final EndStage to

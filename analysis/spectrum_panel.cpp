@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kViewItems = 20;
 // Items of the spectrum toolbar.
-constexpr int kWindowItem = 10, kUnitItem = 12, kVoltageLabel = 14, kVoltageField = 15, kLoadLabel = 16, kLoadField = 17;
+constexpr int kWindowItem = 10, kUnitItem = 12, kVoltageLabel = 14, kVoltageField = 15, kLoadLabel = 16,
+              kLoadField = 17;
 
 // Store 0 of a signal from sample 0 at full resolution, through the sample access: in place in
 // its memory buffer, or a heap block (read from its sample file) that the pass takes over.

@@ -18,7 +18,6 @@ namespace {
 constexpr uint32_t kSizeLimit = 0x2000000;
 bool g_running = false;
 
-
 // The signals of a view's slots at the start, so that a slot that changes under a nested event
 // is found again (or skipped) before it is used.
 std::vector<SignalRecord *> SlotSignals(const ViewRecord &view, SignalRecord *only) {

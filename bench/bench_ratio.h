@@ -15,9 +15,9 @@
 #include <vector>
 
 struct BenchRatio {
-    std::string subject;   // benchmark name (the part before any '/')
+    std::string subject;  // benchmark name (the part before any '/')
     std::string baseline;
-    double limit;          // the ratio the subject is meant to stay within
+    double limit;  // the ratio the subject is meant to stay within
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -25,21 +25,21 @@ extern "C" {
 #endif
 
 // Statuses with a fixed meaning.
-#define TOLVAR_STATUS_CANCEL_READ ((int32_t)0x3FFC0803)       // StatusCancelRead: a callback cancels
-#define TOLVAR_STATUS_READ_WARNING ((int32_t)0xBFFC0810)      // StatusReadWarning: read ended early
-#define TOLVAR_STATUS_SELFTEST_NOTE ((int32_t)0xBFFC0840)     // StatusSelfTestNote: self-test, channel tests
-#define TOLVAR_STATUS_SELFTEST_NOTE_2 ((int32_t)0xBFFC0850)   // note of the cable and memory tests
+#define TOLVAR_STATUS_CANCEL_READ ((int32_t)0x3FFC0803)      // StatusCancelRead: a callback cancels
+#define TOLVAR_STATUS_READ_WARNING ((int32_t)0xBFFC0810)     // StatusReadWarning: read ended early
+#define TOLVAR_STATUS_SELFTEST_NOTE ((int32_t)0xBFFC0840)    // StatusSelfTestNote: self-test, channel tests
+#define TOLVAR_STATUS_SELFTEST_NOTE_2 ((int32_t)0xBFFC0850)  // note of the cable and memory tests
 // Errors of the driver.
-#define TOLVAR_ERROR_INVALID_SESSION ((int32_t)0xBFFC0001)    // the session is not open
-#define TOLVAR_ERROR_PARAMETER ((int32_t)0xBFFC0002)          // an argument is out of its range
-#define TOLVAR_ERROR_NULL_POINTER ((int32_t)0xBFFC0003)       // a required pointer is null
-#define TOLVAR_ERROR_RESOURCE ((int32_t)0xBFFC0004)           // the resource name names no carrier
-#define TOLVAR_ERROR_NO_MODULE ((int32_t)0xBFFC0005)          // no module of this type at the position
-#define TOLVAR_ERROR_NOT_CONNECTED ((int32_t)0xBFFC0006)      // the session is not connected to a module
-#define TOLVAR_ERROR_NO_DATA ((int32_t)0xBFFC0007)            // no record is ready
-#define TOLVAR_ERROR_FILE ((int32_t)0xBFFC0008)               // writing a data file failed
-#define TOLVAR_ERROR_IMPEDANCE ((int32_t)0xBFFC0009)          // 50 Ohm refused above 5 V
-#define TOLVAR_ERROR_MEMORY ((int32_t)0xBFFC000B)             // out of memory
+#define TOLVAR_ERROR_INVALID_SESSION ((int32_t)0xBFFC0001)  // the session is not open
+#define TOLVAR_ERROR_PARAMETER ((int32_t)0xBFFC0002)        // an argument is out of its range
+#define TOLVAR_ERROR_NULL_POINTER ((int32_t)0xBFFC0003)     // a required pointer is null
+#define TOLVAR_ERROR_RESOURCE ((int32_t)0xBFFC0004)         // the resource name names no carrier
+#define TOLVAR_ERROR_NO_MODULE ((int32_t)0xBFFC0005)        // no module of this type at the position
+#define TOLVAR_ERROR_NOT_CONNECTED ((int32_t)0xBFFC0006)    // the session is not connected to a module
+#define TOLVAR_ERROR_NO_DATA ((int32_t)0xBFFC0007)          // no record is ready
+#define TOLVAR_ERROR_FILE ((int32_t)0xBFFC0008)             // writing a data file failed
+#define TOLVAR_ERROR_IMPEDANCE ((int32_t)0xBFFC0009)        // 50 Ohm refused above 5 V
+#define TOLVAR_ERROR_MEMORY ((int32_t)0xBFFC000B)           // out of memory
 
 // Size of the calibration memory image in bytes.
 #define TOLVAR_CALIBRATION_IMAGE_SIZE 3248
@@ -106,9 +106,8 @@ TOLVAR_EXPORT int32_t tolvar_trigger_auto(uint32_t vi);
 //         maximum of odd blocks); the callback (may be null) is called as blocks go out.
 // level (may be null) receives the record's mean in volts.
 TOLVAR_EXPORT int32_t tolvar_readWaveform(uint32_t vi, int16_t input, int16_t option, int16_t reserved1,
-                                          int32_t *points, int16_t mode, int16_t reserved2, double *level,
-                                          void *target, FILE *overview, tolvar_ProgressCallback callback,
-                                          void *userData);
+                                          int32_t *points, int16_t mode, int16_t reserved2, double *level, void *target,
+                                          FILE *overview, tolvar_ProgressCallback callback, void *userData);
 
 // Self-tests. result receives 0 passed, non-zero failed; message a text of what was found.
 TOLVAR_EXPORT int32_t tolvar_self_test(uint32_t vi, int16_t *result, char message[256]);
@@ -122,8 +121,8 @@ TOLVAR_EXPORT int32_t tolvar_testMemory(uint32_t vi, int16_t pattern, int16_t mo
 // test 1 ranges, 2 offset, 4 synchronisation; range index 0..9; connection: generator connection.
 // callback (may be null): the call need not report progress.
 TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, int16_t range, int16_t connection,
-                                    double window, double interval, char message[256],
-                                    tolvar_ProgressCallback callback, void *userData);
+                                    double window, double interval, char message[256], tolvar_ProgressCallback callback,
+                                    void *userData);
 
 // Generator. connection 0 input 1, 1 input 2, 2 output, 3 all.
 // mode 1 DC source, 2 level/pulse source, 4 table playback, 5 ramp.

@@ -44,7 +44,7 @@ VISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm);
 VISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi);
 VISA_EXPORT ViStatus viClose(ViObject object);
 VISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *list, ViUInt32 *count,
-                                   ViChar description[VI_FIND_BUFLEN]);
+                                ViChar description[VI_FIND_BUFLEN]);
 VISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_BUFLEN]);
 VISA_EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attribute, ViAttrState value);
 

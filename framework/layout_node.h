@@ -32,15 +32,15 @@ struct BasePanelNode {
     BasePanelNode *Root = nullptr;  // the root points to itself
     BasePanelNode *Parent = nullptr;
     int32_t Panel = 0;
-    int32_t ToolbarHost = 0;  // host panel of the pane's toolbar, narrowed for the close button
-    int32_t CloseButton = 0;  // control on Panel
+    int32_t ToolbarHost = 0;                   // host panel of the pane's toolbar, narrowed for the close button
+    int32_t CloseButton = 0;                   // control on Panel
     PanelCallbackPtr SavedCallback = nullptr;  // the panel's own callback as loaded
     void *SavedCallbackData = nullptr;
     int32_t TabControl = 0;
-    double Weight = 0;     // share of the free space among the siblings
-    double WeightSum = 0;  // of the visible children that take no fixed size
-    double FixedSum = 0;   // fixed heights (column) or widths (row) of the visible fixed children
-    int32_t TopMargin = 0;   // pixels left free at the top (toolbar strip, menu bar)
+    double Weight = 0;      // share of the free space among the siblings
+    double WeightSum = 0;   // of the visible children that take no fixed size
+    double FixedSum = 0;    // fixed heights (column) or widths (row) of the visible fixed children
+    int32_t TopMargin = 0;  // pixels left free at the top (toolbar strip, menu bar)
     int32_t LeftMargin = 0;
     int32_t AskedHeight = 0, AskedWidth = 0;
     int32_t ParentTopMargin = 0;

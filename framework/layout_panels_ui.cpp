@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/resource_tables.h"
 #include "framework/layout_tree.h"
 #include "platform/localize/localize.h"
 #include "platform/ui/ui.h"
+#include "ui/resource_tables.h"
 
 namespace {
 

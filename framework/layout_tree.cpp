@@ -32,15 +32,11 @@ bool IsFlexible(const BasePanelNode *parent, const BasePanelNode *child) {
 // Adds a visible child to its parent's sums, as creation and recounting both do.
 void AddToSums(BasePanelNode *parent, const BasePanelNode *child) {
     if (parent->Kind == LayoutColumn) {
-        if (child->FixedHeight == 0)
-            parent->WeightSum += child->Weight;
-        else
-            parent->FixedSum += child->Height;
+        if (child->FixedHeight == 0) parent->WeightSum += child->Weight;
+        else parent->FixedSum += child->Height;
     } else if (parent->Kind == LayoutRow) {
-        if (child->FixedWidth == 0)
-            parent->WeightSum += child->Weight;
-        else
-            parent->FixedSum += child->Width;
+        if (child->FixedWidth == 0) parent->WeightSum += child->Weight;
+        else parent->FixedSum += child->Width;
     } else {
         parent->WeightSum += child->Weight;
     }
@@ -55,8 +51,7 @@ int VisibleChildren(const BasePanelNode *node) {
 
 int FlexibleVisibleChildren(const BasePanelNode *node) {
     int n = 0;
-    for (int i = 0; i < node->ChildCount; ++i)
-        n += node->Children[i]->Visible && IsFlexible(node, node->Children[i]);
+    for (int i = 0; i < node->ChildCount; ++i) n += node->Children[i]->Visible && IsFlexible(node, node->Children[i]);
     return n;
 }
 
@@ -200,10 +195,9 @@ void SetLayoutPanels(LayoutPanels *panels) { g_panels = panels; }
 
 LayoutPanels &CurrentLayoutPanels() { return g_panels ? *g_panels : UiLayoutPanels(); }
 
-BasePanelNode *bp_NewPanel(SessionRecord *record, BasePanelNode *root, BasePanelNode *parent, int resource,
-                           int kind, int position, int fixedHeight, int fixedWidth, double weight, int visible,
-                           int imagesPanel, int closePicture, int tabImage, int localize, int titleShown,
-                           int *panelOut) {
+BasePanelNode *bp_NewPanel(SessionRecord *record, BasePanelNode *root, BasePanelNode *parent, int resource, int kind,
+                           int position, int fixedHeight, int fixedWidth, double weight, int visible, int imagesPanel,
+                           int closePicture, int tabImage, int localize, int titleShown, int *panelOut) {
     LayoutPanels &p = CurrentLayoutPanels();
     auto *node = new (std::nothrow) BasePanelNode;
     if (!node) return nullptr;
@@ -235,8 +229,7 @@ BasePanelNode *bp_NewPanel(SessionRecord *record, BasePanelNode *root, BasePanel
     p.GetCallback(node->Panel, &node->SavedCallback, &node->SavedCallbackData);
     if (kind == LayoutColumn || kind == LayoutRow || kind == LayoutFloating)
         p.SetCallback(node->Panel, bp_pBaseCallback, parent ? static_cast<void *>(parent) : node);
-    else
-        p.SetCallback(node->Panel, node->SavedCallback, parent ? static_cast<void *>(parent) : node);
+    else p.SetCallback(node->Panel, node->SavedCallback, parent ? static_cast<void *>(parent) : node);
     node->TopMargin = p.MenuBarHeight(node->Panel);
 
     const auto applyTitle = [&] {
@@ -482,7 +475,8 @@ int bp_pBaseCallback(int panel, int, int event, void *callbackData, int eventDat
 BasePanelNode *bp_FindNodeAtPoint(BasePanelNode *node, int x, int y) {
     if (!node) return nullptr;
     if (node->ChildCount == 0) {
-        const bool inside = y >= node->AbsTop && y < node->AbsTop + 50 && x >= node->AbsLeft && x < node->AbsLeft + node->Width;
+        const bool inside =
+            y >= node->AbsTop && y < node->AbsTop + 50 && x >= node->AbsLeft && x < node->AbsLeft + node->Width;
         return inside ? node : nullptr;
     }
     if (y < node->AbsTop || y >= node->AbsTop + node->Height || x < node->AbsLeft || x >= node->AbsLeft + node->Width)
@@ -509,7 +503,8 @@ int bp_LoadVisibility(BasePanelNode *node, FILE *file) {
     unsigned char bytes[4];
     const int got = static_cast<int>(std::fread(bytes, 4, 1, file));
     if (got == 1)
-        node->Visible = static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+        node->Visible = static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+                                             (static_cast<uint32_t>(bytes[3]) << 24));
     return got;
 }
 

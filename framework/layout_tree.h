@@ -66,10 +66,9 @@ LayoutPanels &CurrentLayoutPanels();
 
 // Creates a node and its panel and links it into parent. root is null for the root itself;
 // resource 0 makes a new empty panel; position -1 appends. Null when memory is short.
-BasePanelNode *bp_NewPanel(SessionRecord *record, BasePanelNode *root, BasePanelNode *parent, int resource,
-                           int kind, int position, int fixedHeight, int fixedWidth, double weight, int visible,
-                           int imagesPanel, int closePicture, int tabImage, int localize, int titleShown,
-                           int *panelOut);
+BasePanelNode *bp_NewPanel(SessionRecord *record, BasePanelNode *root, BasePanelNode *parent, int resource, int kind,
+                           int position, int fixedHeight, int fixedWidth, double weight, int visible, int imagesPanel,
+                           int closePicture, int tabImage, int localize, int titleShown, int *panelOut);
 void bp_Layout(BasePanelNode *node);
 void bp_UpdateSums(BasePanelNode *node);
 void bp_ShowPanel(BasePanelNode *node);

@@ -42,8 +42,8 @@ void SunkenPane(int panel) {
     SetPanelAttr(panel, PanelAttr::CanMinimize, 0);
 }
 
-BasePanelNode *NewNode(SessionRecord *r, BasePanelNode *parent, int resource, int kind, int fixedHeight,
-                       int fixedWidth, double weight, int visible, int closePicture, int tabImage, int titleShown,
+BasePanelNode *NewNode(SessionRecord *r, BasePanelNode *parent, int resource, int kind, int fixedHeight, int fixedWidth,
+                       double weight, int visible, int closePicture, int tabImage, int titleShown,
                        int *panel = nullptr) {
     int handle = 0;
     BasePanelNode *node = bp_NewPanel(r, r->LayoutRoot, parent, resource, kind, -1, fixedHeight, fixedWidth, weight,
@@ -102,8 +102,8 @@ void BuildCursorPane(SessionRecord *r, int v) {
 
     view.CursorPaneNode = Floating(r, graph, 54, 340, 45, 200, IMAGES_EXIT, &view.CursorPane,
                                    Text(r, "Измерение курсорами", "Measurement by cursors"));
-    const int tableHost = Build(r, view.CursorTableToolbar, CursorTableItems, 20, TOOL, view.CursorPane, 22, 310,
-                                ToolbarRows, 20);
+    const int tableHost =
+        Build(r, view.CursorTableToolbar, CursorTableItems, 20, TOOL, view.CursorPane, 22, 310, ToolbarRows, 20);
     Own(view.CursorPaneNode, 0, view.CursorTableToolbar, 20, tableHost);
     view.CursorTablePanel = LoadPanel(view.CursorPane, PCR);
     if (view.CursorTablePanel > 0) {
@@ -113,9 +113,10 @@ void BuildCursorPane(SessionRecord *r, int v) {
         DisplayPanel(view.CursorTablePanel);
     }
 
-    view.CursorMovePaneNode = Floating(r, graph, 80, 80, 45, 200, 0, &view.CursorMovePane, Text(r, "Курсоры", "Cursors"));
-    const int moveHost = Build(r, view.CursorMoveToolbar, CursorMoveItems, 13, TOOL, view.CursorMovePane, 80, 80,
-                               ToolbarRows, 17);
+    view.CursorMovePaneNode =
+        Floating(r, graph, 80, 80, 45, 200, 0, &view.CursorMovePane, Text(r, "Курсоры", "Cursors"));
+    const int moveHost =
+        Build(r, view.CursorMoveToolbar, CursorMoveItems, 13, TOOL, view.CursorMovePane, 80, 80, ToolbarRows, 17);
     Own(view.CursorMovePaneNode, 0, view.CursorMoveToolbar, 13, moveHost);
 
     const int graphPanel = view.GraphPanel;
@@ -167,21 +168,22 @@ void BuildGraphWindow(SessionRecord *r, int v, BasePanelNode *parent, double wei
         std::copy(CursorToolbarItems, CursorToolbarItems + 4, view.CursorToolbar);
         if (v == kViewSpectrum) {
             // The spectrum zooms in X only and has no navigator; its cursors can show maxima.
-            for (int i : {kZoomItemY, kZoomItemXY, kZoomItemCancelShift, kZoomItemNavigator}) view.ZoomToolbar[i].Active = 0;
+            for (int i : {kZoomItemY, kZoomItemXY, kZoomItemCancelShift, kZoomItemNavigator})
+                view.ZoomToolbar[i].Active = 0;
             view.CursorToolbar[kCursorItemPeaks].Active = 1;
         }
-        const int zoomHost = Build(r, view.ZoomToolbar, view.ZoomToolbar, 6, TOOL, panel, v == kViewOscillogram ? 230 : 84, 39,
-                                   ToolbarColumnOfOne);
+        const int zoomHost = Build(r, view.ZoomToolbar, view.ZoomToolbar, 6, TOOL, panel,
+                                   v == kViewOscillogram ? 230 : 84, 39, ToolbarColumnOfOne);
         SetPanelPos(zoomHost, node->TopMargin + 5, 0);
         Own(node, 1, view.ZoomToolbar, 6);
-        const int cursorHost = Build(r, view.CursorToolbar, view.CursorToolbar, 4, TOOL, panel, 100, 39,
-                                     ToolbarColumnOfOne);
+        const int cursorHost =
+            Build(r, view.CursorToolbar, view.CursorToolbar, 4, TOOL, panel, 100, 39, ToolbarColumnOfOne);
         SetPanelPos(cursorHost, node->TopMargin + (v == kViewOscillogram ? 235 : 89), 0);
         Own(node, 2, view.CursorToolbar, 4);
     }
     if (v == kViewOscillogram) {
-        view.NavigatorNode = NewNode(r, node, HST, LayoutFloating, 144, 216, 0.0, 0, IMAGES_EXIT, 0, 1,
-                                     &view.NavigatorPanel);
+        view.NavigatorNode =
+            NewNode(r, node, HST, LayoutFloating, 144, 216, 0.0, 0, IMAGES_EXIT, 0, 1, &view.NavigatorPanel);
         if (view.NavigatorNode) {
             view.NavigatorNode->Top = 45;
             view.NavigatorNode->Left = 300;
@@ -208,14 +210,16 @@ void BuildGraphWindow(SessionRecord *r, int v, BasePanelNode *parent, double wei
 }
 
 void BuildMeasurementPane(SessionRecord *r, BasePanelNode *parent, double weight, int visible) {
-    BasePanelNode *node = NewNode(r, parent, MSR, LayoutLeaf, 0, 0, weight, visible, 0, IMAGES_MEAS, 0, &r->MeasurePanel);
+    BasePanelNode *node =
+        NewNode(r, parent, MSR, LayoutLeaf, 0, 0, weight, visible, 0, IMAGES_MEAS, 0, &r->MeasurePanel);
     if (!node) return;
     r->MeasurePaneNode = node;
     r->ModePaneNodes[kPaneMeasure] = node;
     const int host = Build(r, r->MeasureItems, MeasureToolbarItems, 6, TOOL, r->MeasurePanel, 32, 2000);
     Own(node, 0, r->MeasureItems, 6, host);
     r->MeasureParamNode = Floating(r, node, 110, 250, 50, 150, IMAGES_EXIT, &r->MeasureParamPanel);
-    const int paramHost = Build(r, r->MeasureSettingItemsCopy, MeasureSettingItems, 21, TOOL, r->MeasureParamPanel, 120, 250);
+    const int paramHost =
+        Build(r, r->MeasureSettingItemsCopy, MeasureSettingItems, 21, TOOL, r->MeasureParamPanel, 120, 250);
     Own(r->MeasureParamNode, 0, r->MeasureSettingItemsCopy, 21, paramHost);
     ApplyMeasureRingLabels(r);  // the parameter choice in the panel's language
     SetCtrlAttr(r->MeasurePanel, MSR_TABLE, kCtrlAttrEnableTableMenu, 0);
@@ -231,7 +235,8 @@ void BuildPulsePane(SessionRecord *r, BasePanelNode *parent, double weight, int 
     const int host = Build(r, r->PulseItems, PulseToolbarItems, 10, TOOL, r->PulsePanel, 32, 2000);
     Own(node, 0, r->PulseItems, 10, host);
     r->PulseSettingNode = Floating(r, node, 110, 300, 50, 150, IMAGES_EXIT, &r->PulseSettingPanel);
-    const int settingHost = Build(r, r->PulseSettingItemsCopy, PulseSettingItems, 15, TOOL, r->PulseSettingPanel, 140, 300);
+    const int settingHost =
+        Build(r, r->PulseSettingItemsCopy, PulseSettingItems, 15, TOOL, r->PulseSettingPanel, 140, 300);
     Own(r->PulseSettingNode, 0, r->PulseSettingItemsCopy, 15, settingHost);
     r->PulseExtraNode = Floating(r, node, 145, 250, 50, 220, IMAGES_EXIT, &r->PulseExtraPanel,
                                  Text(r, "Дополнительные измерения", "Additional measurements"));
@@ -285,9 +290,9 @@ int BuildMainWindow(SessionRecord *r) {
 
     // 1. The root on MAIN, a row: the left column and the control panel.
     int main = 0;
-    BasePanelNode *root = bp_NewPanel(r, nullptr, nullptr, MAIN, LayoutRow, -1, 0, 0, 1.0, 1,
-                                      r->ImagesPanel > 0 ? r->ImagesPanel : 1, IMAGES_EXIT, 0, r->LanguageFlag != 0 ? 1 : 0, 1,
-                                      &main);
+    BasePanelNode *root =
+        bp_NewPanel(r, nullptr, nullptr, MAIN, LayoutRow, -1, 0, 0, 1.0, 1, r->ImagesPanel > 0 ? r->ImagesPanel : 1,
+                    IMAGES_EXIT, 0, r->LanguageFlag != 0 ? 1 : 0, 1, &main);
     if (!root || main <= 0) return main > 0 ? -1 : main;
     r->LayoutRoot = root;
     r->MainPanel = main;

@@ -102,7 +102,8 @@ int ConfirmParameterChange(SessionRecord *record, int kind, TwoTextFormat format
 void ShowDriverError(SessionRecord *record, uint32_t driverSession, const char *context) {
     if (!record) return;
     const ModuleEntry *match = nullptr;
-    const int count = record->ModuleCount < 0 ? 0 : (record->ModuleCount > kMaxModules ? kMaxModules : record->ModuleCount);
+    const int count =
+        record->ModuleCount < 0 ? 0 : (record->ModuleCount > kMaxModules ? kMaxModules : record->ModuleCount);
     for (int i = 0; i < count; ++i) {
         if (record->Modules[i].DriverSession == driverSession) {
             match = &record->Modules[i];

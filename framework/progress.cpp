@@ -127,8 +127,7 @@ void EndStage(SessionRecord *record) {
     if (record->StopFlag.load() == 0) p.CurrentStage = -1;
     p.Elapsed = 0.0;
     if (StopProgressThread(record)) ShowProgressControls(record, 0);
-    if (record->Config.RepeatMode != 0 && record->RunningFlag.load() != 0 && record->QuitRequested.load() == 0)
-        return;
+    if (record->Config.RepeatMode != 0 && record->RunningFlag.load() != 0 && record->QuitRequested.load() == 0) return;
     record->RunningFlag = 0;
     record->StopFlag = ComputeStopFlag(record);
     SwapRunStop(record, kMainItemStop, kMainItemRun);

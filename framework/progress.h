@@ -12,7 +12,7 @@ struct SessionRecord;
 
 // Stage numbers of the long operations.
 enum StageNumber : int32_t {
-    StageNone = -1,          // the acquisition run loop: running state only
+    StageNone = -1,  // the acquisition run loop: running state only
     StageFileRead = 1,
     StageFileWrite = 2,
     StageSpectrum = 5,

@@ -18,9 +18,7 @@ SessionRecord *SessionOfNode(void *data) {
     return IsSessionRecord(s) ? s : nullptr;
 }
 
-SessionRecord *AsSession(void *data) {
-    return IsSessionRecord(data) ? static_cast<SessionRecord *>(data) : nullptr;
-}
+SessionRecord *AsSession(void *data) { return IsSessionRecord(data) ? static_cast<SessionRecord *>(data) : nullptr; }
 
 }  // namespace
 

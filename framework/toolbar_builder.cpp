@@ -102,8 +102,8 @@ void ShowMenuChoice(ToolbarItemDesc *item, int menuItem, std::size_t maxChars) {
 }
 
 int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItemDesc *table, int count,
-                 int backgroundPicture, int hostResource, int parentPanel, int hostHeight, int hostWidth,
-                 int mode, int itemSize) {
+                 int backgroundPicture, int hostResource, int parentPanel, int hostHeight, int hostWidth, int mode,
+                 int itemSize) {
     ToolbarBackend *tb = CurrentToolbarBackend();
     if (!dest || count < 0) return 0;
     if (table && table != dest) std::copy(table, table + count, dest);

@@ -10,8 +10,8 @@
 struct SessionRecord;
 
 enum ToolbarBuildMode : int {
-    ToolbarRows = 0,       // one toolbar per row; a ToolbarRowBreak record starts the next row
-    ToolbarColumnOfOne = 2 // every active item gets a toolbar of its own; inactive ones are left out
+    ToolbarRows = 0,        // one toolbar per row; a ToolbarRowBreak record starts the next row
+    ToolbarColumnOfOne = 2  // every active item gets a toolbar of its own; inactive ones are left out
 };
 
 // Builds the toolbars of table (count records) into dest and returns the host panel. dest may be
@@ -19,8 +19,8 @@ enum ToolbarBuildMode : int {
 // resource (TOOL or TOOL2) loaded inside parentPanel and used as host, or 0 for parentPanel
 // itself. hostHeight and hostWidth, both non-zero, size the host. itemSize is the button size.
 int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItemDesc *table, int count,
-                 int backgroundPicture, int hostResource, int parentPanel, int hostHeight, int hostWidth,
-                 int mode, int itemSize);
+                 int backgroundPicture, int hostResource, int parentPanel, int hostHeight, int hostWidth, int mode,
+                 int itemSize);
 // Makes the item's pop-up panel, laid over its control.
 int CreateItemPopupPanel(SessionRecord *record, ToolbarItemDesc *item);
 // Puts an item's pop-up panel in line with the item's state (shown, dimmed, placed).

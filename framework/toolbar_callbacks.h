@@ -3,7 +3,8 @@
 // Each is defined in the file of the code that handles it, or, until that code exists, as a marked
 // stand-in in framework/toolbar_callback_placeholders.cpp.
 
-#define ZARVIK_TOOLBAR_CALLBACK(name) int name(int handle, int id, int event, void *callbackData, int eventData1, int eventData2)
+#define ZARVIK_TOOLBAR_CALLBACK(name) \
+    int name(int handle, int id, int event, void *callbackData, int eventData1, int eventData2)
 #define ZARVIK_TOOLBAR_MENU_CALLBACK(name) void name(int menuBar, int menuItem, void *callbackData, int panel)
 
 ZARVIK_TOOLBAR_CALLBACK(ARMCCallback);

@@ -9,8 +9,7 @@
 // (toolbar, item index, event, data, 0, 0); an item's pop-up control calls the same function as
 // (pop-up panel, 2, event, data, d1, d2), so a callback that serves both tells them apart by
 // comparing (handle, id) with the run-time fields of its item.
-using ToolbarItemCallback = int (*)(int handle, int id, int event, void *callbackData, int eventData1,
-                                    int eventData2);
+using ToolbarItemCallback = int (*)(int handle, int id, int event, void *callbackData, int eventData1, int eventData2);
 // The callback of the menu that a menu item opens (menu bar, item, data, panel); the toolbar never
 // calls it, the menu's items carry it.
 using ToolbarMenuCallback = void (*)(int menuBar, int menuItem, void *callbackData, int panel);

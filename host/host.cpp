@@ -152,10 +152,9 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
             if (pelkor_m_type_q(carrier, o.module, &present, &type) == 0 && !present)
                 err << "zarvik-host: position " << o.module << " of " << resource << " is empty\n";
             else if (type != 45)
-                err << "zarvik-host: position " << o.module << " of " << resource << " holds a module of type "
-                    << type << ", not 45\n";
-            else
-                err << "zarvik-host: zarvik_init gave no panel (" << Hex(status) << " " << Meaning(status) << ")\n";
+                err << "zarvik-host: position " << o.module << " of " << resource << " holds a module of type " << type
+                    << ", not 45\n";
+            else err << "zarvik-host: zarvik_init gave no panel (" << Hex(status) << " " << Meaning(status) << ")\n";
         }
         if (handle) calls.close(&handle);
         return finish(1);

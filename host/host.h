@@ -14,7 +14,7 @@ struct HostEntryCalls {
 };
 
 struct HostOptions {
-    std::string resource;    // empty: the first resource VISA offers
+    std::string resource;  // empty: the first resource VISA offers
     uint16_t module = 1;
     bool idQuery = false, reset = false;
     std::string screenshot;  // PNG of the main window, then close the panel

@@ -110,7 +110,8 @@ int32_t WaitAndReadSignals(SessionRecord *record) {
         watched->ReadyState = 0;
         while (watched->ReadyState == 0) {
             if (IsRealSession(session)) {
-                status = CheckDriverStatus(record, session, "tolvar_ready_Q", tolvar_ready_Q(session, &watched->ReadyState));
+                status =
+                    CheckDriverStatus(record, session, "tolvar_ready_Q", tolvar_ready_Q(session, &watched->ReadyState));
                 if (status != 0) goto finish;
             }
             if (watched->ReadyState == 0 && Timer() - t0 > limit) {
@@ -184,8 +185,10 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
         return 0;
     } else if (tb.Points <= MaxInMemoryPoints) {
         if (!store.Buffer) {
-            ShowMessage(record, Text(record, "Не возможно занять память для сигнала %s", "Cannot allocate memory for signal %s"),
-                        signal->Name.c_str());
+            ShowMessage(
+                record,
+                Text(record, "Не возможно занять память для сигнала %s", "Cannot allocate memory for signal %s"),
+                signal->Name.c_str());
             return StatusGivenUp;
         }
         status = tolvar_readWaveform(session, source.InputNumber, option, 0, &points, 1, 0, nullptr, store.Buffer,
@@ -248,7 +251,8 @@ int32_t StopModules(SessionRecord *record) {
     for (int i = 0; i < ModuleLimit(record); ++i) {
         ModuleEntry &entry = record->Modules[i];
         if (!entry.InUse || !IsRealSession(entry.DriverSession)) continue;
-        if (int32_t status = CheckDriverStatus(record, entry.DriverSession, "tolvar_stop", tolvar_stop(entry.DriverSession)))
+        if (int32_t status =
+                CheckDriverStatus(record, entry.DriverSession, "tolvar_stop", tolvar_stop(entry.DriverSession)))
             return status;
     }
     return 0;

@@ -112,8 +112,7 @@ int CheckEmbeddedCrc(const std::string &path, uint32_t *expected, uint32_t *actu
     if (char *marker = const_cast<char *>(FindBytes(block.get(), size, EmbeddedCrcMarker))) {
         char *p = marker + kEmbeddedCrcMarkerLength;
         char *end = block.get() + size;
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
-            ++p;
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
         // Read into 64 bits, saturating: more than eight digits can never match.
         for (; p < end && HexDigit(*p) >= 0; ++p) {
             stored = stored > (UINT64_MAX >> 4) ? UINT64_MAX : (stored << 4) | static_cast<uint64_t>(HexDigit(*p));
@@ -169,8 +168,8 @@ uint32_t ComputeFileCrc32(const std::string &path) {
     return size ? ComputeCrc32(block.get(), size) : 0;
 }
 
-int GetFileVersionAndDate(const std::string &path, std::string *version, std::string *date,
-                          std::string *time, std::string *name) {
+int GetFileVersionAndDate(const std::string &path, std::string *version, std::string *date, std::string *time,
+                          std::string *name) {
     if (version) version->clear();
     if (date) date->clear();
     if (time) time->clear();

@@ -48,5 +48,5 @@ uint32_t ComputeFileCrc32(const std::string &path);
 
 // The file's version ("n/a" without one), date "dd-mm-yyyy", time "hh:mm" and name. Outputs may
 // be null. Returns 0.
-int GetFileVersionAndDate(const std::string &path, std::string *version, std::string *date,
-                          std::string *time, std::string *name);
+int GetFileVersionAndDate(const std::string &path, std::string *version, std::string *date, std::string *time,
+                          std::string *name);

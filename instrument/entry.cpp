@@ -65,9 +65,9 @@ void CheckCompanionFile(SessionRecord *record) {
     uint32_t expected = 0, actual = 0, whole = 0;
     const int result = CheckEmbeddedCrc(path, &expected, &actual, &whole);
     if (result == -1) {
-        MessagePopup("ВНИМАНИЕ!",
-                     FormatText("Невозмжно определить контрольную сумму\nфайл %s не найден!", kCompanionFileName).c_str(),
-                     "OK");
+        MessagePopup(
+            "ВНИМАНИЕ!",
+            FormatText("Невозмжно определить контрольную сумму\nфайл %s не найден!", kCompanionFileName).c_str(), "OK");
     } else if (result == 1) {
         MessagePopup("ВНИМАНИЕ!",
                      FormatText("Некорректная контрольная сумма файла %s!\nCRC32=%08X. Ожидается CRC32=%08X",
@@ -359,8 +359,8 @@ int OpenInstrumentStandalone(SessionRecord *record, uint16_t typeCode) {
             entry.Index = static_cast<uint16_t>(index);
             entry.ModuleNumber = position;
             entry.TypeCode = type;
-            entry.DisplayName = FormatText("%s%d: %s (%s)", Text(record, "Мез", "Mez"), index + 1, ProgramTitle(record),
-                                           resource);
+            entry.DisplayName =
+                FormatText("%s%d: %s (%s)", Text(record, "Мез", "Mez"), index + 1, ProgramTitle(record), resource);
             record->ModuleCount = index + 1;
         }
     }

@@ -1,6 +1,6 @@
 // The entry calls of the shared library. Each forwards to the panel's own implementation.
-#include "instrument/zarvik.h"
 #include "instrument/entry.h"
+#include "instrument/zarvik.h"
 
 extern "C" {
 

@@ -90,7 +90,8 @@ int32_t ConfigureModule(SessionRecord *record, int i) {
     if (!IsRealSession(session)) return 0;
     const ModuleEntry *master = MasterEntry(record);
     const bool isMaster = master == &record->Modules[i];
-    if (!DRIVER_CALL(session, "tolvar_configMode", tolvar_configMode(session, c.TestMode))) return record->LastDriverStatus;
+    if (!DRIVER_CALL(session, "tolvar_configMode", tolvar_configMode(session, c.TestMode)))
+        return record->LastDriverStatus;
     if (!DRIVER_CALL(session, "tolvar_configTime",
                      tolvar_configTime(session, &tb.SampleInterval, &tb.WindowLength, &tb.TriggerPosition)))
         return record->LastDriverStatus;
@@ -117,8 +118,7 @@ int32_t ConfigureModule(SessionRecord *record, int i) {
         return record->LastDriverStatus;
     if (!DRIVER_CALL(session, "tolvar_configInputEx", tolvar_configInputEx(session, StartInputImpedance(record))))
         return record->LastDriverStatus;
-    const int16_t frequencyMode =
-        (c.ReferenceSource != 0 && c.ReferenceSource == i + 1) ? int16_t{1} : c.ReferenceMode;
+    const int16_t frequencyMode = (c.ReferenceSource != 0 && c.ReferenceSource == i + 1) ? int16_t{1} : c.ReferenceMode;
     if (!DRIVER_CALL(session, "tolvar_configBaseFreq", tolvar_configBaseFreq(session, frequencyMode)))
         return record->LastDriverStatus;
     if (!DRIVER_CALL(session, "tolvar_config", tolvar_config(session))) return record->LastDriverStatus;

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev       # tests
   libbenchmark-dev                # benchmarks
   clang libclang-rt-14-dev        # fuzz targets (libFuzzer)
+  clang-format                    # the house style, checked by CI
   fonts-dejavu-core               # a font with Cyrillic for offscreen screenshots
 )
 

@@ -45,9 +45,9 @@ bool ParseInt(const std::string &v, long long &out) {
 }
 
 bool ParseShape(const std::string &v, Shape &s) {
-    static const std::pair<const char *, Shape> names[] = {{"sine", Shape::Sine},         {"square", Shape::Square},
-                                                           {"pulse", Shape::Pulse},       {"triangle", Shape::Triangle},
-                                                           {"noise", Shape::Noise},       {"dc", Shape::Dc}};
+    static const std::pair<const char *, Shape> names[] = {{"sine", Shape::Sine},   {"square", Shape::Square},
+                                                           {"pulse", Shape::Pulse}, {"triangle", Shape::Triangle},
+                                                           {"noise", Shape::Noise}, {"dc", Shape::Dc}};
     for (auto &n : names)
         if (v == n.first) {
             s = n.second;

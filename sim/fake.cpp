@@ -44,7 +44,10 @@ std::string Hex(int32_t v) {
     std::snprintf(b, sizeof b, "0x%08X", (unsigned)v);
     return b;
 }
-template <class T> std::string P(const T *p) { return p ? "*=" + Num((double)*p) : "null"; }
+template <class T>
+std::string P(const T *p) {
+    return p ? "*=" + Num((double)*p) : "null";
+}
 std::string Tag(const void *p, const char *what) { return p ? what : "null"; }
 std::string Tag(tolvar_ProgressCallback p, const char *what) { return p ? what : "null"; }
 std::string Text(const char *s) { return s ? "\"" + std::string(s) + "\"" : "null"; }
@@ -93,7 +96,8 @@ struct Rec {
         }
     }
     bool Ok() const { return c.status >= 0; }
-    template <class T> void Out(const char *out, T *p, double v) {
+    template <class T>
+    void Out(const char *out, T *p, double v) {
         if (!p) return;
         *p = (T)v;
         c.out.push_back(std::string(out) + "=" + Num((double)*p));
@@ -294,13 +298,11 @@ TOLVAR_EXPORT int32_t tolvar_trigger(uint32_t vi) { return Simple("tolvar_trigge
 TOLVAR_EXPORT int32_t tolvar_trigger_auto(uint32_t vi) { return Simple("tolvar_trigger_auto", vi); }
 
 TOLVAR_EXPORT int32_t tolvar_readWaveform(uint32_t vi, int16_t input, int16_t option, int16_t reserved1,
-                                          int32_t *points, int16_t mode, int16_t reserved2, double *level,
-                                          void *target, FILE *overview, tolvar_ProgressCallback callback,
-                                          void *userData) {
-    Rec r("tolvar_readWaveform",
-          {U(vi), I(input), I(option), I(reserved1), P(points), I(mode), I(reserved2), Tag(level, "out"),
-           Tag(target, mode == 2 ? "file" : "buffer"), Tag(overview, "file"), Tag(callback, "callback"),
-           Tag(userData, "user")});
+                                          int32_t *points, int16_t mode, int16_t reserved2, double *level, void *target,
+                                          FILE *overview, tolvar_ProgressCallback callback, void *userData) {
+    Rec r("tolvar_readWaveform", {U(vi), I(input), I(option), I(reserved1), P(points), I(mode), I(reserved2),
+                                  Tag(level, "out"), Tag(target, mode == 2 ? "file" : "buffer"), Tag(overview, "file"),
+                                  Tag(callback, "callback"), Tag(userData, "user")});
     if (!r.Ok() || !points || !target) return r.Done();
     const char *n = "tolvar_readWaveform";
     int32_t total = *points;
@@ -374,8 +376,8 @@ TOLVAR_EXPORT int32_t tolvar_testMemory(uint32_t vi, int16_t pattern, int16_t mo
     return r.Done();
 }
 TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, int16_t range, int16_t connection,
-                                    double window, double interval, char message[256],
-                                    tolvar_ProgressCallback callback, void *userData) {
+                                    double window, double interval, char message[256], tolvar_ProgressCallback callback,
+                                    void *userData) {
     Rec r("tolvar_testCH", {U(vi), I(test), I(input), I(range), I(connection), Num(window), Num(interval),
                             Tag(message, "text"), Tag(callback, "callback"), Tag(userData, "user")});
     TestText(r, "tolvar_testCH", message);

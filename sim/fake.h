@@ -17,11 +17,11 @@
 namespace fake {
 
 struct Call {
-    std::string name;                // "tolvar_configInput"
-    std::vector<std::string> args;   // each argument as text; pointers as "*=value" or "null"
-    std::vector<std::string> out;    // write-backs, "name=value"
+    std::string name;               // "tolvar_configInput"
+    std::vector<std::string> args;  // each argument as text; pointers as "*=value" or "null"
+    std::vector<std::string> out;   // write-backs, "name=value"
     int32_t status = 0;
-    std::string Text() const;        // "tolvar_configInput(0, 1, 0, 0, 4, *=1, *=0) -> range=1 offset=0 = 0"
+    std::string Text() const;  // "tolvar_configInput(0, 1, 0, 0, 4, *=1, *=0) -> range=1 offset=0 = 0"
 };
 
 // Forgets the log, the scripts and the hooks; sessions start again at 0x100.

@@ -23,8 +23,8 @@ enum class SessionKind { VisaManager, VisaInstrument, VisaFindList, Carrier, Mod
 
 struct Session {
     SessionKind kind = SessionKind::Module;
-    int carrier = -1;   // index into the bench's carriers
-    int position = -1;  // module sessions: 0..3 once connected, else -1
+    int carrier = -1;                // index into the bench's carriers
+    int position = -1;               // module sessions: 0..3 once connected, else -1
     std::vector<std::string> found;  // find lists
     size_t next = 0;
 };

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/clock/clock.h"
 
@@ -20,12 +20,12 @@ const double kSourceNominal[8] = {0.05, 0.1, 0.25, 0.5, 1.0, 2.5, 5.0, 10.0};
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kOfsStep = 1.0 / 2048.0;   // one OFS_n code: one ADC step
-constexpr double kAmpStep = 0.0005;         // one AMP_n code: 0.05 % gain
-constexpr double kGlobalStep = 1.0 / 16384.0;  // one OFS code, in full scales
-constexpr double kNoise = 0.35 / 2048.0;    // ADC noise, in full scales
+constexpr double kOfsStep = 1.0 / 2048.0;         // one OFS_n code: one ADC step
+constexpr double kAmpStep = 0.0005;               // one AMP_n code: 0.05 % gain
+constexpr double kGlobalStep = 1.0 / 16384.0;     // one OFS code, in full scales
+constexpr double kNoise = 0.35 / 2048.0;          // ADC noise, in full scales
 constexpr double kPulseZeroStep = 1.0 / 16384.0;  // volts per capC code (1 V stage)
-constexpr double kPulseScale = 7199.25;          // capU codes per volt at source value 112
+constexpr double kPulseScale = 7199.25;           // capU codes per volt at source value 112
 const double kDefaultKdG[8] = {500, 500, 500, 500, 500, 200, 100, 50};
 const double kPulseTest[8] = {0.04, 0.8, 0.2, 0.4, 0.8, 2.0, 4.0, 8.0};
 
@@ -88,7 +88,7 @@ void SetU16(uint8_t *image, int offset, int element, uint16_t v) {
 }
 }  // namespace img
 
-// ---- waves
+// ---- waves ----
 
 double Wave::Mean() const {
     switch (kind) {
@@ -153,7 +153,7 @@ Wave WaveOf(const SignalSpec &s) {
     return w;
 }
 
-// ---- the module
+// ---- the module ----
 
 double Module::Uniform() { return (SplitMix(rng) >> 11) / 4503599627370496.0 - 1.0; }
 
@@ -294,7 +294,8 @@ void Module::Apply() {
     for (int ch = 0; ch < 2; ++ch) {
         int ri = RangeIndex(pendingIn[ch].range);
         uint16_t keep = trims[ch].ofs;
-        bool ov = trims[ch].overrideOfs && trims[ch].overrideRange == ri && trims[ch].overrideImp == pendingIn[ch].impedance;
+        bool ov =
+            trims[ch].overrideOfs && trims[ch].overrideRange == ri && trims[ch].overrideImp == pendingIn[ch].impedance;
         in[ch] = pendingIn[ch];
         LatchTrims(ch, ri, in[ch].impedance, ov ? &keep : nullptr);
     }
@@ -306,7 +307,8 @@ void Module::Apply() {
 }
 
 Wave Module::InputWave(int ch, const InputCfg *cfg, double *scale) const {
-    bool genHere = gen.on && (gen.connection == 3 || (ch < 2 && gen.connection == ch) || (ch == 2 && gen.connection == 2));
+    bool genHere =
+        gen.on && (gen.connection == 3 || (ch < 2 && gen.connection == ch) || (ch == 2 && gen.connection == 2));
     if (genHere) {
         bool fifty = ch < 2 ? (cfg && cfg->impedance == 1) : inputEx == 1;
         *scale = fifty ? 0.5 : 1.0;
@@ -452,9 +454,7 @@ int32_t Module::SetGenerator(int connection, int modeSel, int range, int count, 
         double k = num >= 0 ? truth.kup[r] : truth.kum[r];
         return num * 5.0 * m / 65536.0 / k;
     };
-    auto pulseZero = [&](int r) {
-        return Attenuation(r) * kPulseZeroStep * (GetU16(live, capC, r) - truth.c0[r]);
-    };
+    auto pulseZero = [&](int r) { return Attenuation(r) * kPulseZeroStep * (GetU16(live, capC, r) - truth.c0[r]); };
     auto pulseRaw = [&](int r, double sv) {
         return pulseZero(r) + Attenuation(r) * (512.0 - sv) / 400.0 * GetU16(live, capU, r) / kPulseScale * truth.gU[r];
     };
@@ -525,7 +525,7 @@ void Module::SaveMemory() const {
     }
 }
 
-// ---- the signal chain
+// ---- the signal chain ----
 
 namespace {
 struct Coef {

@@ -45,14 +45,14 @@ struct Wave {
 Wave WaveOf(const SignalSpec &s);
 
 struct PathTruth {
-    double gF = 1.0;   // front-end gain with bandwidth index 4
-    double kOf = 1.0;  // gain of the offset DAC
-    int z4 = 0, z3 = 0;  // zero of the global offset code (bandwidth 4 / others)
+    double gF = 1.0;                                        // front-end gain with bandwidth index 4
+    double kOf = 1.0;                                       // gain of the offset DAC
+    int z4 = 0, z3 = 0;                                     // zero of the global offset code (bandwidth 4 / others)
     double gErr[4] = {0, 0, 0, 0}, oErr[4] = {0, 0, 0, 0};  // ADC parts 1..4
 };
 
 struct Truth {
-    PathTruth path[2][8][2];  // 20 V and 50 V use the 10 V path behind their divider
+    PathTruth path[2][8][2];            // 20 V and 50 V use the 10 V path behind their divider
     double h[2][2] = {{1, 1}, {1, 1}};  // gain of the other bandwidths relative to index 4
     double d20[2] = {1, 1}, d50[2] = {1, 1};
     double cmpZero[3][2] = {}, cmpScale[3][2] = {};  // inputs: codes per range; start input: codes per volt
@@ -70,7 +70,7 @@ struct Trims {
     uint16_t ofsN[4] = {128, 128, 128, 128}, ampN[4] = {128, 128, 128, 128};
     uint16_t ofs = 32768;
     double kOf = 1.0, kd = 1.0, kuf = 1.0;  // correction factors of the image
-    bool overrideOfs = false;  // an offset code given by the caller, kept while range and impedance stay
+    bool overrideOfs = false;               // an offset code given by the caller, kept while range and impedance stay
     int overrideRange = -1, overrideImp = -1;
 };
 

@@ -91,8 +91,9 @@ int FindCarrier(const std::string &resource) {
     const BenchSpec &b = Bench();
     for (size_t i = 0; i < b.carriers.size(); ++i) {
         const std::string &r = b.carriers[i].resource;
-        if (r.size() == resource.size() &&
-            std::equal(r.begin(), r.end(), resource.begin(), [](char a, char c) { return std::tolower(a) == std::tolower(c); }))
+        if (r.size() == resource.size() && std::equal(r.begin(), r.end(), resource.begin(), [](char a, char c) {
+                return std::tolower(a) == std::tolower(c);
+            }))
             return (int)i;
     }
     return -1;
@@ -176,9 +177,7 @@ struct Call {
 
 bool Bad(double v) { return !std::isfinite(v); }
 
-void CopyText(char *dst, const std::string &s) {
-    std::snprintf(dst, 256, "%s", s.c_str());
-}
+void CopyText(char *dst, const std::string &s) { std::snprintf(dst, 256, "%s", s.c_str()); }
 
 double LookUpInterval(double v) {
     for (double e : kIntervalTable)
@@ -398,8 +397,8 @@ TOLVAR_EXPORT int32_t tolvar_configTime(uint32_t vi, double *interval, double *w
     return 0;
 }
 
-TOLVAR_EXPORT int32_t tolvar_configEvents(uint32_t vi, int16_t source, int16_t event, int16_t slope, int16_t,
-                                          int16_t, double *parameter, double *level) {
+TOLVAR_EXPORT int32_t tolvar_configEvents(uint32_t vi, int16_t source, int16_t event, int16_t slope, int16_t, int16_t,
+                                          double *parameter, double *level) {
     Call c(vi, "tolvar_configEvents");
     if (c.status) return c.status;
     if (source < 0 || source > 2 || event < 0 || event > 15 || slope < 0 || slope > 1 ||
@@ -653,8 +652,8 @@ TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, in
                                     void *) {
     Call c(vi, "tolvar_testCH");
     if (c.status) return c.status;
-    if ((test != 1 && test != 2 && test != 4) || input < 0 || input > 1 || range < 0 || range > 10 ||
-        connection < 0 || connection > 3 || Bad(window) || Bad(interval))
+    if ((test != 1 && test != 2 && test != 4) || input < 0 || input > 1 || range < 0 || range > 10 || connection < 0 ||
+        connection > 3 || Bad(window) || Bad(interval))
         return TOLVAR_ERROR_PARAMETER;
     Module &m = *c.module;
     auto it = m.setup.notes.find("tolvar_testCH");
@@ -675,8 +674,8 @@ TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, in
         const InputCfg old = m.in[input];
         m.in[input] = cfg;
         m.LatchTrims(input, r, 0, nullptr);
-        double v = Renderer::StaticReading(m, input, cfg, m.trims[input], m.trims[input].kd, m.trims[input].kuf,
-                                           level, false);
+        double v =
+            Renderer::StaticReading(m, input, cfg, m.trims[input], m.trims[input].kd, m.trims[input].kuf, level, false);
         m.in[input] = old;
         m.trims[input] = saved;
         double expect = test == 1 ? level : cfg.offset;

@@ -13,7 +13,8 @@ bool Match(const char *pat, const char *s) {
     if (!*pat) return !*s;
     if (*pat == '*') return Match(pat + 1, s) || (*s && Match(pat, s + 1));
     if (!*s) return false;
-    if (*pat == '?' || std::tolower((unsigned char)*pat) == std::tolower((unsigned char)*s)) return Match(pat + 1, s + 1);
+    if (*pat == '?' || std::tolower((unsigned char)*pat) == std::tolower((unsigned char)*s))
+        return Match(pat + 1, s + 1);
     return false;
 }
 bool Missing() { return Bench().visaMissing; }
@@ -56,7 +57,7 @@ VISA_EXPORT ViStatus viClose(ViObject object) {
 }
 
 VISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *list, ViUInt32 *count,
-                                   ViChar description[VI_FIND_BUFLEN]) {
+                                ViChar description[VI_FIND_BUFLEN]) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
     Session *m = FindSession(rm);

@@ -18,12 +18,11 @@ int32_t tolvarMath_povCheckValueAbs(double value, double stdvalue, double stddel
    the tolerance stdprc in percent. 0 within tolerance, 1 outside. stdstr receives the rounded
    tolerance, prcstr the rounded deviation, as the texts of a verification table row. Each text
    needs room for 10 bytes: at most 9 characters and the terminator. Either may be null. */
-int32_t tolvarMath_povCheckValueProc(double prcrange, double stdval, double val, double stdprc,
-                                     char *stdstr, char *prcstr);
+int32_t tolvarMath_povCheckValueProc(double prcrange, double stdval, double val, double stdprc, char *stdstr,
+                                     char *prcstr);
 
 /* Combines correction coefficients: K = ((K1*K2)*K3)*K4, DN = K*K5. */
-void tolvarMath_translateKDN(double K1, double K2, double K3, double K4, double K5, double *K,
-                             double *DN);
+void tolvarMath_translateKDN(double K1, double K2, double K3, double K4, double K5, double *K, double *DN);
 
 #ifdef __cplusplus
 }

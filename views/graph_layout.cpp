@@ -16,7 +16,6 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/later_routines.h"
-#include "ui/callbacks.h"
 
 namespace {
 
@@ -115,9 +114,11 @@ void LayoutGraphWindow(SessionRecord *r, int v) {
     }
     // The buttons of a bar the view does not have stay out of sight.
     if (v != kViewOscillogram)
-        for (int control : {GP_STARTH, GP_STARTH_2, GP_ENDH_2, GP_ENDH}) SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
+        for (int control : {GP_STARTH, GP_STARTH_2, GP_ENDH_2, GP_ENDH})
+            SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
     if (v == kViewHistogram)
-        for (int control : {GP_STARTW, GP_STARTW_2, GP_ENDW_2, GP_ENDW}) SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
+        for (int control : {GP_STARTW, GP_STARTW_2, GP_ENDW_2, GP_ENDW})
+            SetCtrlAttr(panel, control, CtrlAttr::Visible, 0);
 
     // 4. The zero-level strip and the graph beside it.
     SetCtrlAttr(panel, GP_PCH, CtrlAttr::Top, m + 1);
@@ -139,7 +140,8 @@ void LayoutGraphWindow(SessionRecord *r, int v) {
     if (v == kViewOscillogram && view.PlotHeight >= 1) {
         for (int k = 0; k < view.SlotCount; ++k) {
             SignalSlot &slot = view.Slots[k];
-            if (!slot.Signal || !slot.Signal->Stores[kStoreWaveform].Complete || !slot.Plots[kTraceEntry].Shown) continue;
+            if (!slot.Signal || !slot.Signal->Stores[kStoreWaveform].Complete || !slot.Plots[kTraceEntry].Shown)
+                continue;
             const double offset = double(view.VerticalOffset) - double(slot.Offset) * view.ZoomFactorY;
             const int top = m + int(std::trunc(offset * view.PlotHeight / 1024.0));
             if (slot.Splitter > 0) SetCtrlAttr(panel, slot.Splitter, CtrlAttr::Top, top);
@@ -199,7 +201,9 @@ void PlaceHorizontalScrollBar(SessionRecord *r, int v, int t, int l, int b, int 
     place(GP_TOG_2, b - 17, l + 14);
     place(GP_TOG_3, b - 17, w + l - 47);
     place(GP_TOG_4, b - 17, w + l - 32);
-    if (bar > 0) ScrollBar_SetAttribute(panel, bar, ScrollBarAttr::VisiblePart, int(std::min<uint32_t>(view.VisiblePoints, INT32_MAX)));
+    if (bar > 0)
+        ScrollBar_SetAttribute(panel, bar, ScrollBarAttr::VisiblePart,
+                               int(std::min<uint32_t>(view.VisiblePoints, INT32_MAX)));
     UpdateTimeLimits(r, v);
 }
 
@@ -310,7 +314,8 @@ void UpdateTimeLimits(SessionRecord *r, int v) {
     if (HasField(hs[kHistogramBeginItem])) {
         SetFieldRange(r, 0, hs[kHistogramBeginItem]);
         SetFieldRange(r, 0, hs[kHistogramEndItem]);
-        RunMenuItem(hs[kHistogramRegionItem].MenuBarHandle, r->ViewRecords[kViewHistogram].HistogramRegion.RegionMode + 3,
+        RunMenuItem(hs[kHistogramRegionItem].MenuBarHandle,
+                    r->ViewRecords[kViewHistogram].HistogramRegion.RegionMode + 3,
                     r->ViewRecords[kViewHistogram].GraphPanel);
     }
 }

@@ -8,14 +8,30 @@ namespace {
 class Writer {
 public:
     explicit Writer(uint8_t *out) : p_(out) {}
-    void Bytes(const uint8_t *b, size_t n) { std::memcpy(p_, b, n); p_ += n; }
-    void U16(uint16_t v) { for (int i = 0; i < 2; ++i) *p_++ = uint8_t(v >> (8 * i)); }
-    void U32(uint32_t v) { for (int i = 0; i < 4; ++i) *p_++ = uint8_t(v >> (8 * i)); }
-    void U64(uint64_t v) { for (int i = 0; i < 8; ++i) *p_++ = uint8_t(v >> (8 * i)); }
+    void Bytes(const uint8_t *b, size_t n) {
+        std::memcpy(p_, b, n);
+        p_ += n;
+    }
+    void U16(uint16_t v) {
+        for (int i = 0; i < 2; ++i) *p_++ = uint8_t(v >> (8 * i));
+    }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) *p_++ = uint8_t(v >> (8 * i));
+    }
+    void U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) *p_++ = uint8_t(v >> (8 * i));
+    }
     void I16(int16_t v) { U16(uint16_t(v)); }
     void I32(int32_t v) { U32(uint32_t(v)); }
-    void F64(double v) { uint64_t u; std::memcpy(&u, &v, 8); U64(u); }
-    template <size_t N> void Bytes(const uint8_t (&b)[N]) { Bytes(b, N); }
+    void F64(double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, 8);
+        U64(u);
+    }
+    template <size_t N>
+    void Bytes(const uint8_t (&b)[N]) {
+        Bytes(b, N);
+    }
 
 private:
     uint8_t *p_;
@@ -24,14 +40,37 @@ private:
 class Reader {
 public:
     explicit Reader(const uint8_t *in) : p_(in) {}
-    void Bytes(uint8_t *b, size_t n) { std::memcpy(b, p_, n); p_ += n; }
-    uint16_t U16() { uint16_t v = 0; for (int i = 0; i < 2; ++i) v |= uint16_t(uint16_t(*p_++) << (8 * i)); return v; }
-    uint32_t U32() { uint32_t v = 0; for (int i = 0; i < 4; ++i) v |= uint32_t(*p_++) << (8 * i); return v; }
-    uint64_t U64() { uint64_t v = 0; for (int i = 0; i < 8; ++i) v |= uint64_t(*p_++) << (8 * i); return v; }
+    void Bytes(uint8_t *b, size_t n) {
+        std::memcpy(b, p_, n);
+        p_ += n;
+    }
+    uint16_t U16() {
+        uint16_t v = 0;
+        for (int i = 0; i < 2; ++i) v |= uint16_t(uint16_t(*p_++) << (8 * i));
+        return v;
+    }
+    uint32_t U32() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(*p_++) << (8 * i);
+        return v;
+    }
+    uint64_t U64() {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= uint64_t(*p_++) << (8 * i);
+        return v;
+    }
     int16_t I16() { return int16_t(U16()); }
     int32_t I32() { return int32_t(U32()); }
-    double F64() { uint64_t u = U64(); double v; std::memcpy(&v, &u, 8); return v; }
-    template <size_t N> void Bytes(uint8_t (&b)[N]) { Bytes(b, N); }
+    double F64() {
+        uint64_t u = U64();
+        double v;
+        std::memcpy(&v, &u, 8);
+        return v;
+    }
+    template <size_t N>
+    void Bytes(uint8_t (&b)[N]) {
+        Bytes(b, N);
+    }
 
 private:
     const uint8_t *p_;

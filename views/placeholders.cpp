@@ -23,7 +23,8 @@ ZARVIK_PLACEHOLDER void UpdateSignalLabel(SessionRecord *, int, int) {}
 ZARVIK_PLACEHOLDER void ApplyBandwidth(SessionRecord *, SignalRecord *) {}
 // Until the channel controls land, only the range follows its index, so that traces scale.
 ZARVIK_PLACEHOLDER void ApplyInputRange(SessionRecord *, SignalRecord *signal) {
-    if (signal && signal->RangeIndex < static_cast<uint32_t>(kInputRangeCount)) signal->Range = InputRangeTable[signal->RangeIndex];
+    if (signal && signal->RangeIndex < static_cast<uint32_t>(kInputRangeCount))
+        signal->Range = InputRangeTable[signal->RangeIndex];
 }
 
 // clang-format off

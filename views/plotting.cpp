@@ -215,8 +215,9 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
         // The range label and the zero-level marker.
         DrawRangeLabel(r, k);
         if (slot.Splitter > 0) {
-            const int top = int(std::trunc((view.VerticalOffset - view.ZoomFactorY * slot.Offset) * view.PlotHeight /
-                                           1024.0)) + TopMargin(view);
+            const int top =
+                int(std::trunc((view.VerticalOffset - view.ZoomFactorY * slot.Offset) * view.PlotHeight / 1024.0)) +
+                TopMargin(view);
             SetCtrlAttr(panel, slot.Splitter, CtrlAttr::Top, top);
             SetCtrlAttr(panel, slot.Splitter, CtrlAttr::Visible, slot.Plots[kPlotTrace].Shown ? 1 : 0);
         }
@@ -230,7 +231,8 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
                                0xFFFFFF, Colour(r->Config.PlotBackground));
     view.ScaleLabelPlot = label > 0 ? label : 0;
     if (right > dt * view.FirstPoint - T / 100.0)
-        SetAxisScalingMode(panel, GP_GRAPH, graph::kXAxis, graph::kManualScale, dt * view.FirstPoint - T / 100.0, right);
+        SetAxisScalingMode(panel, GP_GRAPH, graph::kXAxis, graph::kManualScale, dt * view.FirstPoint - T / 100.0,
+                           right);
     // A block of the caller's own is kept for the next redraw; the memory buffer is not ours.
     if (samples && !IsSignalMemory(r, samples)) workBlock = samples;
 }
@@ -248,7 +250,8 @@ void PlotSpectrum(SessionRecord *r, SignalRecord *s) {
     double *samples = nullptr;
     int64_t count = view.RequestCount;
     double factor = 1.0;
-    if (MatchesTimebase(s->Stores[kStoreSpectrum], tb) && GetSampleRange(r, s, kStoreSpectrum, 0, view.FirstPoint, &count, &factor, &samples)) {
+    if (MatchesTimebase(s->Stores[kStoreSpectrum], tb) &&
+        GetSampleRange(r, s, kStoreSpectrum, 0, view.FirstPoint, &count, &factor, &samples)) {
         view.DecimationFactor = factor;
         DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
         const int h = PlotWaveform(panel, GP_GRAPH, samples, int(count), 1.0, 0.0, df * view.FirstPoint, factor * df,
@@ -380,9 +383,9 @@ void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
             SetAxisScalingMode(nav, kNavigatorGraph, graph::kYAxis, graph::kManualScale, -view.ZoomFactorY,
                                view.ZoomFactorY);
             const double gain = viewIndex == kViewOscillogram ? view.ZoomFactorY / s->Range : 1.0;
-            const int h = PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain,
-                                       view.ZoomFactorY * slot.Offset / 512.0, 0.0, f * dt, graph::kPlotThinLine, 0,
-                                       graph::kLineSolid, 1, Colour(s->Colour));
+            const int h =
+                PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain, view.ZoomFactorY * slot.Offset / 512.0,
+                             0.0, f * dt, graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
             slot.OverviewPlot = h > 0 ? h : 0;
         }
         ReleaseSampleBlock(r, &samples);
@@ -443,14 +446,16 @@ void PlotPulseMarks(SessionRecord *r, SignalRecord *s, int32_t mode) {
     const double x0 = dt * std::round(r->PulseRegion.From / dt);
     const double gain = view.ZoomFactorY / s->Range;
     const double offset = view.ZoomFactorY * slot.Offset / 512.0;
-    const bool drawable = s->Stores[kStoreWaveform].Complete && slot.Plots[kPlotTrace].Shown && s->Pulses && s->PulseCount > 0;
+    const bool drawable =
+        s->Stores[kStoreWaveform].Complete && slot.Plots[kPlotTrace].Shown && s->Pulses && s->PulseCount > 0;
     const int r01 = s == r->PulseReference ? 1 : 0;
     const bool both = s == r->PulseRegion.Signal && s == r->PulseReference;
     const PulseWorkingValues &pv = r->PulseValues;
     const int panel = view.GraphPanel;
     auto place = [&](int entry, const PulseRecord *records, int32_t count, int32_t point) {
         DeletePlot(r, panel, GP_GRAPH, &slot.Plots[entry].Handle);
-        const int h = PlotPulsePoints(panel, GP_GRAPH, records, count, dt, x0, gain, offset, point, uint32_t(Colour(s->Colour)));
+        const int h =
+            PlotPulsePoints(panel, GP_GRAPH, records, count, dt, x0, gain, offset, point, uint32_t(Colour(s->Colour)));
         slot.Plots[entry].Handle = h > 0 ? h : 0;
     };
     if (mode == 0 || mode == -1) {

@@ -30,7 +30,6 @@
 #include "views/sample_access.h"
 #include "views/sample_store.h"
 
-
 namespace {
 
 constexpr int kMainItemCycle = 5;
@@ -217,9 +216,10 @@ int GenerateDemoSignal(SessionRecord *r, SignalRecord *s, int slot) {
         RemoveFileIfExists(store.OverviewPath);
         data = std::fopen(store.DataPath.c_str(), "wb");
         overviewFile = std::fopen(store.OverviewPath.c_str(), "wb");
-        work = static_cast<double *>(std::malloc(size_t(std::min<int64_t>(std::max<int64_t>(half, 1), MaxInMemoryPoints)) *
-                                                 sizeof(double)));
-        overview = static_cast<double *>(std::malloc(size_t(std::max<int64_t>(OverviewCount(points), 1)) * sizeof(double)));
+        work = static_cast<double *>(
+            std::malloc(size_t(std::min<int64_t>(std::max<int64_t>(half, 1), MaxInMemoryPoints)) * sizeof(double)));
+        overview =
+            static_cast<double *>(std::malloc(size_t(std::max<int64_t>(OverviewCount(points), 1)) * sizeof(double)));
     }
     bool ok = inMemory || (data && overviewFile && work && overview);
     // 100 x df x dt cycles per sample: 50 periods over the first half with df = 1 / (N dt).

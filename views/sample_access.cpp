@@ -16,14 +16,17 @@ namespace {
 // Samples of a file chunk that one read moves at most.
 constexpr int64_t kChunk = MaxInMemoryPoints;
 
-bool RecordInMemory(const SessionRecord *r) { return r->Config.Timebases[kViewOscillogram].Points <= MaxInMemoryPoints; }
+bool RecordInMemory(const SessionRecord *r) {
+    return r->Config.Timebases[kViewOscillogram].Points <= MaxInMemoryPoints;
+}
 
 int32_t ValidWidth(int32_t width) { return width == 8 || width == 4 || width == 1 ? width : 8; }
 
 // The number of samples a store holds: its own record length, else view 0's.
 int64_t StorePoints(const SessionRecord *r, const SignalRecord *s, int store) {
     const uint32_t own = s->Stores[store].Points;
-    return own ? int64_t{own} : int64_t{r->Config.Timebases[store == kStoreSpectrum ? kViewSpectrum : kViewOscillogram].Points};
+    return own ? int64_t{own}
+               : int64_t{r->Config.Timebases[store == kStoreSpectrum ? kViewSpectrum : kViewOscillogram].Points};
 }
 
 // Takes an owned block back for reuse: a pointer into a memory buffer is not the caller's.
@@ -131,8 +134,8 @@ int32_t GetSampleRange(SessionRecord *r, SignalRecord *s, int32_t store, int32_t
     const SampleStore &st = s->Stores[store];
     // File at full resolution.
     if (fullResolution || *count <= int64_t{MaxInMemoryPoints}) {
-        double *block = static_cast<double *>(
-            ReallocOrFree(r, OwnedBlock(r, *samples), size_t(*count) * sizeof(double)));
+        double *block =
+            static_cast<double *>(ReallocOrFree(r, OwnedBlock(r, *samples), size_t(*count) * sizeof(double)));
         *samples = block;
         if (!block) return 0;
         // Nothing read: the block goes back, so a caller that gives up on the read loses nothing.

@@ -123,9 +123,9 @@ void BlockMaxMin(const double *x, int64_t n, double *max, double *min) {
 
 int32_t SampleWidthOfType(int32_t sampleType) {
     switch (sampleType) {
-        case 1: return 4;
-        case 2: return 1;
-        default: return 8;
+    case 1: return 4;
+    case 2: return 1;
+    default: return 8;
     }
 }
 
@@ -219,8 +219,7 @@ int32_t WriteSamplesToStore(SessionRecord *record, const std::string &dataPath, 
     return (written == n && overviewDone) ? 1 : 0;
 }
 
-int32_t ConvertSampleBlock(int64_t n, double *buffer, int32_t widthIn, int32_t widthOut, double gain,
-                           double offset) {
+int32_t ConvertSampleBlock(int64_t n, double *buffer, int32_t widthIn, int32_t widthOut, double gain, double offset) {
     if (!buffer || n <= 0 || widthOut != 8) return 0;
     // From the last sample down, each double is written over bytes whose narrower samples have
     // already been read, so no scratch array is needed.

@@ -53,8 +53,7 @@ int32_t WriteSamplesToStore(SessionRecord *record, const std::string &dataPath, 
 // doubles: width 4 (float) is widened as it is; width 1 (one signed byte per sample) becomes
 // raw x gain + offset. Only widthOut 8 converts; other pairs are left alone (result 0).
 // 1 when converted.
-int32_t ConvertSampleBlock(int64_t n, double *buffer, int32_t widthIn, int32_t widthOut, double gain,
-                           double offset);
+int32_t ConvertSampleBlock(int64_t n, double *buffer, int32_t widthIn, int32_t widthOut, double gain, double offset);
 
 // Copies n samples from the open fileIn (at its current position) to the open fileOut,
 // converting width widthIn to widthOut (equal widths, or 4 or 1 into 8); with overviewFile it

@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "framework/progress.h"
 #include "framework/messages.h"
+#include "framework/progress.h"
 #include "framework/session.h"
 #include "views/sample_store.h"
 #include "views/timebase_tables.h"
@@ -34,8 +34,8 @@ using File = std::unique_ptr<FILE, FileCloser>;
 bool WriteAll(FILE *f, const void *data, size_t bytes) { return std::fwrite(data, 1, bytes, f) == bytes; }
 
 // Writes one signal's block: its head and points samples from its memory buffer or sample file.
-bool WriteBlock(SessionRecord *record, FILE *out, const SignalRecord *signal, int32_t points, std::vector<double> &chunk,
-                std::vector<uint8_t> &bytes) {
+bool WriteBlock(SessionRecord *record, FILE *out, const SignalRecord *signal, int32_t points,
+                std::vector<double> &chunk, std::vector<uint8_t> &bytes) {
     uint8_t head[kWfmBlockHeadSize];
     EncodeWfmBlockHead({.Range = signal->Range, .Gain = 1.0, .Offset = 0.0, .Colour = signal->Colour}, head);
     if (!WriteAll(out, head, sizeof head)) return false;
@@ -103,7 +103,9 @@ int SaveSignalFile(SessionRecord *record, const std::string &path, const std::ve
 
     bool ok = true;
     uint8_t header[kWfmHeaderSize];
-    EncodeWfmHeader({.BlockCount = static_cast<int32_t>(signals.size()), .Points = points, .SampleInterval = interval,
+    EncodeWfmHeader({.BlockCount = static_cast<int32_t>(signals.size()),
+                     .Points = points,
+                     .SampleInterval = interval,
                      .SampleWidth = 8},
                     header);
     ok = WriteAll(out.get(), header, sizeof header);
@@ -193,9 +195,7 @@ int ReadSignalBlock(SessionRecord *record, SignalFileReader *reader, int32_t blo
         try {
             chunk.resize(MaxInMemoryPoints);
             overviewValues.resize(static_cast<size_t>(OverviewCount(n)));
-        } catch (const std::bad_alloc &) {
-            return 0;
-        }
+        } catch (const std::bad_alloc &) { return 0; }
     }
     std::vector<uint8_t> bytes;
     int64_t overviewDone = 0;
@@ -211,7 +211,8 @@ int ReadSignalBlock(SessionRecord *record, SignalFileReader *reader, int32_t blo
             DecodeWfmSamples(bytes.data(), static_cast<size_t>(m), width, b.Gain, b.Offset, target);
         }
         if (!inMemory) {
-            if (std::fwrite(target, sizeof(double), static_cast<size_t>(m), data.get()) != static_cast<size_t>(m)) return 0;
+            if (std::fwrite(target, sizeof(double), static_cast<size_t>(m), data.get()) != static_cast<size_t>(m))
+                return 0;
             overviewDone += BuildOverview(record, target, m, overviewValues.data() + overviewDone);
         }
         done += m;

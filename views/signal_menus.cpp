@@ -100,8 +100,8 @@ void CheckSignalItem(int menuBar, const SignalRecord *signal, int checked) {
         if (s == signal) SetMenuAttr(menuBar, id, MenuAttr::Checked, checked);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Cursor readout rows: one per chosen signal, in identity order; column 5 keeps the identity.
+// ---- Cursor readout rows ----
+// One per chosen signal, in identity order; column 5 keeps the identity.
 
 bool HasSignalRow(SessionRecord *r, int view, const SignalRecord *signal) {
     return CursorTableRowOf(r, view, signal) != 0;
@@ -113,20 +113,21 @@ void DeleteAllRows(SessionRecord *r, int view) {
     if (table > 0 && GetNumTableRows(table, PCR_TABY, &rows) >= 0 && rows > 0) DeleteTableRows(table, PCR_TABY, 1, -1);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Signal files
+// ---- Signal files ----
 
 void SaveSignals(SessionRecord *r, int view, int item, SignalRecord *chosen) {
     const ViewRecord &v = r->ViewRecords[view];
     if (v.SlotCount <= 0) return;
     std::string path;
-    if (FileSavePopup(r->ProjectDirectory.c_str(), "", kSignalFileFilter, kSaveTitle, &path) == kFileNone || path.empty()) {
+    if (FileSavePopup(r->ProjectDirectory.c_str(), "", kSignalFileFilter, kSaveTitle, &path) == kFileNone ||
+        path.empty()) {
         EndStage(r);
         return;
     }
     r->LastFilePath = path;
     const fs::path target(path);
-    if (target.has_parent_path() && fs::is_directory(target.parent_path())) r->ProjectDirectory = target.parent_path().string();
+    if (target.has_parent_path() && fs::is_directory(target.parent_path()))
+        r->ProjectDirectory = target.parent_path().string();
 
     // Every block holds exactly the view's record: a signal without one is left out of "save all",
     // and a save of one such signal (or of nothing) writes nothing.
@@ -140,14 +141,16 @@ void SaveSignals(SessionRecord *r, int view, int item, SignalRecord *chosen) {
                SignalHasRecord(chosen, static_cast<int32_t>(tb.Points), tb.SampleInterval)) {
         chosenSignals.push_back(chosen);
     }
-    if (chosenSignals.empty() || SaveSignalFile(r, path, chosenSignals, static_cast<int32_t>(tb.Points), tb.SampleInterval) != 0)
+    if (chosenSignals.empty() ||
+        SaveSignalFile(r, path, chosenSignals, static_cast<int32_t>(tb.Points), tb.SampleInterval) != 0)
         ShowMessage(r, "%s", Text(r, "Ошибка записи данных", "Error writing data"));
     EndStage(r);
 }
 
 void ReadSignals(SessionRecord *r) {
     std::string path;
-    if (FileOpenPopup(r->ProjectDirectory.c_str(), "", kSignalFileFilter, kOpenTitle, &path) == kFileNone || path.empty())
+    if (FileOpenPopup(r->ProjectDirectory.c_str(), "", kSignalFileFilter, kOpenTitle, &path) == kFileNone ||
+        path.empty())
         return;
     r->LastFilePath = path;
     SignalFileReader reader;
@@ -199,15 +202,11 @@ void ReadSignals(SessionRecord *r) {
     EndStage(r);
 }
 
-// ---------------------------------------------------------------------------------------------
-
 // A signal's item of a view's "Add signal" menu: it goes out of the view when it is in it, else
 // it comes in; the check mark shows where it ended up.
 void ToggleSignalInView(SessionRecord *r, int view, int menuBar, SignalRecord *signal) {
-    if (SlotOf(r, view, signal) >= 0)
-        DetachSignals(r, view, signal);
-    else
-        AttachSignal(r, view, signal);
+    if (SlotOf(r, view, signal) >= 0) DetachSignals(r, view, signal);
+    else AttachSignal(r, view, signal);
     CheckSignalItem(menuBar, signal, SlotOf(r, view, signal) >= 0 ? 1 : 0);
 }
 
@@ -280,10 +279,8 @@ void MADD1Callback(int menuBar, int menuItem, void *callbackData, int panel) {
     if (v.SlotCount <= 0) return;
     if (SignalRecord *signal = AsSignal(callbackData)) {
         if (SlotOf(r, view, signal) < 0) return;
-        if (HasSignalRow(r, view, signal))
-            DeleteCursorTableRows(r, view, signal);
-        else
-            InsertCursorTableRow(r, view, signal);
+        if (HasSignalRow(r, view, signal)) DeleteCursorTableRows(r, view, signal);
+        else InsertCursorTableRow(r, view, signal);
         CheckSignalItem(menuBar, signal, HasSignalRow(r, view, signal) ? 1 : 0);
     } else if (menuItem == MADD1_CH_ALL) {
         SetMenuAttr(menuBar, MADD1_CH_ALL, MenuAttr::Checked, 0);

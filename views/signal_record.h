@@ -32,9 +32,9 @@ struct SampleStore {
     int32_t Complete = 0;     // 1 when the store holds a complete record
     int32_t HasOverview = 0;  // 1 when the overview file is valid for that record
     uint32_t Points = 0;
-    double Step = 0.0;        // s (spectrum store: Hz)
-    double Span = 0.0;        // Points x Step
-    double *Buffer = nullptr; // waveform store only: MaxInMemoryPoints doubles
+    double Step = 0.0;         // s (spectrum store: Hz)
+    double Span = 0.0;         // Points x Step
+    double *Buffer = nullptr;  // waveform store only: MaxInMemoryPoints doubles
     std::string DataPath;
     std::string OverviewPath;
 };
@@ -46,7 +46,7 @@ struct SignalRecord {
     int32_t Type = 0;                // SignalType
     int32_t HomeView = 0;
     int32_t StorageIndex = 0;
-    std::string Name;                // C1..C6, F1..F6, M1..M6
+    std::string Name;  // C1..C6, F1..F6, M1..M6
     std::string Label;
     int32_t Shown = 0;
     int32_t ViewRow[5] = {0, 0, 0, 0, 0};

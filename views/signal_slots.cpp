@@ -46,7 +46,9 @@ int IndexOf(const SessionRecord *record, const SignalRecord *signal) {
     return (i >= 0 && i < kSignalsPerType) ? static_cast<int>(i) : -1;
 }
 
-bool IsChannelInView0(const SignalRecord *signal, int view) { return view == kViewOscillogram && signal->Type == SignalTypeC; }
+bool IsChannelInView0(const SignalRecord *signal, int view) {
+    return view == kViewOscillogram && signal->Type == SignalTypeC;
+}
 
 bool HasModule(const SignalRecord *signal) { return signal->Channel && signal->Channel->Module; }
 
@@ -89,7 +91,8 @@ namespace {
 void ColourCursorColumns(SessionRecord *record, int view, int table, int row) {
     const ViewRecord &v = record->ViewRecords[view];
     for (int c = 0; c < 2; ++c)
-        SetTableCellAttr(v.CursorTablePanel, table, row, c + 1, CellAttr::TextColor, static_cast<int>(v.Cursors[c].Colour));
+        SetTableCellAttr(v.CursorTablePanel, table, row, c + 1, CellAttr::TextColor,
+                         static_cast<int>(v.Cursors[c].Colour));
 }
 
 }  // namespace
@@ -208,10 +211,8 @@ int AttachSignal(SessionRecord *record, int view, SignalRecord *signal) {
     while (position < v.SlotCount && v.Slots[position].Signal < signal) ++position;
 
     if (IsChannelInView0(signal, view) && HasModule(signal)) {
-        if (record->DemoMode)
-            signal->Channel->Module->DriverSession = 1;
-        else if (EnableChannelInput(record, signal) != 0)
-            return -1;
+        if (record->DemoMode) signal->Channel->Module->DriverSession = 1;
+        else if (EnableChannelInput(record, signal) != 0) return -1;
     }
     for (int k = v.SlotCount; k > position; --k) v.Slots[k] = v.Slots[k - 1];
     // Cursors stay on their signals: bindings at or after the new slot move up.
@@ -260,8 +261,8 @@ void BuildSignalSlot(SessionRecord *record, int view, int slotIndex) {
     }
     if (slot.Panel > 0) {
         const int count = home ? kHomeSlotItems : kOtherSlotItems;
-        const int host = BuildToolbar(record, slot.Toolbar, SlotToolbarItems[type], count, IMAGES_OSN2, TOOL, slot.Panel,
-                                      0, 0, ToolbarRows, kSlotItemSize);
+        const int host = BuildToolbar(record, slot.Toolbar, SlotToolbarItems[type], count, IMAGES_OSN2, TOOL,
+                                      slot.Panel, 0, 0, ToolbarRows, kSlotItemSize);
         const int rows = home ? (type == SignalTypeF ? 1 : 2) : 1;
         const int width = home ? (type == SignalTypeM ? 285 : 272) : 140;
         SizeSlotPanel(record, slot.Panel, host, rows, width, "");
@@ -328,7 +329,8 @@ void RenumberSignalRows(SessionRecord *record, int view) {
     ViewRecord &v = record->ViewRecords[view];
     for (int i = 0; i < v.SlotCount; ++i) {
         SignalSlot &slot = v.Slots[i];
-        if (slot.RowButton > 0 && v.GraphPanel > 0) SetCtrlAttr(v.GraphPanel, slot.RowButton, CtrlAttr::Top, 24 * i + 29);
+        if (slot.RowButton > 0 && v.GraphPanel > 0)
+            SetCtrlAttr(v.GraphPanel, slot.RowButton, CtrlAttr::Top, 24 * i + 29);
         UpdateSignalLabel(record, view, i);
         if (slot.Signal) slot.Signal->ViewRow[view] = i + 1;
     }
@@ -387,10 +389,8 @@ void DetachSlot(SessionRecord *record, int view, int slotIndex) {
     --v.SlotCount;
     // A cursor on the removed slot is free; cursors on later slots move down with them.
     for (CursorRecord &c : v.Cursors) {
-        if (c.Slot == slotIndex)
-            c.Slot = -1;
-        else if (c.Slot > slotIndex)
-            --c.Slot;
+        if (c.Slot == slotIndex) c.Slot = -1;
+        else if (c.Slot > slotIndex) --c.Slot;
     }
     SizeCursorPane(record, view);
 }

@@ -40,9 +40,9 @@ struct SignalSlot {
 };
 
 struct CursorRecord {
-    int32_t Slot = -1;     // slot whose signal the cursor is bound to; -1 free
+    int32_t Slot = -1;  // slot whose signal the cursor is bound to; -1 free
     int32_t Style = 4;
-    int32_t Binding = 0;   // 0 free, 1 the signal's points, 2 its peaks
+    int32_t Binding = 0;  // 0 free, 1 the signal's points, 2 its peaks
     uint32_t Colour = 0;
     double X = 0.0, Y = 0.0;
 };

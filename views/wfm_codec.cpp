@@ -62,7 +62,8 @@ WfmBlockHead DecodeWfmBlockHead(const uint8_t in[kWfmBlockHeadSize]) {
 }
 
 uint64_t WfmBlockOffset(const WfmHeader &header, int64_t block) {
-    const uint64_t blockSize = kWfmBlockHeadSize + static_cast<uint64_t>(header.Points) * static_cast<uint64_t>(header.SampleWidth);
+    const uint64_t blockSize =
+        kWfmBlockHeadSize + static_cast<uint64_t>(header.Points) * static_cast<uint64_t>(header.SampleWidth);
     return kWfmHeaderSize + static_cast<uint64_t>(block) * blockSize;
 }
 
@@ -97,8 +98,7 @@ void DecodeWfmSamples(const uint8_t *in, size_t count, int32_t width, double gai
     case 1:
         for (size_t i = 0; i < count; ++i) out[i] = static_cast<double>(static_cast<int8_t>(in[i])) * gain + offset;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "analysis/measure.h"
@@ -43,7 +43,8 @@ struct BaselineTransform {
     double *buffer;
     fftw_plan plan;
     explicit BaselineTransform(const std::vector<double> &samples)
-        : n(static_cast<int64_t>(samples.size())), x(samples.data()),
+        : n(static_cast<int64_t>(samples.size())),
+          x(samples.data()),
           buffer(static_cast<double *>(fftw_malloc(sizeof(double) * size_t(n + 2)))),
           plan(fftw_plan_dft_r2c_1d(int(n), buffer, reinterpret_cast<fftw_complex *>(buffer), FFTW_ESTIMATE)) {}
     ~BaselineTransform() {
@@ -162,7 +163,8 @@ struct PassSetup {
 
     explicit PassSetup(bool statisticalOnly) {
         for (int64_t i = 0; i < kPassPoints; ++i) {
-            x[i] = 0.1 + std::sin(2.0 * M_PI * double(i) / 1024.0) + 0.02 * std::sin(2.0 * M_PI * 3 * double(i) / 1024.0);
+            x[i] =
+                0.1 + std::sin(2.0 * M_PI * double(i) / 1024.0) + 0.02 * std::sin(2.0 * M_PI * 3 * double(i) / 1024.0);
             y[i] = std::sin(2.0 * M_PI * (double(i) - 128) / 1024.0);
         }
         for (SignalRecord *s : {&c1, &c2}) {

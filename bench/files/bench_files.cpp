@@ -73,7 +73,8 @@ Bench &Shared() {
 void BM_SaveSignal(benchmark::State &state) {
     Bench &b = Shared();
     for (auto _ : state)
-        if (SaveSignalFile(b.record, b.signalFile, {&b.source}, kPoints, kInterval) != 0) state.SkipWithError("save failed");
+        if (SaveSignalFile(b.record, b.signalFile, {&b.source}, kPoints, kInterval) != 0)
+            state.SkipWithError("save failed");
 }
 
 void BM_PlainWrite(benchmark::State &state) {
@@ -93,7 +94,8 @@ void BM_ReadSignal(benchmark::State &state) {
     Bench &b = Shared();
     for (auto _ : state) {
         SignalFileReader reader;
-        if (OpenSignalFile(b.signalFile, 1, &reader) != SignalFileOpen::Ok || !ReadSignalBlock(b.record, &reader, 0, &b.target))
+        if (OpenSignalFile(b.signalFile, 1, &reader) != SignalFileOpen::Ok ||
+            !ReadSignalBlock(b.record, &reader, 0, &b.target))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(b.target.Stores[0].Buffer[kPoints - 1]);
     }

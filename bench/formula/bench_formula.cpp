@@ -39,8 +39,8 @@ void BM_FormulaSine(benchmark::State &state) {
         request.Points = kPoints;
         request.ChunkPoints = kPoints;
         request.Dt = kDt;
-        ComputeMathSamples(request, &record, env, out.data(), [](const double *, int64_t, int64_t) { return true; },
-                           nullptr, error);
+        ComputeMathSamples(
+            request, &record, env, out.data(), [](const double *, int64_t, int64_t) { return true; }, nullptr, error);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["items"] = kPoints;

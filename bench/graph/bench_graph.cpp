@@ -29,7 +29,8 @@ std::vector<double> &Samples(int k) {
     static std::vector<double> s[2];
     if (s[k].empty()) {
         s[k].resize(kN);
-        for (std::size_t i = 0; i < kN; ++i) s[k][i] = std::sin(i * (0.001 + k * 0.0007)) + 0.01 * double((i * 7919) % 101);
+        for (std::size_t i = 0; i < kN; ++i)
+            s[k][i] = std::sin(i * (0.001 + k * 0.0007)) + 0.01 * double((i * 7919) % 101);
     }
     return s[k];
 }
@@ -43,8 +44,14 @@ __attribute__((noinline)) void MinMaxPass(const double *p, std::size_t n, double
     for (; i < whole; i += 8) {
         const __m128d a = _mm_loadu_pd(p + i), b = _mm_loadu_pd(p + i + 2), c = _mm_loadu_pd(p + i + 4),
                       d = _mm_loadu_pd(p + i + 6);
-        l0 = _mm_min_pd(l0, a); l1 = _mm_min_pd(l1, b); l2 = _mm_min_pd(l2, c); l3 = _mm_min_pd(l3, d);
-        h0 = _mm_max_pd(h0, a); h1 = _mm_max_pd(h1, b); h2 = _mm_max_pd(h2, c); h3 = _mm_max_pd(h3, d);
+        l0 = _mm_min_pd(l0, a);
+        l1 = _mm_min_pd(l1, b);
+        l2 = _mm_min_pd(l2, c);
+        l3 = _mm_min_pd(l3, d);
+        h0 = _mm_max_pd(h0, a);
+        h1 = _mm_max_pd(h1, b);
+        h2 = _mm_max_pd(h2, c);
+        h3 = _mm_max_pd(h3, d);
     }
     const __m128d l = _mm_min_pd(_mm_min_pd(l0, l1), _mm_min_pd(l2, l3));
     const __m128d h = _mm_max_pd(_mm_max_pd(h0, h1), _mm_max_pd(h2, h3));
@@ -59,7 +66,7 @@ __attribute__((noinline)) void MinMaxPass(const double *p, std::size_t n, double
 }
 
 volatile std::size_t g_count = kN;  // read at run time, so the pass is not specialised to a constant
-double g_baseline = 0;  // seconds per iteration of the baseline
+double g_baseline = 0;              // seconds per iteration of the baseline
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -115,8 +115,8 @@ void BM_BareDriverCycle(benchmark::State &state) {
             if (ready == 0) SleepMs(1);
         }
         int32_t n = int32_t(f.points);
-        if (tolvar_readWaveform(session, 0, 0, 0, &n, 1, 0, nullptr, c1.Stores[0].Buffer, nullptr, nullptr,
-                                nullptr) != 0 ||
+        if (tolvar_readWaveform(session, 0, 0, 0, &n, 1, 0, nullptr, c1.Stores[0].Buffer, nullptr, nullptr, nullptr) !=
+                0 ||
             n != int32_t(f.points))
             return state.SkipWithError("a record lacks the points asked");
         RedrawView(f.r, 0, &c1);

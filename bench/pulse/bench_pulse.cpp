@@ -75,8 +75,7 @@ double BestSeconds(F f, int runs) {
 }
 
 double CrossingSeconds() {
-    static const double s = BestSeconds(
-        [] { benchmark::DoNotOptimize(CountCrossings(Record().data(), kN, 0.5)); }, 50);
+    static const double s = BestSeconds([] { benchmark::DoNotOptimize(CountCrossings(Record().data(), kN, 0.5)); }, 50);
     return s;
 }
 

@@ -242,7 +242,7 @@ void BM_StorageResident(benchmark::State &state) {
     state.counters["reserved_MiB"] = 18.0 * bufferBytes / kMiB;
     state.counters["rss_reserve_MiB"] = reserveGrowth / kMiB;
     state.counters["rss_reserve_pct"] = 100.0 * reserveGrowth / (18.0 * bufferBytes);  // target <= 1
-    state.counters["rss_fill_pct"] = 100.0 * fillGrowth / bufferBytes;                  // target >= 90
+    state.counters["rss_fill_pct"] = 100.0 * fillGrowth / bufferBytes;                 // target >= 90
 }
 BENCHMARK(BM_StorageResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -36,12 +36,12 @@ class CosineRuns {
 public:
     explicit CosineRuns(int64_t n);
     // out[j] = cos(2 pi (i0 + j) / n) for j < count <= kCosineBlock.
-    void Fill(int64_t i0, int count, double* out) const;
+    void Fill(int64_t i0, int count, double *out) const;
     // The cosine and sine of the block's first angle: Fill's values are c0 Cos()[j] - s0 Sin()[j],
     // which loops that use the cosines at once compute in place.
-    void Start(int64_t i0, double* c0, double* s0) const;
-    const double* Cos() const { return cosTable_; }
-    const double* Sin() const { return sinTable_; }
+    void Start(int64_t i0, double *c0, double *s0) const;
+    const double *Cos() const { return cosTable_; }
+    const double *Sin() const { return sinTable_; }
 
 private:
     int64_t n_;
@@ -51,22 +51,22 @@ private:
 
 // Real-to-complex plan for n values, from the cache or made now; null when FFTW cannot make it.
 // In place when (double*)out == in. Must be called with the transform lock held.
-fftw_plan RealForwardPlan(int64_t n, double* in, fftw_complex* out);
+fftw_plan RealForwardPlan(int64_t n, double *in, fftw_complex *out);
 // Complex split-array plan for n values in place on (re, im); same rules.
-fftw_plan SplitPlan(int64_t n, double* re, double* im);
+fftw_plan SplitPlan(int64_t n, double *re, double *im);
 
 // Serialises the plan cache and the transforms that use its plans.
 class TransformLock {
 public:
     TransformLock();
     ~TransformLock();
-    TransformLock(const TransformLock&) = delete;
-    TransformLock& operator=(const TransformLock&) = delete;
+    TransformLock(const TransformLock &) = delete;
+    TransformLock &operator=(const TransformLock &) = delete;
 };
 
 // Forward real transform of n values of x into X (n / 2 + 1 values); in place when X is x.
 // x is read only when out of place. Returns a status.
-int RealForward(const double* x, int64_t n, fftw_complex* X);
+int RealForward(const double *x, int64_t n, fftw_complex *X);
 
 // Frees the working block kept for out-of-place transforms. Called with the transform lock held.
 void ReleaseWorkBlocks();

@@ -9,7 +9,7 @@
 
 using namespace analysis_detail;
 
-int Spline(const double* x, const double* y, int64_t n, double firstBoundary, double lastBoundary, double* y2) {
+int Spline(const double *x, const double *y, int64_t n, double firstBoundary, double lastBoundary, double *y2) {
     if (!x || !y || !y2 || !std::isfinite(firstBoundary) || !std::isfinite(lastBoundary)) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     for (int64_t i = 1; i < n; ++i)
@@ -20,7 +20,7 @@ int Spline(const double* x, const double* y, int64_t n, double firstBoundary, do
     }
     // Tridiagonal system for the inner second derivatives, solved by elimination forward and
     // substitution back; c holds the eliminated upper diagonal.
-    double* c = static_cast<double*>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
+    double *c = static_cast<double *>(std::malloc(static_cast<size_t>(n) * sizeof(double)));
     if (!c) return AnalysisOutOfMemory;
     y2[0] = firstBoundary;
     c[0] = 0.0;
@@ -43,7 +43,7 @@ int Spline(const double* x, const double* y, int64_t n, double firstBoundary, do
     return AnalysisOk;
 }
 
-int SpInterp(const double* x, const double* y, const double* y2, int64_t n, double xValue, double* yValue) {
+int SpInterp(const double *x, const double *y, const double *y2, int64_t n, double xValue, double *yValue) {
     if (!x || !y || !y2 || !yValue || !std::isfinite(xValue)) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     if (n == 1) {
@@ -60,8 +60,8 @@ int SpInterp(const double* x, const double* y, const double* y2, int64_t n, doub
     return AnalysisOk;
 }
 
-int PeakDetector(const double* x, int64_t n, double threshold, int64_t width, int kind, int64_t* count,
-                 double** positions, double** amplitudes) {
+int PeakDetector(const double *x, int64_t n, double threshold, int64_t width, int kind, int64_t *count,
+                 double **positions, double **amplitudes) {
     if (!x || !count || !positions || !amplitudes || (kind != 0 && kind != 1) || width < 3 || !(threshold == threshold))
         return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
@@ -98,11 +98,15 @@ int PeakDetector(const double* x, int64_t n, double threshold, int64_t width, in
             const double det = s4 * (s2 * s0 - s1 * s1) - s3 * (s3 * s0 - s1 * s2) + s2 * (s3 * s1 - s2 * s2);
             double position = static_cast<double>(i), value = v;
             if (det != 0.0) {
-                const double a = (st2y * (s2 * s0 - s1 * s1) - s3 * (sty * s0 - s1 * sy) + s2 * (sty * s1 - s2 * sy)) / det;
-                const double b = (s4 * (sty * s0 - sy * s1) - st2y * (s3 * s0 - s1 * s2) + s2 * (s3 * sy - sty * s2)) / det;
-                const double c = (s4 * (s2 * sy - s1 * sty) - s3 * (s3 * sy - s1 * st2y) + st2y * (s3 * s1 - s2 * s2)) / det;
+                const double a =
+                    (st2y * (s2 * s0 - s1 * s1) - s3 * (sty * s0 - s1 * sy) + s2 * (sty * s1 - s2 * sy)) / det;
+                const double b =
+                    (s4 * (sty * s0 - sy * s1) - st2y * (s3 * s0 - s1 * s2) + s2 * (s3 * sy - sty * s2)) / det;
+                const double c =
+                    (s4 * (s2 * sy - s1 * sty) - s3 * (s3 * sy - s1 * st2y) + st2y * (s3 * s1 - s2 * s2)) / det;
                 if (a < 0.0) {
-                    const double t = std::clamp(-b / (2.0 * a), static_cast<double>(first - i), static_cast<double>(last - i));
+                    const double t =
+                        std::clamp(-b / (2.0 * a), static_cast<double>(first - i), static_cast<double>(last - i));
                     position = static_cast<double>(i) + t;
                     value = (a * t + b) * t + c;
                 }
@@ -111,13 +115,11 @@ int PeakDetector(const double* x, int64_t n, double threshold, int64_t width, in
             foundAt.push_back(position);
             foundValue.push_back(sign * value);
         }
-    } catch (const std::bad_alloc&) {
-        return AnalysisOutOfMemory;
-    }
+    } catch (const std::bad_alloc &) { return AnalysisOutOfMemory; }
     const size_t k = foundAt.size();
     // The caller releases both arrays with AnalysisFree; they are never null on success.
-    double* p = static_cast<double*>(std::malloc(std::max<size_t>(1, k) * sizeof(double)));
-    double* a = static_cast<double*>(std::malloc(std::max<size_t>(1, k) * sizeof(double)));
+    double *p = static_cast<double *>(std::malloc(std::max<size_t>(1, k) * sizeof(double)));
+    double *a = static_cast<double *>(std::malloc(std::max<size_t>(1, k) * sizeof(double)));
     if (!p || !a) {
         std::free(p);
         std::free(a);
@@ -131,4 +133,4 @@ int PeakDetector(const double* x, int64_t n, double threshold, int64_t width, in
     return AnalysisOk;
 }
 
-void AnalysisFree(void* block) { std::free(block); }
+void AnalysisFree(void *block) { std::free(block); }

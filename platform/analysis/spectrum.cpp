@@ -34,7 +34,7 @@ double Divides(int64_t n, int64_t m) { return (m % n) == 0 ? 1.0 : 0.0; }
 
 // Sums of a periodic cosine-sum window over n samples, in closed form: the sum of
 // cos(2 pi m i / n) over a whole period is n when n divides m and 0 otherwise.
-void WindowSums(const WindowTerms& t, int64_t n, double* sumW, double* sumW2) {
+void WindowSums(const WindowTerms &t, int64_t n, double *sumW, double *sumW2) {
     double s = 0.0, s2 = 0.0;
     for (int m = 0; m < t.count; ++m) {
         const double am = (m % 2 ? -1.0 : 1.0) * t.a[m];
@@ -49,7 +49,7 @@ void WindowSums(const WindowTerms& t, int64_t n, double* sumW, double* sumW2) {
 }
 
 // Adds whole turns so that consecutive phases differ by at most pi.
-void UnwrapPhase(double* phase, int64_t count) {
+void UnwrapPhase(double *phase, int64_t count) {
     double offset = 0.0;
     double previousRaw = count > 0 ? phase[0] : 0.0;
     for (int64_t k = 1; k < count; ++k) {
@@ -69,28 +69,28 @@ void UnwrapPhase(double* phase, int64_t count) {
 constexpr int64_t kKeptDoubles = int64_t{1} << 22;  // 32 MiB
 
 struct KeptBlock {
-    double* p = nullptr;
+    double *p = nullptr;
     int64_t count = 0;
     bool busy = false;
     ~KeptBlock() { fftw_free(p); }
 };
 
-KeptBlock& Kept() {
+KeptBlock &Kept() {
     static KeptBlock kept;
     return kept;
 }
 
 struct TransformBuffer {
-    double* p = nullptr;
+    double *p = nullptr;
     bool kept = false;
     // The caller holds the transform lock.
     explicit TransformBuffer(int64_t count) {
         if (count <= 0) return;
-        KeptBlock& k = Kept();
+        KeptBlock &k = Kept();
         if (count <= kKeptDoubles && !k.busy) {
             if (k.count < count) {
                 fftw_free(k.p);
-                k.p = static_cast<double*>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
+                k.p = static_cast<double *>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
                 k.count = k.p ? count : 0;
             }
             if (k.p) {
@@ -100,20 +100,20 @@ struct TransformBuffer {
                 return;
             }
         }
-        p = static_cast<double*>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
+        p = static_cast<double *>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
     }
     ~TransformBuffer() {
         if (kept) Kept().busy = false;
         else fftw_free(p);
     }
-    TransformBuffer(const TransformBuffer&) = delete;
-    TransformBuffer& operator=(const TransformBuffer&) = delete;
+    TransformBuffer(const TransformBuffer &) = delete;
+    TransformBuffer &operator=(const TransformBuffer &) = delete;
 };
 
 // out[k] = scale |X_k| (or scale |X_k|^2 when squared) for k0 <= k < k1. out may overlay X as
 // the in-place amplitude does: each group of bins is read before out[k], out[k + 1], ... are
 // written, and those lie below the bins still to be read.
-void MagnitudesPlain(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out, bool squared) {
+void MagnitudesPlain(const fftw_complex *X, int64_t k0, int64_t k1, double scale, double *out, bool squared) {
     int64_t k = k0;
 #ifdef __SSE2__
     const __m128d s = _mm_set1_pd(scale);
@@ -133,7 +133,7 @@ void MagnitudesPlain(const fftw_complex* X, int64_t k0, int64_t k1, double scale
 }
 
 // The same four bins at a time; each lane adds re^2 + im^2 exactly as the plain form does.
-ANALYSIS_AVX2 void MagnitudesAvx2(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out,
+ANALYSIS_AVX2 void MagnitudesAvx2(const fftw_complex *X, int64_t k0, int64_t k1, double scale, double *out,
                                   bool squared) {
     int64_t k = k0;
     const __m256d s = _mm256_set1_pd(scale);
@@ -167,59 +167,59 @@ template <int Terms>
 }
 
 template <int Terms, bool InPlace>
-[[gnu::always_inline]] inline void WindowRuns(const CosineRuns& cosines, const double* coefficients,
-                                              const double* in, double* x, int64_t n) {
+[[gnu::always_inline]] inline void WindowRuns(const CosineRuns &cosines, const double *coefficients, const double *in,
+                                              double *x, int64_t n) {
     double b[kMaxTerms] = {};
     for (int m = 0; m < Terms; ++m) b[m] = coefficients[m];
-    const double* __restrict ct = cosines.Cos();
-    const double* __restrict st = cosines.Sin();
+    const double *__restrict ct = cosines.Cos();
+    const double *__restrict st = cosines.Sin();
     for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
         const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
         double c0 = 0, s0 = 0;
         cosines.Start(i0, &c0, &s0);
         if constexpr (InPlace) {
-            double* __restrict xb = x + i0;
+            double *__restrict xb = x + i0;
             for (int j = 0; j < count; ++j) xb[j] = xb[j] * WindowValue<Terms>(c0 * ct[j] - s0 * st[j], b);
         } else {
-            const double* __restrict ib = in + i0;
-            double* __restrict xb = x + i0;
+            const double *__restrict ib = in + i0;
+            double *__restrict xb = x + i0;
             for (int j = 0; j < count; ++j) xb[j] = ib[j] * WindowValue<Terms>(c0 * ct[j] - s0 * st[j], b);
         }
     }
 }
 
-[[gnu::always_inline]] inline void WindowAny(int terms, const CosineRuns& cosines, const double* b,
-                                             const double* in, double* x, int64_t n) {
+[[gnu::always_inline]] inline void WindowAny(int terms, const CosineRuns &cosines, const double *b, const double *in,
+                                             double *x, int64_t n) {
     const bool inPlace = in == x;
     if (terms == 2) inPlace ? WindowRuns<2, true>(cosines, b, in, x, n) : WindowRuns<2, false>(cosines, b, in, x, n);
-    else if (terms == 3) inPlace ? WindowRuns<3, true>(cosines, b, in, x, n) : WindowRuns<3, false>(cosines, b, in, x, n);
+    else if (terms == 3)
+        inPlace ? WindowRuns<3, true>(cosines, b, in, x, n) : WindowRuns<3, false>(cosines, b, in, x, n);
     else inPlace ? WindowRuns<5, true>(cosines, b, in, x, n) : WindowRuns<5, false>(cosines, b, in, x, n);
 }
 
-void ApplyWindowPlain(int terms, const CosineRuns& cosines, const double* b, const double* in, double* x,
-                      int64_t n) {
+void ApplyWindowPlain(int terms, const CosineRuns &cosines, const double *b, const double *in, double *x, int64_t n) {
     WindowAny(terms, cosines, b, in, x, n);
 }
 
-ANALYSIS_AVX2 void ApplyWindowAvx2(int terms, const CosineRuns& cosines, const double* b, const double* in,
-                                   double* x, int64_t n) {
+ANALYSIS_AVX2 void ApplyWindowAvx2(int terms, const CosineRuns &cosines, const double *b, const double *in, double *x,
+                                   int64_t n) {
     WindowAny(terms, cosines, b, in, x, n);
 }
 
-void Magnitudes(const fftw_complex* X, int64_t k0, int64_t k1, double scale, double* out, bool squared) {
+void Magnitudes(const fftw_complex *X, int64_t k0, int64_t k1, double scale, double *out, bool squared) {
     if (HaveAvx2()) MagnitudesAvx2(X, k0, k1, scale, out, squared);
     else MagnitudesPlain(X, k0, k1, scale, out, squared);
 }
 
 // The transform of x (n values, left as they are) in a buffer of n + 2 values, read back as
 // complex bins.
-fftw_complex* TransformCopy(const double* x, int64_t n, TransformBuffer* buffer, int* status) {
+fftw_complex *TransformCopy(const double *x, int64_t n, TransformBuffer *buffer, int *status) {
     if (!buffer->p) {
         *status = AnalysisOutOfMemory;
         return nullptr;
     }
     std::memcpy(buffer->p, x, static_cast<size_t>(n) * sizeof(double));
-    fftw_complex* X = reinterpret_cast<fftw_complex*>(buffer->p);
+    fftw_complex *X = reinterpret_cast<fftw_complex *>(buffer->p);
     *status = RealForward(buffer->p, n, X);
     return *status == AnalysisOk ? X : nullptr;
 }
@@ -227,7 +227,7 @@ fftw_complex* TransformCopy(const double* x, int64_t n, TransformBuffer* buffer,
 }  // namespace
 
 void analysis_detail::ReleaseWorkBlocks() {
-    KeptBlock& k = Kept();
+    KeptBlock &k = Kept();
     if (k.busy) return;
     fftw_free(k.p);
     k.p = nullptr;
@@ -240,12 +240,12 @@ bool DtOk(double dt) { return std::isfinite(dt) && dt > 0.0; }
 
 }  // namespace
 
-int ScaledWindow(double* x, int64_t n, int code, WindowConstants* wc) { return ScaledWindowFrom(x, x, n, code, wc); }
+int ScaledWindow(double *x, int64_t n, int code, WindowConstants *wc) { return ScaledWindowFrom(x, x, n, code, wc); }
 
-int ScaledWindowFrom(const double* in, double* x, int64_t n, int code, WindowConstants* wc) {
+int ScaledWindowFrom(const double *in, double *x, int64_t n, int code, WindowConstants *wc) {
     if (!in || !x || code < 0 || code >= kWindowCodes) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
-    const WindowTerms& t = kWindowTerms[code];
+    const WindowTerms &t = kWindowTerms[code];
     if (code == WindowNone || n == 1) {
         // A single sample has no shape to weigh; the normalised window of one point is 1.
         if (in != x) std::memmove(x, in, static_cast<size_t>(n) * sizeof(double));
@@ -274,7 +274,7 @@ int ScaledWindowFrom(const double* in, double* x, int64_t n, int code, WindowCon
     return AnalysisOk;
 }
 
-int AmpPhaseSpectrum(double* x, int64_t n, int unwrap, double dt, double* amp, double* phase, double* df,
+int AmpPhaseSpectrum(double *x, int64_t n, int unwrap, double dt, double *amp, double *phase, double *df,
                      int64_t room) {
     if (!x || !amp || !df || !DtOk(dt)) return AnalysisBadArgument;
     if (!TransformCountOk(n)) return AnalysisBadSize;
@@ -284,9 +284,9 @@ int AmpPhaseSpectrum(double* x, int64_t n, int unwrap, double dt, double* amp, d
     TransformLock lock;
     TransformBuffer work(inPlace ? 0 : n + 2);
     int status = AnalysisOk;
-    fftw_complex* X = nullptr;
+    fftw_complex *X = nullptr;
     if (inPlace) {
-        X = reinterpret_cast<fftw_complex*>(x);
+        X = reinterpret_cast<fftw_complex *>(x);
         status = RealForward(x, n, X);
     } else {
         X = TransformCopy(x, n, &work, &status);
@@ -311,8 +311,8 @@ int AmpPhaseSpectrum(double* x, int64_t n, int unwrap, double dt, double* amp, d
     return AnalysisOk;
 }
 
-int SpectrumUnitConversion(const double* s, int64_t n, int type, int scaling, int display, double /*df*/,
-                           const WindowConstants& /*wc*/, double* out, std::string* unit) {
+int SpectrumUnitConversion(const double *s, int64_t n, int type, int scaling, int display, double /*df*/,
+                           const WindowConstants & /*wc*/, double *out, std::string *unit) {
     if (!s || !out) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     if (type != 1 || scaling != 0 || display != 0) return AnalysisBadArgument;
@@ -324,14 +324,14 @@ int SpectrumUnitConversion(const double* s, int64_t n, int type, int scaling, in
     return AnalysisOk;
 }
 
-int AutoPowerSpectrum(const double* x, int64_t n, double dt, double* spectrum, double* df) {
+int AutoPowerSpectrum(const double *x, int64_t n, double dt, double *spectrum, double *df) {
     if (!x || !spectrum || !df || !DtOk(dt)) return AnalysisBadArgument;
     if (!TransformCountOk(n)) return AnalysisBadSize;
     const int64_t half = n / 2;
     TransformLock lock;
     TransformBuffer work(n + 2);
     int status = AnalysisOk;
-    const fftw_complex* X = TransformCopy(x, n, &work, &status);
+    const fftw_complex *X = TransformCopy(x, n, &work, &status);
     if (status != AnalysisOk) return status;
     const double n2 = static_cast<double>(n) * static_cast<double>(n);
     spectrum[0] = (X[0][0] * X[0][0] + X[0][1] * X[0][1]) / n2;
@@ -341,9 +341,8 @@ int AutoPowerSpectrum(const double* x, int64_t n, double dt, double* spectrum, d
     return AnalysisOk;
 }
 
-int HarmonicAnalyzer(const double* spectrum, int64_t size, int64_t fftSize, int harmonics, int windowCode,
-                     double fs, double fundamental, double* amps, double* freqs, double* thd,
-                     double* thdPlusNoise) {
+int HarmonicAnalyzer(const double *spectrum, int64_t size, int64_t fftSize, int harmonics, int windowCode, double fs,
+                     double fundamental, double *amps, double *freqs, double *thd, double *thdPlusNoise) {
     if (!spectrum || !amps || !freqs) return AnalysisBadArgument;
     if (harmonics < 1 || harmonics > 40 || windowCode < 0 || windowCode >= kWindowCodes) return AnalysisBadArgument;
     if (!std::isfinite(fs) || fs <= 0.0 || !std::isfinite(fundamental) || fundamental <= 0.0)

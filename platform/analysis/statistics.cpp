@@ -41,28 +41,28 @@ double NotANumber() { return std::numeric_limits<double>::quiet_NaN(); }
 
 int IsNotANumber(double x) { return x != x ? 1 : 0; }
 
-int Sum1D(const double* x, int64_t n, double* sum) {
+int Sum1D(const double *x, int64_t n, double *sum) {
     if (!x || !sum) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     *sum = Accumulate(n, [x](int64_t i) { return x[i]; });
     return AnalysisOk;
 }
 
-int Mean(const double* x, int64_t n, double* mean) {
+int Mean(const double *x, int64_t n, double *mean) {
     if (!x || !mean) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     *mean = Accumulate(n, [x](int64_t i) { return x[i]; }) / static_cast<double>(n);
     return AnalysisOk;
 }
 
-int RMS(const double* x, int64_t n, double* rms) {
+int RMS(const double *x, int64_t n, double *rms) {
     if (!x || !rms) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     *rms = std::sqrt(Accumulate(n, [x](int64_t i) { return x[i] * x[i]; }) / static_cast<double>(n));
     return AnalysisOk;
 }
 
-int StdDev(const double* x, int64_t n, double* mean, double* stdDev) {
+int StdDev(const double *x, int64_t n, double *mean, double *stdDev) {
     if (!x || !mean || !stdDev) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     const double m = Accumulate(n, [x](int64_t i) { return x[i]; }) / static_cast<double>(n);
@@ -79,7 +79,7 @@ namespace {
 
 // The largest and smallest value, NaN samples never winning: max(x, hi) with the sample first
 // keeps hi when the sample is NaN, which is the SSE2 rule of maxpd and minpd.
-void Extremes(const double* x, int64_t n, double* hiOut, double* loOut) {
+void Extremes(const double *x, int64_t n, double *hiOut, double *loOut) {
     double hi = -std::numeric_limits<double>::infinity();
     double lo = std::numeric_limits<double>::infinity();
     int64_t i = 0;
@@ -113,7 +113,7 @@ void Extremes(const double* x, int64_t n, double* hiOut, double* loOut) {
 }
 
 // The index of the first sample equal to v, or -1.
-int64_t FirstEqual(const double* x, int64_t n, double v) {
+int64_t FirstEqual(const double *x, int64_t n, double v) {
     int64_t i = 0;
 #ifdef __SSE2__
     const __m128d t = _mm_set1_pd(v);
@@ -130,7 +130,7 @@ int64_t FirstEqual(const double* x, int64_t n, double v) {
 
 }  // namespace
 
-int MaxMin1D(const double* x, int64_t n, double* max, int64_t* maxIndex, double* min, int64_t* minIndex) {
+int MaxMin1D(const double *x, int64_t n, double *max, int64_t *maxIndex, double *min, int64_t *minIndex) {
     if (!x) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     // First the values, then the first place of each.
@@ -152,19 +152,19 @@ namespace {
 // Sums of d w, d w^2 and d^2 w^2 over the periodic Hann window w, with d = x - p, in vectors of
 // the given width (two groups at a time, so that the additions overlap).
 template <int Lanes>
-[[gnu::always_inline]] inline void HannSums(const double* x, int64_t n, double p, const CosineRuns& cosines,
-                                            double* sdw, double* sdw2, double* sd2w2) {
+[[gnu::always_inline]] inline void HannSums(const double *x, int64_t n, double p, const CosineRuns &cosines,
+                                            double *sdw, double *sdw2, double *sd2w2) {
     using D = typename DoubleLanes<Lanes>::D;
     constexpr int kStep = 2 * Lanes;
     D a[2] = {}, b[2] = {}, c[2] = {};
     double ta = 0.0, tb = 0.0, tc = 0.0;
-    const double* ct = cosines.Cos();
-    const double* st = cosines.Sin();
+    const double *ct = cosines.Cos();
+    const double *st = cosines.Sin();
     for (int64_t i0 = 0; i0 < n; i0 += kCosineBlock) {
         const int count = static_cast<int>(std::min<int64_t>(kCosineBlock, n - i0));
         double c0 = 0, s0 = 0;
         cosines.Start(i0, &c0, &s0);
-        const double* xb = x + i0;
+        const double *xb = x + i0;
         int j = 0;
         for (; j + kStep <= count; j += kStep) {
             for (int g = 0; g < 2; ++g) {
@@ -198,19 +198,19 @@ template <int Lanes>
     *sd2w2 = tc;
 }
 
-void HannSumsTwoLanes(const double* x, int64_t n, double p, const CosineRuns& cosines, double* sdw, double* sdw2,
-                      double* sd2w2) {
+void HannSumsTwoLanes(const double *x, int64_t n, double p, const CosineRuns &cosines, double *sdw, double *sdw2,
+                      double *sd2w2) {
     HannSums<2>(x, n, p, cosines, sdw, sdw2, sd2w2);
 }
 
-ANALYSIS_AVX2 void HannSumsFourLanes(const double* x, int64_t n, double p, const CosineRuns& cosines, double* sdw,
-                                     double* sdw2, double* sd2w2) {
+ANALYSIS_AVX2 void HannSumsFourLanes(const double *x, int64_t n, double p, const CosineRuns &cosines, double *sdw,
+                                     double *sdw2, double *sd2w2) {
     HannSums<4>(x, n, p, cosines, sdw, sdw2, sd2w2);
 }
 
 }  // namespace
 
-int ACDCEstimator(const double* x, int64_t n, double* ac, double* dc) {
+int ACDCEstimator(const double *x, int64_t n, double *ac, double *dc) {
     if (!x || !ac || !dc) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     if (n == 1) {
@@ -238,35 +238,35 @@ int ACDCEstimator(const double* x, int64_t n, double* ac, double* dc) {
     return AnalysisOk;
 }
 
-int LinEv1D(const double* x, int64_t n, double a, double b, double* y) {
+int LinEv1D(const double *x, int64_t n, double a, double b, double *y) {
     if (!x || !y) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     for (int64_t i = 0; i < n; ++i) y[i] = a * x[i] + b;
     return AnalysisOk;
 }
 
-int Abs1D(const double* x, int64_t n, double* y) {
+int Abs1D(const double *x, int64_t n, double *y) {
     if (!x || !y) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     for (int64_t i = 0; i < n; ++i) y[i] = std::fabs(x[i]);
     return AnalysisOk;
 }
 
-int Mul1D(const double* a, const double* b, int64_t n, double* y) {
+int Mul1D(const double *a, const double *b, int64_t n, double *y) {
     if (!a || !b || !y) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     for (int64_t i = 0; i < n; ++i) y[i] = a[i] * b[i];
     return AnalysisOk;
 }
 
-int Add1D(const double* a, const double* b, int64_t n, double* y) {
+int Add1D(const double *a, const double *b, int64_t n, double *y) {
     if (!a || !b || !y) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     for (int64_t i = 0; i < n; ++i) y[i] = a[i] + b[i];
     return AnalysisOk;
 }
 
-int Histogram(const double* x, int64_t n, double base, double top, int64_t* counts, double* axis, int intervals) {
+int Histogram(const double *x, int64_t n, double base, double top, int64_t *counts, double *axis, int intervals) {
     if (!x || !counts || intervals < 1) return AnalysisBadArgument;
     if (!std::isfinite(base) || !std::isfinite(top) || top < base) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;

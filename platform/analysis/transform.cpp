@@ -16,14 +16,14 @@ CosineRuns::CosineRuns(int64_t n) : n_(n) {
     }
 }
 
-void CosineRuns::Start(int64_t i0, double* c0, double* s0) const {
+void CosineRuns::Start(int64_t i0, double *c0, double *s0) const {
     // The block's first angle, reduced to one turn before it is scaled.
     const double turn = static_cast<double>(i0 % n_) / static_cast<double>(n_);
     *c0 = std::cos(2.0 * M_PI * turn);
     *s0 = std::sin(2.0 * M_PI * turn);
 }
 
-void CosineRuns::Fill(int64_t i0, int count, double* out) const {
+void CosineRuns::Fill(int64_t i0, int count, double *out) const {
     double c0 = 0, s0 = 0;
     Start(i0, &c0, &s0);
     for (int j = 0; j < count; ++j) out[j] = c0 * cosTable_[j] - s0 * sinTable_[j];
@@ -55,16 +55,16 @@ struct PlanCache {
     ~PlanCache() { Release(); }
 
     void Release() {
-        for (CachedPlan& e : entries) {
+        for (CachedPlan &e : entries) {
             if (e.plan) fftw_destroy_plan(e.plan);
             e = CachedPlan{};
         }
     }
 
     // The cached plan for the key, or the slot to fill (the empty or least recently used one).
-    CachedPlan* Find(int kind, int64_t n, bool inPlace, bool aligned, bool* found, ptrdiff_t separation = 0) {
-        CachedPlan* victim = &entries[0];
-        for (CachedPlan& e : entries) {
+    CachedPlan *Find(int kind, int64_t n, bool inPlace, bool aligned, bool *found, ptrdiff_t separation = 0) {
+        CachedPlan *victim = &entries[0];
+        for (CachedPlan &e : entries) {
             if (e.plan && e.kind == kind && e.n == n && e.inPlace == inPlace && e.aligned == aligned &&
                 e.separation == separation) {
                 e.lastUse = ++clock;
@@ -81,7 +81,7 @@ struct PlanCache {
         return victim;
     }
 
-    void Store(CachedPlan* slot, fftw_plan plan, int kind, int64_t n, bool inPlace, bool aligned,
+    void Store(CachedPlan *slot, fftw_plan plan, int kind, int64_t n, bool inPlace, bool aligned,
                ptrdiff_t separation = 0) {
         if (slot->plan) fftw_destroy_plan(slot->plan);
         slot->separation = separation;
@@ -94,23 +94,23 @@ struct PlanCache {
     }
 };
 
-PlanCache& Cache() {
+PlanCache &Cache() {
     static PlanCache cache;
     return cache;
 }
 
-bool IsAligned(const void* p) { return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0; }
+bool IsAligned(const void *p) { return fftw_alignment_of(static_cast<double *>(const_cast<void *>(p))) == 0; }
 
 }  // namespace
 
 TransformLock::TransformLock() { Cache().mutex.lock(); }
 TransformLock::~TransformLock() { Cache().mutex.unlock(); }
 
-fftw_plan RealForwardPlan(int64_t n, double* in, fftw_complex* out) {
-    const bool inPlace = reinterpret_cast<double*>(out) == in;
+fftw_plan RealForwardPlan(int64_t n, double *in, fftw_complex *out) {
+    const bool inPlace = reinterpret_cast<double *>(out) == in;
     const bool aligned = IsAligned(in) && IsAligned(out);
     bool found = false;
-    CachedPlan* slot = Cache().Find(kRealForward, n, inPlace, aligned, &found);
+    CachedPlan *slot = Cache().Find(kRealForward, n, inPlace, aligned, &found);
     if (found) return slot->plan;
     // Estimated planning reads and writes neither array.
     const unsigned flags = FFTW_ESTIMATE | (aligned ? 0u : static_cast<unsigned>(FFTW_UNALIGNED));
@@ -120,11 +120,11 @@ fftw_plan RealForwardPlan(int64_t n, double* in, fftw_complex* out) {
     return plan;
 }
 
-fftw_plan SplitPlan(int64_t n, double* re, double* im) {
+fftw_plan SplitPlan(int64_t n, double *re, double *im) {
     const bool aligned = IsAligned(re) && IsAligned(im);
     bool found = false;
     const ptrdiff_t separation = reinterpret_cast<intptr_t>(im) - reinterpret_cast<intptr_t>(re);
-    CachedPlan* slot = Cache().Find(kSplit, n, true, aligned, &found, separation);
+    CachedPlan *slot = Cache().Find(kSplit, n, true, aligned, &found, separation);
     if (found) return slot->plan;
     fftw_iodim dim;
     dim.n = static_cast<int>(n);
@@ -137,10 +137,10 @@ fftw_plan SplitPlan(int64_t n, double* re, double* im) {
     return plan;
 }
 
-int RealForward(const double* x, int64_t n, fftw_complex* X) {
+int RealForward(const double *x, int64_t n, fftw_complex *X) {
     TransformLock lock;
     // Out of place, a one-dimensional real transform leaves its input as it was.
-    double* in = const_cast<double*>(x);
+    double *in = const_cast<double *>(x);
     fftw_plan plan = RealForwardPlan(n, in, X);
     if (!plan) return AnalysisOutOfMemory;
     fftw_execute_dft_r2c(plan, in, X);
@@ -151,18 +151,18 @@ int RealForward(const double* x, int64_t n, fftw_complex* X) {
 
 using namespace analysis_detail;
 
-double* AnalysisAllocAligned(int64_t count) {
+double *AnalysisAllocAligned(int64_t count) {
     if (count < 1 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(double)) return nullptr;
-    return static_cast<double*>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
+    return static_cast<double *>(fftw_malloc(static_cast<size_t>(count) * sizeof(double)));
 }
 
-void AnalysisFreeAligned(double* block) {
+void AnalysisFreeAligned(double *block) {
     if (block) fftw_free(block);
 }
 
 namespace {
 
-std::atomic<bool>& WideVectorsWanted() {
+std::atomic<bool> &WideVectorsWanted() {
     static std::atomic<bool> wanted{true};
     return wanted;
 }
@@ -182,7 +182,7 @@ void AnalysisReleasePlans() {
     ReleaseWorkBlocks();
 }
 
-int FFT(double* re, double* im, int64_t n) {
+int FFT(double *re, double *im, int64_t n) {
     if (!re || !im || re == im) return AnalysisBadArgument;
     if (!TransformCountOk(n)) return AnalysisBadSize;
     TransformLock lock;
@@ -192,7 +192,7 @@ int FFT(double* re, double* im, int64_t n) {
     return AnalysisOk;
 }
 
-int InvFFT(double* re, double* im, int64_t n) {
+int InvFFT(double *re, double *im, int64_t n) {
     if (!re || !im || re == im) return AnalysisBadArgument;
     if (!TransformCountOk(n)) return AnalysisBadSize;
     // The inverse is the conjugate of the forward transform of the conjugate, divided by n; it

@@ -23,7 +23,7 @@ double NextPhase(double phase, double frequency, int64_t n) {
     return next >= 360.0 ? 0.0 : next;
 }
 
-bool WaveArgsOk(double frequency, const double* phase, const double* out) {
+bool WaveArgsOk(double frequency, const double *phase, const double *out) {
     return out && phase && std::isfinite(frequency) && std::isfinite(*phase);
 }
 
@@ -34,17 +34,17 @@ struct NoiseSource {
     std::mt19937_64 engine{0x5EEDu};
 };
 
-NoiseSource& Noise() {
+NoiseSource &Noise() {
     static NoiseSource source;
     return source;
 }
 
 // 53 random bits as a double in [0, 1).
-inline double Unit(std::mt19937_64& e) { return static_cast<double>(e() >> 11) * 0x1.0p-53; }
+inline double Unit(std::mt19937_64 &e) { return static_cast<double>(e() >> 11) * 0x1.0p-53; }
 
 }  // namespace
 
-int SineWave(int64_t n, double amplitude, double frequency, double* phase, double* out) {
+int SineWave(int64_t n, double amplitude, double frequency, double *phase, double *out) {
     if (!WaveArgsOk(frequency, phase, out)) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     // The angle is reduced to one turn before it is scaled, so long records keep their accuracy.
@@ -54,7 +54,7 @@ int SineWave(int64_t n, double amplitude, double frequency, double* phase, doubl
     return AnalysisOk;
 }
 
-int SquareWave(int64_t n, double amplitude, double frequency, double* phase, double dutyCycle, double* out) {
+int SquareWave(int64_t n, double amplitude, double frequency, double *phase, double dutyCycle, double *out) {
     if (!WaveArgsOk(frequency, phase, out) || !(dutyCycle >= 0.0 && dutyCycle <= 100.0)) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     const double phase0 = *phase / 360.0;
@@ -64,7 +64,7 @@ int SquareWave(int64_t n, double amplitude, double frequency, double* phase, dou
     return AnalysisOk;
 }
 
-int TriangleWave(int64_t n, double amplitude, double frequency, double* phase, double* out) {
+int TriangleWave(int64_t n, double amplitude, double frequency, double *phase, double *out) {
     if (!WaveArgsOk(frequency, phase, out)) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
     const double phase0 = *phase / 360.0;
@@ -80,20 +80,20 @@ int TriangleWave(int64_t n, double amplitude, double frequency, double* phase, d
     return AnalysisOk;
 }
 
-int WhiteNoise(int64_t n, double amplitude, int seed, double* out) {
+int WhiteNoise(int64_t n, double amplitude, int seed, double *out) {
     if (!out || !std::isfinite(amplitude)) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
-    NoiseSource& source = Noise();
+    NoiseSource &source = Noise();
     std::lock_guard<std::mutex> lock(source.mutex);
     if (seed >= 0) source.engine.seed(static_cast<uint64_t>(seed));
     for (int64_t i = 0; i < n; ++i) out[i] = amplitude * (2.0 * Unit(source.engine) - 1.0);
     return AnalysisOk;
 }
 
-int GaussNoise(int64_t n, double stdDev, int seed, double* out) {
+int GaussNoise(int64_t n, double stdDev, int seed, double *out) {
     if (!out || !std::isfinite(stdDev) || stdDev < 0.0) return AnalysisBadArgument;
     if (!CountOk(n)) return AnalysisBadSize;
-    NoiseSource& source = Noise();
+    NoiseSource &source = Noise();
     std::lock_guard<std::mutex> lock(source.mutex);
     if (seed >= 0) source.engine.seed(static_cast<uint64_t>(seed));
     // Box-Muller: two uniform values give two independent normal ones.

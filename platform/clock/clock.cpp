@@ -22,9 +22,7 @@ ClockState &State() {
     return state;
 }
 
-double RealSeconds() {
-    return std::chrono::duration<double>(SteadyClock::now() - State().origin).count();
-}
+double RealSeconds() { return std::chrono::duration<double>(SteadyClock::now() - State().origin).count(); }
 
 }  // namespace
 
@@ -71,8 +69,7 @@ std::chrono::system_clock::time_point WallNow() {
     ClockState &s = State();
     if (s.virtualOn.load()) {
         double ahead = Timer() - RealSeconds();
-        now += std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::duration<double>(ahead));
+        now += std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(ahead));
     }
     return now;
 }

@@ -18,10 +18,10 @@
 
 enum IniStatus : int {
     kIniOk = 0,
-    kIniMissing = -1,     // no such section or key
-    kIniBadValue = -2,    // the value is not of the asked type (an integer that is not one)
-    kIniFileError = -3,   // the file cannot be read or written
-    kIniBadArgument = -4, // null object, empty or malformed section or key name
+    kIniMissing = -1,      // no such section or key
+    kIniBadValue = -2,     // the value is not of the asked type (an integer that is not one)
+    kIniFileError = -3,    // the file cannot be read or written
+    kIniBadArgument = -4,  // null object, empty or malformed section or key name
 };
 
 struct IniFile;

@@ -181,6 +181,4 @@ std::string LocalizedText(const char *languageFile, const char *key, const char 
     return fallback ? fallback : "";
 }
 
-void LocalizeForgetFiles() {
-    files().clear();
-}
+void LocalizeForgetFiles() { files().clear(); }

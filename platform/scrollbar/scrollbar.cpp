@@ -28,7 +28,8 @@ int ScrollBar_Create(int panel, int orientation, int top, int left, CtrlCallback
         delete w;
         return id;
     }
-    w->SetSink([panel, id](int event, int position, int cause) { uiRaiseCtrlEvent(panel, id, event, position, cause); });
+    w->SetSink(
+        [panel, id](int event, int position, int cause) { uiRaiseCtrlEvent(panel, id, event, position, cause); });
     return id;
 }
 
@@ -43,19 +44,20 @@ int ScrollBar_SetAttribute(int panel, int bar, ScrollBarAttr attr, int value) {
     ScrollBarWidget *w = Bar(panel, bar, &status);
     if (w == nullptr) return status;
     switch (attr) {
-    case ScrollBarAttr::Position: w->SetPosition(value); return kUiOk;
-    case ScrollBarAttr::VisiblePart:
-        if (value < 0) return kUiBadValue;
-        w->SetVisiblePart(value);
-        return kUiOk;
-    case ScrollBarAttr::Maximum:
-        if (value < 0) return kUiBadValue;
-        w->SetMaximum(value);
-        return kUiOk;
-    case ScrollBarAttr::Length:
-        if (value < 1) return kUiBadValue;
-        // through the layer, which keeps every control's geometry
-        return SetCtrlAttr(panel, bar, w->orientation() == Qt::Vertical ? CtrlAttr::Height : CtrlAttr::Width, value);
+        case ScrollBarAttr::Position: w->SetPosition(value); return kUiOk;
+        case ScrollBarAttr::VisiblePart:
+            if (value < 0) return kUiBadValue;
+            w->SetVisiblePart(value);
+            return kUiOk;
+        case ScrollBarAttr::Maximum:
+            if (value < 0) return kUiBadValue;
+            w->SetMaximum(value);
+            return kUiOk;
+        case ScrollBarAttr::Length:
+            if (value < 1) return kUiBadValue;
+            // through the layer, which keeps every control's geometry
+            return SetCtrlAttr(panel, bar, w->orientation() == Qt::Vertical ? CtrlAttr::Height : CtrlAttr::Width,
+                               value);
     }
     return kUiBadAttribute;
 }
@@ -66,10 +68,10 @@ int ScrollBar_GetAttribute(int panel, int bar, ScrollBarAttr attr, int *value) {
     if (w == nullptr) return status;
     if (value == nullptr) return kUiBadValue;
     switch (attr) {
-    case ScrollBarAttr::Position: *value = w->Position(); return kUiOk;
-    case ScrollBarAttr::VisiblePart: *value = w->VisiblePart(); return kUiOk;
-    case ScrollBarAttr::Maximum: *value = w->Maximum(); return kUiOk;
-    case ScrollBarAttr::Length: *value = w->Length(); return kUiOk;
+        case ScrollBarAttr::Position: *value = w->Position(); return kUiOk;
+        case ScrollBarAttr::VisiblePart: *value = w->VisiblePart(); return kUiOk;
+        case ScrollBarAttr::Maximum: *value = w->Maximum(); return kUiOk;
+        case ScrollBarAttr::Length: *value = w->Length(); return kUiOk;
     }
     return kUiBadAttribute;
 }

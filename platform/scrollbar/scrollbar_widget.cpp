@@ -52,11 +52,11 @@ void ScrollBarWidget::OnAction(int action) {
     // the slider position already holds the new place; the value follows after this signal
     const int position = sliderPosition();
     switch (action) {
-    case SliderSingleStepAdd:
-    case SliderSingleStepSub: sink_(kEvScrollBarMoved, position, kScrollByStep); break;
-    case SliderPageStepAdd:
-    case SliderPageStepSub: sink_(kEvScrollBarMoved, position, kScrollByPage); break;
-    case SliderMove: sink_(kEvScrollBarMoving, position, kScrollByDrag); break;
-    default: break;
+        case SliderSingleStepAdd:
+        case SliderSingleStepSub: sink_(kEvScrollBarMoved, position, kScrollByStep); break;
+        case SliderPageStepAdd:
+        case SliderPageStepSub: sink_(kEvScrollBarMoved, position, kScrollByPage); break;
+        case SliderMove: sink_(kEvScrollBarMoving, position, kScrollByDrag); break;
+        default: break;
     }
 }

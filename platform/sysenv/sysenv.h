@@ -29,10 +29,10 @@ std::string GetDir();
 std::string GetProjectDir();
 
 // Each gives 0 on success, or minus the system error number.
-int MakeDir(const std::string &path);            // one level; an existing directory is an error
-int DeleteDir(const std::string &path);          // with everything inside; links are not followed
-int RemoveFile(const std::string &path);         // a file that is not there is an error
-int RemoveFileIfExists(const std::string &path); // a file that is not there is fine
+int MakeDir(const std::string &path);             // one level; an existing directory is an error
+int DeleteDir(const std::string &path);           // with everything inside; links are not followed
+int RemoveFile(const std::string &path);          // a file that is not there is an error
+int RemoveFileIfExists(const std::string &path);  // a file that is not there is fine
 
 // The version block: the tag below, then ';'-separated "key=value" fields up to a zero byte, at
 // most kFileVersionBlockMaxText bytes of fields. The first occurrence of the tag counts; like a

@@ -21,8 +21,8 @@ struct Pool {
     std::mutex lock;
     std::condition_variable changed;  // a job was queued or finished, or the pool is closing
     std::deque<Job> queue;
-    std::map<int, bool> finished;     // function id -> has returned
-    std::map<int, int> results;       // function id -> its return value
+    std::map<int, bool> finished;  // function id -> has returned
+    std::map<int, int> results;    // function id -> its return value
     bool closing = false;
     int nextFunctionId = 1;
     std::vector<std::thread> workers;

@@ -8,10 +8,10 @@ using ThreadFunction = int (*)(void *data);
 
 enum ThreadPoolStatus {
     kThreadPoolOk = 0,
-    kThreadPoolBadHandle = -1,   // no such pool (never made, or already discarded)
-    kThreadPoolBadArgument = -2, // null function, null output, thread count below 1
-    kThreadPoolNoResources = -3, // the system refused a thread
-    kThreadPoolUnknownFunction = -4, // no such scheduled function in this pool
+    kThreadPoolBadHandle = -1,        // no such pool (never made, or already discarded)
+    kThreadPoolBadArgument = -2,      // null function, null output, thread count below 1
+    kThreadPoolNoResources = -3,      // the system refused a thread
+    kThreadPoolUnknownFunction = -4,  // no such scheduled function in this pool
 };
 
 // Makes a pool of `threads` workers (the panel uses one); the handle goes to *pool.

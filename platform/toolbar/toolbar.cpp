@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kMargin = 2;   // around the items of a row
-constexpr int kGap = 1;      // between items
+constexpr int kMargin = 2;  // around the items of a row
+constexpr int kGap = 1;     // between items
 constexpr UiKind kButtonKind = static_cast<UiKind>(static_cast<int>(UiKind::Custom) + 1);
 
 struct Item {
@@ -134,7 +134,8 @@ void Reflow(Toolbar &t) {
         SetCtrlAttr(t.panel, it.control, CtrlAttr::Height, t.buttonSize);
         if (visible && oldLeft != x)
             for (const Over &o : over)
-                if (o.left >= oldLeft && o.left < oldLeft + std::max(1, oldWidth)) SetPanelPos(o.panel, o.top, o.left + x - oldLeft);
+                if (o.left >= oldLeft && o.left < oldLeft + std::max(1, oldWidth))
+                    SetPanelPos(o.panel, o.top, o.left + x - oldLeft);
         x += w + kGap;
     }
     Restack(t.host);  // the host may have been sized since
@@ -211,23 +212,23 @@ UiKindOps ButtonOps() {
         auto *b = qobject_cast<QToolButton *>(w);
         if (b == nullptr) return int(kUiBadAttribute);
         switch (static_cast<CtrlAttr>(attr)) {
-        case CtrlAttr::OnText:
-        case CtrlAttr::OffText: b->setText(QString::fromStdString(v.s)); return int(kUiOk);
-        case CtrlAttr::PictureId: b->setIcon(QIcon(uiPicture(int(v.asInt())))); return int(kUiOk);
-        // the text font and size are the control's own (left to the common attributes): a font set on the
-        // widget alone would fall back to the default at the next move, resize or dimming of the control
-        default: return int(kUiBadAttribute);
+            case CtrlAttr::OnText:
+            case CtrlAttr::OffText: b->setText(QString::fromStdString(v.s)); return int(kUiOk);
+            case CtrlAttr::PictureId: b->setIcon(QIcon(uiPicture(int(v.asInt())))); return int(kUiOk);
+            // the text font and size are the control's own (left to the common attributes): a font set on the
+            // widget alone would fall back to the default at the next move, resize or dimming of the control
+            default: return int(kUiBadAttribute);
         }
     };
     ops.getAttr = [](QWidget *w, int attr, UiValue *out) {
         auto *b = qobject_cast<QToolButton *>(w);
         if (b == nullptr) return int(kUiBadAttribute);
         switch (static_cast<CtrlAttr>(attr)) {
-        case CtrlAttr::OnText:
-        case CtrlAttr::OffText: *out = UiValue::ofString(b->text().toStdString()); return int(kUiOk);
-        case CtrlAttr::TextFont: *out = UiValue::ofString(b->font().family().toStdString()); return int(kUiOk);
-        case CtrlAttr::TextSize: *out = UiValue::ofInt(b->font().pointSize()); return int(kUiOk);
-        default: return int(kUiBadAttribute);
+            case CtrlAttr::OnText:
+            case CtrlAttr::OffText: *out = UiValue::ofString(b->text().toStdString()); return int(kUiOk);
+            case CtrlAttr::TextFont: *out = UiValue::ofString(b->font().family().toStdString()); return int(kUiOk);
+            case CtrlAttr::TextSize: *out = UiValue::ofInt(b->font().pointSize()); return int(kUiOk);
+            default: return int(kUiBadAttribute);
         }
     };
     return ops;
@@ -237,33 +238,33 @@ int MakeControl(Toolbar &t, Item &it) {
     const int top = kMargin, left = kMargin, h = t.buttonSize, w = DefaultWidth(t, it);
     int id = 0;
     switch (it.kind) {
-    case kToolbarSpacer: return 0;
-    case kToolbarSeparator: id = NewCtrl(t.panel, UiKind::Decoration, UiDataType::Int, "", top, left, h, w); break;
-    case kToolbarRing: id = NewCtrl(t.panel, UiKind::Ring, UiDataType::Int, "", top, left, h, w); break;
-    case kToolbarTextField:
-        id = NewCtrl(t.panel, UiKind::String, UiDataType::String, "", top, left, h, w);
-        if (id > 0) SetCtrlAttr(t.panel, id, CtrlAttr::Mode, int(UiCtrlMode::Indicator));
-        break;
-    case kToolbarColorBox: id = NewCtrl(t.panel, UiKind::ColorNumeric, UiDataType::Int, "", top, left, h, w); break;
-    default: {
-        QWidget *parent = uiPanelWidget(t.panel);
-        auto *b = new QToolButton(parent);
-        b->setAutoRaise(true);
-        b->setCheckable(it.kind == kToolbarToggle || it.kind == kToolbarRadio);
-        b->setToolButtonStyle(it.kind == kToolbarTextButton ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
-        b->setFocusPolicy(Qt::NoFocus);
-        static const UiKindOps ops = ButtonOps();
-        id = uiNewCustomCtrl(t.panel, kButtonKind, b, "", top, left, ItemEvent, nullptr, &ops);
-        if (id < 0) {
-            delete b;
+        case kToolbarSpacer: return 0;
+        case kToolbarSeparator: id = NewCtrl(t.panel, UiKind::Decoration, UiDataType::Int, "", top, left, h, w); break;
+        case kToolbarRing: id = NewCtrl(t.panel, UiKind::Ring, UiDataType::Int, "", top, left, h, w); break;
+        case kToolbarTextField:
+            id = NewCtrl(t.panel, UiKind::String, UiDataType::String, "", top, left, h, w);
+            if (id > 0) SetCtrlAttr(t.panel, id, CtrlAttr::Mode, int(UiCtrlMode::Indicator));
+            break;
+        case kToolbarColorBox: id = NewCtrl(t.panel, UiKind::ColorNumeric, UiDataType::Int, "", top, left, h, w); break;
+        default: {
+            QWidget *parent = uiPanelWidget(t.panel);
+            auto *b = new QToolButton(parent);
+            b->setAutoRaise(true);
+            b->setCheckable(it.kind == kToolbarToggle || it.kind == kToolbarRadio);
+            b->setToolButtonStyle(it.kind == kToolbarTextButton ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            b->setFocusPolicy(Qt::NoFocus);
+            static const UiKindOps ops = ButtonOps();
+            id = uiNewCustomCtrl(t.panel, kButtonKind, b, "", top, left, ItemEvent, nullptr, &ops);
+            if (id < 0) {
+                delete b;
+                return id;
+            }
+            const int panel = t.panel;
+            QObject::connect(b, &QToolButton::clicked, b, [panel, id] { uiRaiseCtrlEvent(panel, id, kEvCommit); });
+            SetCtrlAttr(t.panel, id, CtrlAttr::Width, w);
+            SetCtrlAttr(t.panel, id, CtrlAttr::Height, h);
             return id;
         }
-        const int panel = t.panel;
-        QObject::connect(b, &QToolButton::clicked, b, [panel, id] { uiRaiseCtrlEvent(panel, id, kEvCommit); });
-        SetCtrlAttr(t.panel, id, CtrlAttr::Width, w);
-        SetCtrlAttr(t.panel, id, CtrlAttr::Height, h);
-        return id;
-    }
     }
     if (id > 0) {
         SetCtrlAttr(t.panel, id, CtrlAttr::LabelVisible, 0);
@@ -340,8 +341,8 @@ int Toolbar_InsertItem(int toolbar, int position, int kind, int active, const ch
     Toolbar *t = Find(toolbar);
     if (t == nullptr) return kUiBadValue;
     if (position != -1 && position != int(t->items.size()) + 1) return kUiBadValue;
-    const bool known = (kind >= kToolbarSeparator && kind <= kToolbarTextButton) || kind == kToolbarColorBox ||
-                       kind == kToolbarSpacer;
+    const bool known =
+        (kind >= kToolbarSeparator && kind <= kToolbarTextButton) || kind == kToolbarColorBox || kind == kToolbarSpacer;
     if (!known) return kUiBadValue;
     Item it;
     it.kind = kind;
@@ -364,7 +365,8 @@ int Toolbar_InsertItem(int toolbar, int position, int kind, int active, const ch
         if (!item.tooltip.empty()) SetCtrlAttr(t->panel, item.control, CtrlAttr::TooltipText, item.tooltip.c_str());
     }
     // the first item of a radio group starts on
-    if (kind == kToolbarRadio && (index == 1 || t->items[std::size_t(index - 2)].kind != kToolbarRadio)) SetRadio(*t, index);
+    if (kind == kToolbarRadio && (index == 1 || t->items[std::size_t(index - 2)].kind != kToolbarRadio))
+        SetRadio(*t, index);
     Reflow(*t);
     return index;
 }
@@ -450,18 +452,18 @@ int Toolbar_SetAttribute(int toolbar, ToolbarAttr attr, int value) {
     Toolbar *t = Find(toolbar);
     if (t == nullptr) return kUiBadValue;
     switch (attr) {
-    case ToolbarAttr::ButtonSize:
-        t->buttonSize = std::clamp(value, 4, 500);
-        for (Item &it : t->items)
-            if (QToolButton *b = Button(*t, it)) b->setIconSize(QSize(t->buttonSize - 4, t->buttonSize - 4));
-        Reflow(*t);
-        Restack(t->host);
-        return kUiOk;
-    case ToolbarAttr::BackgroundPicture:
-        t->background = value;
-        ApplyBackground(*t, value ? uiPicture(value) : QPixmap());
-        return kUiOk;
-    default: return kUiBadAttribute;
+        case ToolbarAttr::ButtonSize:
+            t->buttonSize = std::clamp(value, 4, 500);
+            for (Item &it : t->items)
+                if (QToolButton *b = Button(*t, it)) b->setIconSize(QSize(t->buttonSize - 4, t->buttonSize - 4));
+            Reflow(*t);
+            Restack(t->host);
+            return kUiOk;
+        case ToolbarAttr::BackgroundPicture:
+            t->background = value;
+            ApplyBackground(*t, value ? uiPicture(value) : QPixmap());
+            return kUiOk;
+        default: return kUiBadAttribute;
     }
 }
 
@@ -478,16 +480,16 @@ int Toolbar_GetAttribute(int toolbar, ToolbarAttr attr, int *value) {
     if (t == nullptr) return kUiBadValue;
     if (value == nullptr) return kUiBadValue;
     switch (attr) {
-    case ToolbarAttr::ButtonSize: *value = t->buttonSize; return kUiOk;
-    case ToolbarAttr::BackgroundPicture: *value = t->background; return kUiOk;
-    case ToolbarAttr::Panel: *value = t->panel; return kUiOk;
-    case ToolbarAttr::HostPanel: *value = t->host; return kUiOk;
-    case ToolbarAttr::Top: return GetPanelAttr(t->panel, PanelAttr::Top, value);
-    case ToolbarAttr::Left: return GetPanelAttr(t->panel, PanelAttr::Left, value);
-    case ToolbarAttr::Height: return GetPanelAttr(t->panel, PanelAttr::Height, value);
-    case ToolbarAttr::Width: return GetPanelAttr(t->panel, PanelAttr::Width, value);
-    case ToolbarAttr::NumItems: *value = int(t->items.size()); return kUiOk;
-    default: return kUiBadAttribute;
+        case ToolbarAttr::ButtonSize: *value = t->buttonSize; return kUiOk;
+        case ToolbarAttr::BackgroundPicture: *value = t->background; return kUiOk;
+        case ToolbarAttr::Panel: *value = t->panel; return kUiOk;
+        case ToolbarAttr::HostPanel: *value = t->host; return kUiOk;
+        case ToolbarAttr::Top: return GetPanelAttr(t->panel, PanelAttr::Top, value);
+        case ToolbarAttr::Left: return GetPanelAttr(t->panel, PanelAttr::Left, value);
+        case ToolbarAttr::Height: return GetPanelAttr(t->panel, PanelAttr::Height, value);
+        case ToolbarAttr::Width: return GetPanelAttr(t->panel, PanelAttr::Width, value);
+        case ToolbarAttr::NumItems: *value = int(t->items.size()); return kUiOk;
+        default: return kUiBadAttribute;
     }
 }
 
@@ -504,35 +506,36 @@ int Toolbar_SetItemAttribute(int toolbar, int index, ToolbarItemAttr attr, int v
     Item *it = FindItem(toolbar, index, &t);
     if (it == nullptr) return kUiBadValue;
     switch (attr) {
-    case ToolbarItemAttr::Width:
-        if (value < 0) return kUiBadValue;
-        it->width = value;
-        Reflow(*t);
-        return kUiOk;
-    case ToolbarItemAttr::Dimmed:
-        it->dimmed = value != 0;
-        return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::Dimmed, value ? 1 : 0) : kUiOk;
-    case ToolbarItemAttr::Image: {
-        QToolButton *b = Button(*t, *it);
-        if (b == nullptr) return kUiBadAttribute;
-        b->setIcon(value ? QIcon(uiPicture(value)) : QIcon());
-        b->setIconSize(QSize(std::max(1, t->buttonSize - 4), std::max(1, t->buttonSize - 4)));
-        return kUiOk;
-    }
-    case ToolbarItemAttr::TextSize:
-        return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::TextSize, value) : kUiBadAttribute;
-    case ToolbarItemAttr::Value:
-        if (it->control == 0 || it->kind == kToolbarMenuButton || it->kind == kToolbarSeparator) return kUiBadAttribute;
-        if (it->kind == kToolbarRadio) {
-            if (value != 0) SetRadio(*t, index);
-            return kUiOk;  // the item that is on stays on until another is chosen
-        }
-        if (it->kind == kToolbarTextButton) {
-            it->value = value;
+        case ToolbarItemAttr::Width:
+            if (value < 0) return kUiBadValue;
+            it->width = value;
+            Reflow(*t);
+            return kUiOk;
+        case ToolbarItemAttr::Dimmed:
+            it->dimmed = value != 0;
+            return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::Dimmed, value ? 1 : 0) : kUiOk;
+        case ToolbarItemAttr::Image: {
+            QToolButton *b = Button(*t, *it);
+            if (b == nullptr) return kUiBadAttribute;
+            b->setIcon(value ? QIcon(uiPicture(value)) : QIcon());
+            b->setIconSize(QSize(std::max(1, t->buttonSize - 4), std::max(1, t->buttonSize - 4)));
             return kUiOk;
         }
-        return SetCtrlValue(t->panel, it->control, value);
-    default: return kUiBadAttribute;
+        case ToolbarItemAttr::TextSize:
+            return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::TextSize, value) : kUiBadAttribute;
+        case ToolbarItemAttr::Value:
+            if (it->control == 0 || it->kind == kToolbarMenuButton || it->kind == kToolbarSeparator)
+                return kUiBadAttribute;
+            if (it->kind == kToolbarRadio) {
+                if (value != 0) SetRadio(*t, index);
+                return kUiOk;  // the item that is on stays on until another is chosen
+            }
+            if (it->kind == kToolbarTextButton) {
+                it->value = value;
+                return kUiOk;
+            }
+            return SetCtrlValue(t->panel, it->control, value);
+        default: return kUiBadAttribute;
     }
 }
 
@@ -542,20 +545,20 @@ int Toolbar_SetItemAttribute(int toolbar, int index, ToolbarItemAttr attr, const
     if (it == nullptr) return kUiBadValue;
     const char *v = value ? value : "";
     switch (attr) {
-    case ToolbarItemAttr::TextFont:
-        return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::TextFont, v) : kUiBadAttribute;
-    case ToolbarItemAttr::Tooltip:
-        it->tooltip = v;
-        return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::TooltipText, v) : kUiOk;
-    case ToolbarItemAttr::Label:
-        it->label = v;
-        if (it->kind == kToolbarTextField) return SetCtrlValue(t->panel, it->control, v);
-        if (it->kind == kToolbarTextButton) {
-            SetCtrlAttr(t->panel, it->control, CtrlAttr::OnText, v);
-            return SetCtrlAttr(t->panel, it->control, CtrlAttr::OffText, v);
-        }
-        return kUiBadAttribute;
-    default: return kUiBadAttribute;
+        case ToolbarItemAttr::TextFont:
+            return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::TextFont, v) : kUiBadAttribute;
+        case ToolbarItemAttr::Tooltip:
+            it->tooltip = v;
+            return it->control ? SetCtrlAttr(t->panel, it->control, CtrlAttr::TooltipText, v) : kUiOk;
+        case ToolbarItemAttr::Label:
+            it->label = v;
+            if (it->kind == kToolbarTextField) return SetCtrlValue(t->panel, it->control, v);
+            if (it->kind == kToolbarTextButton) {
+                SetCtrlAttr(t->panel, it->control, CtrlAttr::OnText, v);
+                return SetCtrlAttr(t->panel, it->control, CtrlAttr::OffText, v);
+            }
+            return kUiBadAttribute;
+        default: return kUiBadAttribute;
     }
 }
 
@@ -572,20 +575,21 @@ int Toolbar_GetItemAttribute(int toolbar, int index, ToolbarItemAttr attr, int *
     Item *it = FindItem(toolbar, index, &t);
     if (it == nullptr || value == nullptr) return kUiBadValue;
     switch (attr) {
-    case ToolbarItemAttr::Width: *value = DefaultWidth(*t, *it); return kUiOk;
-    case ToolbarItemAttr::Dimmed: *value = it->dimmed ? 1 : 0; return kUiOk;
-    case ToolbarItemAttr::Active: *value = it->active ? 1 : 0; return kUiOk;
-    case ToolbarItemAttr::Kind: *value = it->kind; return kUiOk;
-    case ToolbarItemAttr::TextSize:
-        return it->control ? GetCtrlAttr(t->panel, it->control, CtrlAttr::TextSize, value) : kUiBadAttribute;
-    case ToolbarItemAttr::Value:
-        if (it->control == 0 || it->kind == kToolbarMenuButton || it->kind == kToolbarSeparator) return kUiBadAttribute;
-        if (it->kind == kToolbarTextButton) {
-            *value = it->value;
-            return kUiOk;
-        }
-        return GetCtrlValue(t->panel, it->control, value);
-    default: return kUiBadAttribute;
+        case ToolbarItemAttr::Width: *value = DefaultWidth(*t, *it); return kUiOk;
+        case ToolbarItemAttr::Dimmed: *value = it->dimmed ? 1 : 0; return kUiOk;
+        case ToolbarItemAttr::Active: *value = it->active ? 1 : 0; return kUiOk;
+        case ToolbarItemAttr::Kind: *value = it->kind; return kUiOk;
+        case ToolbarItemAttr::TextSize:
+            return it->control ? GetCtrlAttr(t->panel, it->control, CtrlAttr::TextSize, value) : kUiBadAttribute;
+        case ToolbarItemAttr::Value:
+            if (it->control == 0 || it->kind == kToolbarMenuButton || it->kind == kToolbarSeparator)
+                return kUiBadAttribute;
+            if (it->kind == kToolbarTextButton) {
+                *value = it->value;
+                return kUiOk;
+            }
+            return GetCtrlValue(t->panel, it->control, value);
+        default: return kUiBadAttribute;
     }
 }
 
@@ -594,11 +598,11 @@ int Toolbar_GetItemAttribute(int toolbar, int index, ToolbarItemAttr attr, std::
     Item *it = FindItem(toolbar, index, &t);
     if (it == nullptr || value == nullptr) return kUiBadValue;
     switch (attr) {
-    case ToolbarItemAttr::Tooltip: *value = it->tooltip; return kUiOk;
-    case ToolbarItemAttr::Label: *value = it->label; return kUiOk;
-    case ToolbarItemAttr::TextFont:
-        return it->control ? GetCtrlAttr(t->panel, it->control, CtrlAttr::TextFont, value) : kUiBadAttribute;
-    default: return kUiBadAttribute;
+        case ToolbarItemAttr::Tooltip: *value = it->tooltip; return kUiOk;
+        case ToolbarItemAttr::Label: *value = it->label; return kUiOk;
+        case ToolbarItemAttr::TextFont:
+            return it->control ? GetCtrlAttr(t->panel, it->control, CtrlAttr::TextFont, value) : kUiBadAttribute;
+        default: return kUiBadAttribute;
     }
 }
 

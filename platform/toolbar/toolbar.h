@@ -39,7 +39,7 @@ enum ToolbarItemKind : int {
     kToolbarMenuButton = 6,     // picture button that opens its pull-down menu; no value
     kToolbarTextButton = 7,     // text button with on and off text; opens its menu when it has one
     kToolbarColorBox = 9,
-    kToolbarSpacer = 10,        // room, no control
+    kToolbarSpacer = 10,  // room, no control
 };
 enum : int { kToolbarItemCallback = 0, kToolbarNoCallback = 2 };
 
@@ -51,8 +51,11 @@ enum class ToolbarAttr : int {
     CallbackData,       // void*
     Panel,              // int: the toolbar's own panel (get only)
     HostPanel,          // int (get only)
-    Top, Left, Height, Width,  // int, within the host (get only)
-    NumItems,           // int (get only)
+    Top,
+    Left,
+    Height,
+    Width,     // int, within the host (get only)
+    NumItems,  // int (get only)
 };
 
 enum class ToolbarItemAttr : int {

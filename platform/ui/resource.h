@@ -29,7 +29,7 @@ struct UiTableColumnDesc {
     UiDataType dataType = UiDataType::Double;  // numeric cells
     int precision = 3;
     UiNumFormat format = UiNumFormat::Floating;
-    UiCtrlMode mode = UiCtrlMode::Indicator;   // Normal lets the operator edit the cells
+    UiCtrlMode mode = UiCtrlMode::Indicator;  // Normal lets the operator edit the cells
 };
 
 struct UiTreeColumnDesc {
@@ -52,23 +52,23 @@ enum class UiDecoStyle : int { Frame = 0, Raised = 1, Recessed = 2, Flat = 3, Li
 
 struct UiCtrlDesc {
     int id = 0;
-    const char *constant = "";         // e.g. "ARM_GO"
+    const char *constant = "";  // e.g. "ARM_GO"
     UiKind kind = UiKind::None;
     UiDataType dataType = UiDataType::Int;
     int top = 0, left = 0, height = 0, width = 0;  // 0: the kind's natural size
-    const char *label = nullptr;       // label or caption (buttons show it on their face)
-    UiLabelPos labelPos = UiLabelPos::Auto;  // Auto: above for most kinds, on the face for buttons
+    const char *label = nullptr;                   // label or caption (buttons show it on their face)
+    UiLabelPos labelPos = UiLabelPos::Auto;        // Auto: above for most kinds, on the face for buttons
     // value
-    double defaultValue = 0;           // numbers; also ring and tab index when useIndex is set
-    const char *defaultText = nullptr; // string, text message, text box, string ring value
-    bool useIndex = false;             // rings: defaultValue is the index, not the value
+    double defaultValue = 0;            // numbers; also ring and tab index when useIndex is set
+    const char *defaultText = nullptr;  // string, text message, text box, string ring value
+    bool useIndex = false;              // rings: defaultValue is the index, not the value
     // numeric range and display
-    double minValue = 0, maxValue = 0; // min == max: the data type's whole range
+    double minValue = 0, maxValue = 0;  // min == max: the data type's whole range
     double increment = 1;
     int precision = 2;
     UiNumFormat format = UiNumFormat::Floating;
-    bool coerce = true;                // values outside min..max are brought inside
-    bool showArrows = true;            // increment / decrement arrows of numeric fields
+    bool coerce = true;      // values outside min..max are brought inside
+    bool showArrows = true;  // increment / decrement arrows of numeric fields
     UiCtrlMode mode = UiCtrlMode::Hot;
     // rings
     const UiRingItemDesc *items = nullptr;
@@ -76,17 +76,17 @@ struct UiCtrlDesc {
     // buttons, switches, LED
     const char *onText = nullptr, *offText = nullptr;
     double onValue = 1, offValue = 0;
-    bool toggle = false;               // picture buttons: stays in or out
+    bool toggle = false;  // picture buttons: stays in or out
     // colours
     int labelColor = kUiDefaultColor;
     int textColor = kUiDefaultColor;
-    int backColor = kUiDefaultColor;   // button colour, field background, canvas and decoration fill
+    int backColor = kUiDefaultColor;  // button colour, field background, canvas and decoration fill
     int onColor = kUiDefaultColor, offColor = kUiDefaultColor;  // LED, toggle
-    int fillColor = kUiDefaultColor;   // slide fill
+    int fillColor = kUiDefaultColor;                            // slide fill
     int frameColor = kUiDefaultColor;
     // font
-    const char *font = nullptr;        // family; nullptr: the layer's default (DejaVu Sans)
-    int textSize = 0;                  // points; 0: default
+    const char *font = nullptr;  // family; nullptr: the layer's default (DejaVu Sans)
+    int textSize = 0;            // points; 0: default
     bool bold = false;
     int labelSize = 0;
     bool labelBold = false;
@@ -100,8 +100,8 @@ struct UiCtrlDesc {
     int pictureId = 0;
     UiDecoStyle decoStyle = UiDecoStyle::Frame;
     // knob and slide
-    bool showReadout = true;           // knob's digital display
-    bool vertical = true;              // slides and splitters: vertical slide / vertical bar
+    bool showReadout = true;  // knob's digital display
+    bool vertical = true;     // slides and splitters: vertical slide / vertical bar
     // table
     const UiTableColumnDesc *columns = nullptr;
     int columnCount = 0;
@@ -127,10 +127,10 @@ struct UiCtrlDesc {
 
 struct UiPanelDesc {
     int id = 0;
-    const char *constant = "";         // e.g. "ARM"
+    const char *constant = "";  // e.g. "ARM"
     const char *title = "";
     int height = 100, width = 100;
-    int top = -1, left = -1;           // -1: centred in the parent or on the screen
+    int top = -1, left = -1;  // -1: centred in the parent or on the screen
     PanelCallbackPtr callback = nullptr;
     const char *callbackName = nullptr;
     const UiCtrlDesc *controls = nullptr;
@@ -144,7 +144,7 @@ struct UiPanelDesc {
     bool canMaximize = true, canMinimize = true;
     bool closeBox = true;
     bool scrollBars = false;
-    int menuBarId = 0;                 // resource menu bar loaded into the panel with it (0: none)
+    int menuBarId = 0;  // resource menu bar loaded into the panel with it (0: none)
     int extra[4] = {0, 0, 0, 0};
 };
 
@@ -155,20 +155,20 @@ enum class UiMenuKind : int { Menu = 0, Submenu = 1, Item = 2, Separator = 3 };
 // submenu's id). Menus have parent 0.
 struct UiMenuItemDesc {
     int id = 0;
-    const char *constant = "";         // e.g. "MENU_FILE_OPEN"
-    const char *name = "";             // the text shown (empty for separators and submenus)
+    const char *constant = "";  // e.g. "MENU_FILE_OPEN"
+    const char *name = "";      // the text shown (empty for separators and submenus)
     int parent = 0;
     UiMenuKind kind = UiMenuKind::Item;
     bool checked = false;
     bool dimmed = false;
     MenuCallbackPtr callback = nullptr;
     const char *callbackName = nullptr;
-    const char *shortcut = nullptr;    // e.g. "Ctrl+O"
+    const char *shortcut = nullptr;  // e.g. "Ctrl+O"
 };
 
 struct UiMenuBarDesc {
     int id = 0;
-    const char *constant = "";         // e.g. "MENU"
+    const char *constant = "";  // e.g. "MENU"
     const UiMenuItemDesc *items = nullptr;
     int itemCount = 0;
 };
@@ -179,7 +179,7 @@ struct UiPictureDesc {
     const char *constant = "";
     const unsigned char *png = nullptr;
     unsigned pngSize = 0;
-    int width = 0, height = 0;         // size of the drawn picture (PNG: taken from the image)
+    int width = 0, height = 0;  // size of the drawn picture (PNG: taken from the image)
     void (*draw)(QPainter &painter, int width, int height) = nullptr;
 };
 

@@ -32,8 +32,7 @@
 #include <string>
 #include <vector>
 
-// ---------------------------------------------------------------------------------------------
-// Status, callbacks, events
+// ---- Status, callbacks, events ----
 
 enum UiStatus : int {
     kUiOk = 0,
@@ -47,8 +46,7 @@ enum UiStatus : int {
     kUiFailed = -8,        // an operation of the system failed (printing, a file)
 };
 
-using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData, int eventData1,
-                                int eventData2);
+using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
 // Panel callbacks have the same shape; they receive control 0.
 using PanelCallbackPtr = CtrlCallbackPtr;
 using MenuCallbackPtr = void (*)(int menuBar, int menuItem, void *callbackData, int panel);
@@ -58,33 +56,33 @@ using DeferredCallPtr = void (*)(void *callbackData);
 // panel's client area: eventData1 = y (row), eventData2 = x (column). Table events carry the
 // cell: eventData1 = row, eventData2 = column (1-based; 0 when several cells are affected).
 enum UiEvent : int {
-    kEvCommit = 1,            // the operator committed a new value, pressed a button, chose an item
-    kEvValueChanged = 2,      // the value is changing (before the commit; every step of a drag)
-    kEvLeftClick = 3,         // y, x
-    kEvLeftDoubleClick = 4,   // y, x
-    kEvRightClick = 5,        // y, x
-    kEvRightDoubleClick = 6,  // y, x
-    kEvKeyPress = 7,          // eventData1 = key code (UiKey or a Unicode character), eventData2 = UiModifier bits
-    kEvGotFocus = 8,          // controls and panels
-    kEvLostFocus = 9,         // controls and panels
-    kEvClose = 11,            // the operator pressed the panel's close box; the panel stays
-    kEvPanelSize = 12,        // the operator resized the panel (never for sizes set by code)
-    kEvPanelMove = 13,        // the operator moved the panel (never for positions set by code)
-    kEvTimerTick = 15,        // timer controls
-    kEvDiscard = 16,          // the panel or control is being discarded
-    kEvExpand = 17,           // tree: eventData1 = item index
-    kEvCollapse = 18,         // tree: eventData1 = item index
-    kEvDragStart = 19,        // splitter: the operator started a drag (y, x)
-    kEvDrop = 20,             // splitter: the operator released it (y, x)
-    kEvSelectionChange = 23,  // table, tree
-    kEvMarkStateChange = 26,  // tree: eventData1 = item index, eventData2 = new check state
-    kEvActiveCellChange = 28, // table: row, column
-    kEvActiveTabChange = 31,  // tab control: eventData1 = old page, eventData2 = new page
-    kEvMouseMove = 33,        // y, x (for controls and panels that receive pointer moves)
-    kEvLeftClickUp = 34,      // y, x
-    kEvRightClickUp = 35,     // y, x
-    kEvMouseWheel = 36,       // eventData1 = +1 up / -1 down, eventData2 = steps
-    kEvDrag = 37,             // splitter: the pointer moved during a drag (y, x)
+    kEvCommit = 1,             // the operator committed a new value, pressed a button, chose an item
+    kEvValueChanged = 2,       // the value is changing (before the commit; every step of a drag)
+    kEvLeftClick = 3,          // y, x
+    kEvLeftDoubleClick = 4,    // y, x
+    kEvRightClick = 5,         // y, x
+    kEvRightDoubleClick = 6,   // y, x
+    kEvKeyPress = 7,           // eventData1 = key code (UiKey or a Unicode character), eventData2 = UiModifier bits
+    kEvGotFocus = 8,           // controls and panels
+    kEvLostFocus = 9,          // controls and panels
+    kEvClose = 11,             // the operator pressed the panel's close box; the panel stays
+    kEvPanelSize = 12,         // the operator resized the panel (never for sizes set by code)
+    kEvPanelMove = 13,         // the operator moved the panel (never for positions set by code)
+    kEvTimerTick = 15,         // timer controls
+    kEvDiscard = 16,           // the panel or control is being discarded
+    kEvExpand = 17,            // tree: eventData1 = item index
+    kEvCollapse = 18,          // tree: eventData1 = item index
+    kEvDragStart = 19,         // splitter: the operator started a drag (y, x)
+    kEvDrop = 20,              // splitter: the operator released it (y, x)
+    kEvSelectionChange = 23,   // table, tree
+    kEvMarkStateChange = 26,   // tree: eventData1 = item index, eventData2 = new check state
+    kEvActiveCellChange = 28,  // table: row, column
+    kEvActiveTabChange = 31,   // tab control: eventData1 = old page, eventData2 = new page
+    kEvMouseMove = 33,         // y, x (for controls and panels that receive pointer moves)
+    kEvLeftClickUp = 34,       // y, x
+    kEvRightClickUp = 35,      // y, x
+    kEvMouseWheel = 36,        // eventData1 = +1 up / -1 down, eventData2 = steps
+    kEvDrag = 37,              // splitter: the pointer moved during a drag (y, x)
 };
 
 // Key codes of kEvKeyPress beyond the Unicode characters.
@@ -106,8 +104,7 @@ enum UiKey : int {
 };
 enum UiModifier : int { kModShift = 0x10000, kModCtrl = 0x20000, kModAlt = 0x40000 };
 
-// ---------------------------------------------------------------------------------------------
-// Kinds, data types, formats
+// ---- Kinds, data types, formats ----
 
 enum class UiKind : int {
     None = 0,
@@ -141,13 +138,13 @@ enum class UiKind : int {
 
 enum class UiDataType : int {
     None = 0,
-    Int,        // int
-    Short,      // short
-    UShort,     // unsigned short
-    UInt,       // unsigned int
-    Double,     // double
-    String,     // UTF-8 text
-    Pointer,    // intptr_t-sized integer
+    Int,      // int
+    Short,    // short
+    UShort,   // unsigned short
+    UInt,     // unsigned int
+    Double,   // double
+    String,   // UTF-8 text
+    Pointer,  // intptr_t-sized integer
 };
 
 enum class UiNumFormat : int { Floating = 0, Scientific = 1, Engineering = 2, Decimal = 3, Hex = 4 };
@@ -160,10 +157,10 @@ enum class UiFrameStyle : int {
     Outlined = 0,  // a thin line
     Flat = 1,      // no relief
     Raised = 2,
-    Sunken = 3,    // a recessed frame (the panes that cannot be maximised)
-    None = 4,      // no frame at all (inner panels of a layout)
+    Sunken = 3,  // a recessed frame (the panes that cannot be maximised)
+    None = 4,    // no frame at all (inner panels of a layout)
     Thin = 5,
-    Thick = 6,     // a solid frame of the frame thickness (panes that the operator sizes)
+    Thick = 6,  // a solid frame of the frame thickness (panes that the operator sizes)
 };
 
 // Tab positions of a tab control.
@@ -174,100 +171,114 @@ constexpr int kUiTransparent = 0x1000000;
 constexpr int kUiDefaultColor = -1;  // in descriptors and SetCtrlAttr: the widget's own default
 constexpr int kTitleBarHeight = 20;  // height of a child panel's title bar above its client area
 
-// ---------------------------------------------------------------------------------------------
-// Attributes
+// ---- Attributes ----
 
 enum class PanelAttr : int {
-    Top, Left, Width, Height,       // int (client area)
-    Title,                          // text
-    TitleBarVisible,                // int 0/1
-    TitleBarThickness,              // int (get only: 0 when hidden)
-    Movable,                        // int 0/1: the operator may move it by its title bar
-    FrameStyle,                     // UiFrameStyle as int
-    FrameThickness,                 // int pixels
-    BackColor,                      // int colour
-    Sizable,                        // int 0/1: the operator may resize it by its edges
-    CanMaximize, CanMinimize,       // int 0/1 (top-level panels)
-    CloseBoxVisible,                // int 0/1
-    CallbackFunction,               // PanelCallbackPtr
-    CallbackData,                   // void*
-    Visible,                        // int 0/1
-    Dimmed,                         // int 0/1
-    MenuBarHeight,                  // int (get only: 0 without a menu bar)
-    MenuBar,                        // int menu bar handle shown in the panel (0 none)
-    Parent,                         // int parent panel handle, 0 for top level (get only)
-    ZPlane,                         // int 0 = in front of its siblings
-    ResourceId,                     // int the resource panel id, 0 for a new panel (get only)
-    ConstantName,                   // text (get only)
-    NumControls,                    // int (get only)
-    ActiveControl,                  // int control with the keyboard focus
-    ScrollBarsVisible,              // int 0/1: scroll bars when controls lie outside
-    WindowState,                    // int 0 normal, 1 minimised, 2 maximised (top-level panels)
+    Top,
+    Left,
+    Width,
+    Height,             // int (client area)
+    Title,              // text
+    TitleBarVisible,    // int 0/1
+    TitleBarThickness,  // int (get only: 0 when hidden)
+    Movable,            // int 0/1: the operator may move it by its title bar
+    FrameStyle,         // UiFrameStyle as int
+    FrameThickness,     // int pixels
+    BackColor,          // int colour
+    Sizable,            // int 0/1: the operator may resize it by its edges
+    CanMaximize,
+    CanMinimize,        // int 0/1 (top-level panels)
+    CloseBoxVisible,    // int 0/1
+    CallbackFunction,   // PanelCallbackPtr
+    CallbackData,       // void*
+    Visible,            // int 0/1
+    Dimmed,             // int 0/1
+    MenuBarHeight,      // int (get only: 0 without a menu bar)
+    MenuBar,            // int menu bar handle shown in the panel (0 none)
+    Parent,             // int parent panel handle, 0 for top level (get only)
+    ZPlane,             // int 0 = in front of its siblings
+    ResourceId,         // int the resource panel id, 0 for a new panel (get only)
+    ConstantName,       // text (get only)
+    NumControls,        // int (get only)
+    ActiveControl,      // int control with the keyboard focus
+    ScrollBarsVisible,  // int 0/1: scroll bars when controls lie outside
+    WindowState,        // int 0 normal, 1 minimised, 2 maximised (top-level panels)
 };
 
 enum class CtrlAttr : int {
     // every kind
-    Top, Left, Width, Height,       // int
-    Visible, Dimmed,                // int 0/1
-    Mode,                           // UiCtrlMode as int
-    LabelText,                      // text
-    LabelColor,                     // int colour
-    LabelVisible,                   // int 0/1
-    LabelTop, LabelLeft,            // int (get only)
-    TextFont,                       // text: font family
-    TextSize,                       // int points
-    TextBold,                       // int 0/1
-    TextColor,                      // int colour
-    TextBackColor,                  // int colour
-    FrameColor,                     // int colour
-    CallbackFunction,               // CtrlCallbackPtr
-    CallbackData,                   // void*
-    ConstantName,                   // text (get only)
-    Kind,                           // UiKind as int (get only)
-    DataType,                       // UiDataType as int
-    ZPlane,                         // int 0 = in front
-    TooltipText,                    // text
+    Top,
+    Left,
+    Width,
+    Height,  // int
+    Visible,
+    Dimmed,        // int 0/1
+    Mode,          // UiCtrlMode as int
+    LabelText,     // text
+    LabelColor,    // int colour
+    LabelVisible,  // int 0/1
+    LabelTop,
+    LabelLeft,         // int (get only)
+    TextFont,          // text: font family
+    TextSize,          // int points
+    TextBold,          // int 0/1
+    TextColor,         // int colour
+    TextBackColor,     // int colour
+    FrameColor,        // int colour
+    CallbackFunction,  // CtrlCallbackPtr
+    CallbackData,      // void*
+    ConstantName,      // text (get only)
+    Kind,              // UiKind as int (get only)
+    DataType,          // UiDataType as int
+    ZPlane,            // int 0 = in front
+    TooltipText,       // text
     // numeric, slide, knob, ring slide
-    MinValue, MaxValue, Increment,  // numeric, by the data type
-    Precision,                      // int digits after the point
-    Format,                         // UiNumFormat as int
-    CoerceRange,                    // int 0/1: values outside min..max are brought inside (else kept)
-    ShowIncDecArrows,               // int 0/1
-    FillColor,                      // int colour (slide)
-    ShowDigitalDisplay,             // int 0/1 (knob readout)
+    MinValue,
+    MaxValue,
+    Increment,           // numeric, by the data type
+    Precision,           // int digits after the point
+    Format,              // UiNumFormat as int
+    CoerceRange,         // int 0/1: values outside min..max are brought inside (else kept)
+    ShowIncDecArrows,    // int 0/1
+    FillColor,           // int colour (slide)
+    ShowDigitalDisplay,  // int 0/1 (knob readout)
     // buttons, switches, LED
-    OnText, OffText,                // text (toggle button, binary switch, LED)
-    OnValue, OffValue,              // by the data type (binary switch, toggle)
-    OnColor, OffColor,              // int colour (LED, toggle button)
-    ButtonColor,                    // int colour (command, toggle and picture buttons)
-    PictureId,                      // int picture of the resource (picture, picture button, canvas)
+    OnText,
+    OffText,  // text (toggle button, binary switch, LED)
+    OnValue,
+    OffValue,  // by the data type (binary switch, toggle)
+    OnColor,
+    OffColor,     // int colour (LED, toggle button)
+    ButtonColor,  // int colour (command, toggle and picture buttons)
+    PictureId,    // int picture of the resource (picture, picture button, canvas)
     // ring, ring slide, tab
-    CtrlIndex,                      // int selected item (ring) or active page (tab), 0-based
-    NumItems,                       // int (get only): ring items, tab pages, tree items
+    CtrlIndex,  // int selected item (ring) or active page (tab), 0-based
+    NumItems,   // int (get only): ring items, tab pages, tree items
     // text box
-    FirstVisibleLine,               // int 0-based
-    NumLines,                       // int (get only)
-    WrapLines,                      // int 0/1
+    FirstVisibleLine,  // int 0-based
+    NumLines,          // int (get only)
+    WrapLines,         // int 0/1
     // table
-    NumRows, NumColumns,            // int (get only)
-    RowLabelsVisible,               // int 0/1
-    ColumnLabelsVisible,            // int 0/1
-    RowLabelsWidth,                 // int
-    ColumnLabelsHeight,             // int
-    EnablePopupMenu,                // int 0/1: the table's own right-click menu; off leaves right
-                                    //   clicks to the callback alone
-    GridColor,                      // int colour
-    FirstVisibleRow,                // int 1-based
+    NumRows,
+    NumColumns,           // int (get only)
+    RowLabelsVisible,     // int 0/1
+    ColumnLabelsVisible,  // int 0/1
+    RowLabelsWidth,       // int
+    ColumnLabelsHeight,   // int
+    EnablePopupMenu,      // int 0/1: the table's own right-click menu; off leaves right
+                          //   clicks to the callback alone
+    GridColor,            // int colour
+    FirstVisibleRow,      // int 1-based
     // tree
-    ShowMarks,                      // int 0/1 check boxes
-    ActiveItem,                     // int 0-based, -1 none
+    ShowMarks,   // int 0/1 check boxes
+    ActiveItem,  // int 0-based, -1 none
     // tab
-    TabPosition,                    // UiTabPosition as int
+    TabPosition,  // UiTabPosition as int
     // splitter
-    Vertical,                       // int 0 horizontal bar (dragged up and down), 1 vertical bar
+    Vertical,  // int 0 horizontal bar (dragged up and down), 1 vertical bar
     // timer
-    TimerInterval,                  // double seconds
-    TimerEnabled,                   // int 0/1
+    TimerInterval,  // double seconds
+    TimerEnabled,   // int 0/1
     // Attributes of other layers' kinds start here (the graph layer's and others).
     CustomBase = 10000,
 };
@@ -285,8 +296,7 @@ constexpr CtrlAttr kCtrlAttrKnobReadout = CtrlAttr::ShowDigitalDisplay;
 // Control attribute that makes a control an indicator or lets the operator change it: CtrlAttr::Mode.
 constexpr CtrlAttr kCtrlAttrMode = CtrlAttr::Mode;
 
-// ---------------------------------------------------------------------------------------------
-// The application and the event loop
+// ---- The application and the event loop ----
 
 // Creates the QApplication when none exists (QApplication::instance() first). Called by every
 // other call; a host may call it first.
@@ -305,8 +315,7 @@ int PostDeferredCall(std::function<void()> fn);
 // True on the event-loop thread.
 bool UiIsEventLoopThread();
 
-// ---------------------------------------------------------------------------------------------
-// Panels
+// ---- Panels ----
 
 // Loads resource panel resourceId (see resource.h): a new instance with fresh handle and its
 // controls, inside parent (0 for a top-level panel); hidden until displayed. Returns the handle
@@ -340,8 +349,7 @@ int SetPanelSize(int panel, int height, int width);
 int GetActivePanel();
 int SetActivePanel(int panel);
 
-// ---------------------------------------------------------------------------------------------
-// Controls
+// ---- Controls ----
 
 // New control of a built-in kind on the panel; returns its id (the next unused id of the panel).
 int NewCtrl(int panel, UiKind kind, UiDataType type, const char *label, int top, int left, int height = 0,
@@ -423,19 +431,20 @@ int GetTextBoxLine(int panel, int control, int index, std::string *text);
 // (attributes). New cells take their column's cell type.
 enum class UiCellType : int { Numeric = 0, String = 1 };
 enum class CellAttr : int {
-    CellType,           // UiCellType as int
-    DataType,           // UiDataType as int (numeric cells: Int or Double)
-    TextColor,          // int colour
-    BackColor,          // int colour
-    MinValue, MaxValue, // double
-    Increment,          // double
-    Precision,          // int
-    Format,             // UiNumFormat as int
-    CoerceRange,        // int 0/1
-    Dimmed,             // int 0/1
-    Mode,               // UiCtrlMode: Indicator cells cannot be edited
-    TextBold,           // int 0/1
-    Justify,            // int 0 left, 1 centre, 2 right
+    CellType,   // UiCellType as int
+    DataType,   // UiDataType as int (numeric cells: Int or Double)
+    TextColor,  // int colour
+    BackColor,  // int colour
+    MinValue,
+    MaxValue,     // double
+    Increment,    // double
+    Precision,    // int
+    Format,       // UiNumFormat as int
+    CoerceRange,  // int 0/1
+    Dimmed,       // int 0/1
+    Mode,         // UiCtrlMode: Indicator cells cannot be edited
+    TextBold,     // int 0/1
+    Justify,      // int 0 left, 1 centre, 2 right
 };
 enum class ColumnAttr : int { Title, Width, Visible, CellType, TitleColor };
 enum class RowAttr : int { Label, LabelColor, LabelBackColor, Height, Visible };
@@ -516,8 +525,7 @@ int GetTabPageAttr(int panel, int control, int index, TabAttr attr, std::string 
 
 // Canvas: a background colour (TextBackColor) and a picture; nothing else is drawn on it here.
 
-// ---------------------------------------------------------------------------------------------
-// Menu bars and menus
+// ---- Menu bars and menus ----
 
 enum class MenuAttr : int {
     ItemName,          // text: item, menu or submenu title
@@ -573,23 +581,23 @@ int RunPopupMenu(int menuBar, int menu, int panel, int top, int left);
 // given to RunPopupMenu); 0 before any.
 int GetMenuBarEventPanel();
 
-// ---------------------------------------------------------------------------------------------
-// Popups: every modal popup goes through one hook; tests install it to answer and record.
+// ---- Popups ----
+// Every modal popup goes through one hook; tests install it to answer and record.
 
 enum class UiPopupKind : int { Message, Question, FileOpen, FileSave, Menu, Print };
 struct UiPopup {
     UiPopupKind kind = UiPopupKind::Message;
     std::string title, text;
-    std::vector<std::string> buttons;  // message / question: the button labels; menu: item names
-    std::vector<int> itemIds;          // menu: the item ids (0 for separators)
-    int enterButton = 1;               // button (1-based) that Enter chooses
-    int escapeButton = 1;              // button that Esc chooses
+    std::vector<std::string> buttons;           // message / question: the button labels; menu: item names
+    std::vector<int> itemIds;                   // menu: the item ids (0 for separators)
+    int enterButton = 1;                        // button (1-based) that Enter chooses
+    int escapeButton = 1;                       // button that Esc chooses
     std::string startDir, defaultName, filter;  // file selection
 };
 struct UiPopupAnswer {
     enum Press { Button, Enter, Escape } press = Enter;
-    int button = 1;        // with Button: 1-based button; for a menu, the item id (0 none)
-    std::string path;      // file selection: the chosen path ("" cancels)
+    int button = 1;    // with Button: 1-based button; for a menu, the item id (0 none)
+    std::string path;  // file selection: the chosen path ("" cancels)
 };
 using UiPopupHook = std::function<UiPopupAnswer(const UiPopup &)>;
 // Installs the hook (an empty function removes it); returns the previous one. Without a hook
@@ -603,8 +611,8 @@ void ClearPopupHistory();
 int MessagePopup(const char *title, const char *text, const char *button = nullptr);
 // Message box with two buttons; returns the button chosen (1 or 2). enterButton and
 // escapeButton say which button Enter and Esc choose.
-int QuestionPopup(const char *title, const char *text, const char *button1, const char *button2,
-                  int enterButton = 1, int escapeButton = 2);
+int QuestionPopup(const char *title, const char *text, const char *button1, const char *button2, int enterButton = 1,
+                  int escapeButton = 2);
 // File selection. startDir "" uses the last directory chosen (by any file popup), else the
 // current directory; filter like "*.cfg" or "Configurations (*.cfg);;All (*)". Returns
 // kFileNone (cancelled), kFileExisting or kFileNew, and the path chosen.
@@ -616,8 +624,8 @@ int FileSavePopup(const char *startDir, const char *defaultName, const char *fil
 // The directory of the last file chosen, "" before any.
 std::string LastPopupDirectory();
 
-// ---------------------------------------------------------------------------------------------
-// Printing: to a PDF file when pdfPath is given, else to the default printer (through the popup
+// ---- Printing ----
+// To a PDF file when pdfPath is given, else to the default printer (through the popup
 // hook as a Print popup, whose Escape cancels).
 
 // Prints the panel's client area as it looks, scaled to the page width.

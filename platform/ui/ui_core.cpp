@@ -114,16 +114,12 @@ std::string formatNumber(double v, UiDataType type, UiNumFormat format, int prec
     char buf[64];
     if (integer) {
         long long i = std::llround(v);
-        if (format == UiNumFormat::Hex)
-            std::snprintf(buf, sizeof buf, "%llX", (unsigned long long)i);
-        else
-            std::snprintf(buf, sizeof buf, "%lld", i);
+        if (format == UiNumFormat::Hex) std::snprintf(buf, sizeof buf, "%llX", (unsigned long long)i);
+        else std::snprintf(buf, sizeof buf, "%lld", i);
         return buf;
     }
     switch (format) {
-        case UiNumFormat::Scientific:
-            std::snprintf(buf, sizeof buf, "%.*E", precision, v);
-            break;
+        case UiNumFormat::Scientific: std::snprintf(buf, sizeof buf, "%.*E", precision, v); break;
         case UiNumFormat::Engineering: {
             int e3 = 0;
             if (v != 0) e3 = int(std::floor(std::log10(std::fabs(v)) / 3.0)) * 3;
@@ -136,14 +132,11 @@ std::string formatNumber(double v, UiDataType type, UiNumFormat format, int prec
                 m = v / std::pow(10.0, e3);
                 std::snprintf(mb, sizeof mb, "%.*f", precision, m);
             }
-            if (e3 == 0)
-                std::snprintf(buf, sizeof buf, "%s", mb);
-            else
-                std::snprintf(buf, sizeof buf, "%sE%+d", mb, e3);
+            if (e3 == 0) std::snprintf(buf, sizeof buf, "%s", mb);
+            else std::snprintf(buf, sizeof buf, "%sE%+d", mb, e3);
             break;
         }
-        default:
-            std::snprintf(buf, sizeof buf, "%.*f", precision, v);
+        default: std::snprintf(buf, sizeof buf, "%.*f", precision, v);
     }
     return buf;
 }
@@ -171,8 +164,6 @@ bool parseNumber(const std::string &s0, double *v) {
 }  // namespace uiimpl
 
 using namespace uiimpl;
-
-// ---------------------------------------------------------------------------------------------
 
 int uiNewHandle() { return g_nextHandle.fetch_add(1); }
 
@@ -253,10 +244,8 @@ int PostDeferredCall(DeferredCallPtr fn, void *data) {
 int uiCallbackDepth() { return g_depth; }
 
 void uiReleaseLater(std::function<void()> fn) {
-    if (g_depth == 0)
-        fn();
-    else
-        g_releases.push_back(std::move(fn));
+    if (g_depth == 0) fn();
+    else g_releases.push_back(std::move(fn));
 }
 
 void uiRunAsCallback(const std::function<void()> &fn) {
@@ -279,10 +268,8 @@ int uiRaisePanelEvent(int panel, int event, int d1, int d2) {
 
 QFont uiDefaultFont(int points) {
     QFont f("DejaVu Sans");
-    if (points > 0)
-        f.setPointSize(points);
-    else
-        f.setPixelSize(12);
+    if (points > 0) f.setPointSize(points);
+    else f.setPixelSize(12);
     return f;
 }
 
@@ -303,8 +290,7 @@ QPoint uiToPanelPoint(const QWidget *widget, QPoint p) {
     return widget->mapTo(pn->client.data(), p);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Popups
+// ---- Popups ----
 
 UiPopupHook SetPopupHook(UiPopupHook hook) {
     UiPopupHook old = std::move(g_hook);
@@ -318,7 +304,9 @@ std::string LastPopupDirectory() { return g_lastDir; }
 
 static int chooseButton(const UiPopup &p, const UiPopupAnswer &a) {
     int n = int(p.buttons.size());
-    int b = a.press == UiPopupAnswer::Enter ? p.enterButton : a.press == UiPopupAnswer::Escape ? p.escapeButton : a.button;
+    int b = a.press == UiPopupAnswer::Enter    ? p.enterButton
+            : a.press == UiPopupAnswer::Escape ? p.escapeButton
+                                               : a.button;
     if (b < 1 || b > n) b = 1;
     return b;
 }
@@ -411,8 +399,7 @@ int FileSavePopup(const char *startDir, const char *defaultName, const char *fil
     return filePopup(true, startDir, defaultName, filter, title, path);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Printing
+// ---- Printing ----
 
 static bool preparePrinter(QPrinter &printer, const char *pdfPath, const std::string &what) {
     if (pdfPath && *pdfPath) {

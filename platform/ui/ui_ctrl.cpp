@@ -25,7 +25,8 @@ Control *createCtrl(Panel *p, int id, UiKind kind, UiDataType type, const UiCtrl
     if (kind == UiKind::Tree && desc) c->showMarks = desc->showMarks;
     bool button = kind == UiKind::CommandButton || kind == UiKind::ToggleButton || kind == UiKind::PictureButton;
     if (button || kind == UiKind::Boolean)
-        c->labelOnFace = c->labelPos == UiLabelPos::Auto || (kind == UiKind::Boolean && c->labelPos == UiLabelPos::Right);
+        c->labelOnFace =
+            c->labelPos == UiLabelPos::Auto || (kind == UiKind::Boolean && c->labelPos == UiLabelPos::Right);
     if (c->pictureId) c->picture = uiPicture(c->pictureId);
     {
         std::lock_guard<std::recursive_mutex> lock(g_mutex);
@@ -90,9 +91,10 @@ int ctrlSetValue(Control *c, const UiValue &v) {
         case UiKind::RingSlide: {
             for (size_t i = 0; i < c->items.size(); ++i) {
                 const RingItem &it = c->items[i];
-                bool eq = c->type == UiDataType::String    ? v.type == UiValue::String && it.str == v.s
-                          : c->type == UiDataType::Pointer ? (v.type == UiValue::Pointer || v.type == UiValue::Int) && it.ptr == intptr_t(v.i)
-                                                           : num && it.num == c->clampToType(v.asDouble());
+                bool eq = c->type == UiDataType::String ? v.type == UiValue::String && it.str == v.s
+                          : c->type == UiDataType::Pointer
+                              ? (v.type == UiValue::Pointer || v.type == UiValue::Int) && it.ptr == intptr_t(v.i)
+                              : num && it.num == c->clampToType(v.asDouble());
                 if (eq) {
                     c->index = int(i);
                     applyValue(c);
@@ -117,7 +119,8 @@ int ctrlSetValue(Control *c, const UiValue &v) {
     if (!num && v.type != UiValue::Pointer) return kUiBadValue;
     double d = v.type == UiValue::Double ? v.d : double(v.i);
     if (c->kind == UiKind::Boolean || c->kind == UiKind::Led) d = d != 0 ? 1 : 0;
-    else if (c->kind == UiKind::ToggleButton || c->kind == UiKind::BinarySwitch || (c->kind == UiKind::PictureButton && c->toggle))
+    else if (c->kind == UiKind::ToggleButton || c->kind == UiKind::BinarySwitch ||
+             (c->kind == UiKind::PictureButton && c->toggle))
         d = (d == c->onValue || (d != 0 && d != c->offValue)) ? c->onValue : c->offValue;
     else if (c->kind == UiKind::Numeric || c->kind == UiKind::Slide || c->kind == UiKind::Knob) d = coerced(c, d);
     else d = c->clampToType(d);
@@ -177,9 +180,10 @@ int setCtrlText(Control *c, CtrlAttr attr, const std::string &s) {
 static bool isNum(const UiValue &v) { return v.type == UiValue::Int || v.type == UiValue::Double; }
 
 static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
-    bool common = attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Width || attr == CtrlAttr::Height ||
-                  attr == CtrlAttr::Visible || attr == CtrlAttr::Dimmed || attr == CtrlAttr::LabelText ||
-                  attr == CtrlAttr::LabelColor || attr == CtrlAttr::LabelVisible || attr == CtrlAttr::CallbackData;
+    bool common = attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Width ||
+                  attr == CtrlAttr::Height || attr == CtrlAttr::Visible || attr == CtrlAttr::Dimmed ||
+                  attr == CtrlAttr::LabelText || attr == CtrlAttr::LabelColor || attr == CtrlAttr::LabelVisible ||
+                  attr == CtrlAttr::CallbackData;
     if (c->ops && c->ops->setAttr && !common) {
         int r = c->ops->setAttr(c->w, int(attr), v);
         if (r != kUiBadAttribute) return r;
@@ -210,7 +214,10 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
             c->width = i;
             c->autoWidth = false;
             break;
-        case CtrlAttr::Height: if (i < 0) return kUiBadValue; c->height = i; break;
+        case CtrlAttr::Height:
+            if (i < 0) return kUiBadValue;
+            c->height = i;
+            break;
         case CtrlAttr::Visible: c->visible = i != 0; break;
         case CtrlAttr::Dimmed: c->dimmed = i != 0; break;
         case CtrlAttr::Mode:
@@ -219,12 +226,16 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
             break;
         case CtrlAttr::LabelColor: c->labelColor = i; break;
         case CtrlAttr::LabelVisible: c->labelVisible = i != 0; break;
-        case CtrlAttr::TextSize: if (i < 0) return kUiBadValue; c->textSize = i; break;
+        case CtrlAttr::TextSize:
+            if (i < 0) return kUiBadValue;
+            c->textSize = i;
+            break;
         case CtrlAttr::TextBold: c->bold = i != 0; break;
         case CtrlAttr::TextColor: c->textColor = i; break;
         case CtrlAttr::TextBackColor:
             c->backColor = i;
-            if (c->kind == UiKind::Canvas || c->kind == UiKind::Decoration || c->kind == UiKind::Picture) c->w->update();
+            if (c->kind == UiKind::Canvas || c->kind == UiKind::Decoration || c->kind == UiKind::Picture)
+                c->w->update();
             break;
         case CtrlAttr::FrameColor: c->frameColor = i; break;
         case CtrlAttr::DataType:
@@ -236,11 +247,26 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
             if (i == 0) c->w->raise();
             else c->w->lower();
             break;
-        case CtrlAttr::MinValue: c->minV = c->clampToType(d); if (c->minV < c->maxV && c->coerce) c->num = coerced(c, c->num); break;
-        case CtrlAttr::MaxValue: c->maxV = c->clampToType(d); if (c->minV < c->maxV && c->coerce) c->num = coerced(c, c->num); break;
-        case CtrlAttr::Increment: if (d < 0) return kUiBadValue; c->inc = d; break;
-        case CtrlAttr::Precision: if (i < 0 || i > 15) return kUiBadValue; c->precision = i; break;
-        case CtrlAttr::Format: if (i < 0 || i > int(UiNumFormat::Hex)) return kUiBadValue; c->format = UiNumFormat(i); break;
+        case CtrlAttr::MinValue:
+            c->minV = c->clampToType(d);
+            if (c->minV < c->maxV && c->coerce) c->num = coerced(c, c->num);
+            break;
+        case CtrlAttr::MaxValue:
+            c->maxV = c->clampToType(d);
+            if (c->minV < c->maxV && c->coerce) c->num = coerced(c, c->num);
+            break;
+        case CtrlAttr::Increment:
+            if (d < 0) return kUiBadValue;
+            c->inc = d;
+            break;
+        case CtrlAttr::Precision:
+            if (i < 0 || i > 15) return kUiBadValue;
+            c->precision = i;
+            break;
+        case CtrlAttr::Format:
+            if (i < 0 || i > int(UiNumFormat::Hex)) return kUiBadValue;
+            c->format = UiNumFormat(i);
+            break;
         case CtrlAttr::CoerceRange: c->coerce = i != 0; break;
         case CtrlAttr::ShowIncDecArrows: c->arrows = i != 0; break;
         case CtrlAttr::FillColor: c->fillColor = i; break;
@@ -264,8 +290,14 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
             }
             return listSetAttr(c, attr, v);
         case CtrlAttr::Vertical: c->vertical = i != 0; break;
-        case CtrlAttr::TimerInterval: if (c->kind != UiKind::Timer || d < 0) return kUiBadAttribute; c->interval = d; break;
-        case CtrlAttr::TimerEnabled: if (c->kind != UiKind::Timer) return kUiBadAttribute; c->timerEnabled = i != 0; break;
+        case CtrlAttr::TimerInterval:
+            if (c->kind != UiKind::Timer || d < 0) return kUiBadAttribute;
+            c->interval = d;
+            break;
+        case CtrlAttr::TimerEnabled:
+            if (c->kind != UiKind::Timer) return kUiBadAttribute;
+            c->timerEnabled = i != 0;
+            break;
         case CtrlAttr::LabelTop:
         case CtrlAttr::LabelLeft:
         case CtrlAttr::ConstantName:
@@ -281,19 +313,26 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
 }
 
 static int getCtrlAttrV(Control *c, CtrlAttr attr, UiValue *out) {
-    bool common = attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Width || attr == CtrlAttr::Height ||
-                  attr == CtrlAttr::Visible || attr == CtrlAttr::Dimmed || attr == CtrlAttr::LabelText ||
-                  attr == CtrlAttr::Kind || attr == CtrlAttr::ConstantName || attr == CtrlAttr::CallbackData;
+    bool common = attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Width ||
+                  attr == CtrlAttr::Height || attr == CtrlAttr::Visible || attr == CtrlAttr::Dimmed ||
+                  attr == CtrlAttr::LabelText || attr == CtrlAttr::Kind || attr == CtrlAttr::ConstantName ||
+                  attr == CtrlAttr::CallbackData;
     if (c->ops && c->ops->getAttr && !common) {
         int r = c->ops->getAttr(c->w, int(attr), out);
         if (r != kUiBadAttribute) return r;
     }
-    auto I = [&](long long x) { *out = UiValue::ofInt(x); return 0; };
+    auto I = [&](long long x) {
+        *out = UiValue::ofInt(x);
+        return 0;
+    };
     auto D = [&](double x) {
         *out = c->type == UiDataType::Double ? UiValue::ofDouble(x) : UiValue::ofInt((long long)x);
         return 0;
     };
-    auto S = [&](const std::string &s) { *out = UiValue::ofString(s); return 0; };
+    auto S = [&](const std::string &s) {
+        *out = UiValue::ofString(s);
+        return 0;
+    };
     switch (attr) {
         case CtrlAttr::Top: return I(c->top);
         case CtrlAttr::Left: return I(c->left);
@@ -347,7 +386,9 @@ static int getCtrlAttrV(Control *c, CtrlAttr attr, UiValue *out) {
             if (c->kind != UiKind::Timer) return kUiBadAttribute;
             *out = UiValue::ofDouble(c->interval);
             return 0;
-        case CtrlAttr::TimerEnabled: if (c->kind != UiKind::Timer) return kUiBadAttribute; return I(c->timerEnabled);
+        case CtrlAttr::TimerEnabled:
+            if (c->kind != UiKind::Timer) return kUiBadAttribute;
+            return I(c->timerEnabled);
         case CtrlAttr::CallbackFunction: return kUiBadValue;
         default: return listGetAttr(c, attr, out);
     }
@@ -516,8 +557,8 @@ static int discardCtrl(int panel, int control, Control *c) {
 
 bool IsCtrl(int panel, int control) { return findCtrl(panel, control) != nullptr; }
 
-// ---------------------------------------------------------------------------------------------
-// Values and attributes, marshalled to the event-loop thread when called from another
+// ---- Values and attributes ----
+// Marshalled to the event-loop thread when called from another thread.
 
 static int deliver(int panel, int control, std::function<int(Control *)> fn) {
     if (!UiIsEventLoopThread() && QCoreApplication::instance()) {
@@ -560,7 +601,9 @@ int SetCtrlValue(int panel, int control, const char *value) {
     std::string s = value;
     return deliver(panel, control, [s](Control *c) { return ctrlSetValue(c, UiValue::ofString(s)); });
 }
-int SetCtrlValue(int panel, int control, const std::string &value) { return SetCtrlValue(panel, control, value.c_str()); }
+int SetCtrlValue(int panel, int control, const std::string &value) {
+    return SetCtrlValue(panel, control, value.c_str());
+}
 
 template <typename T>
 static int getNumber(int panel, int control, T *value, double lo, double hi) {
@@ -725,4 +768,3 @@ int GetActiveCtrl(int panel) {
     }
     return 0;
 }
-

@@ -19,10 +19,33 @@ struct UiValue {
     double d = 0;
     std::string s;
     void *p = nullptr;
-    static UiValue ofInt(long long v) { UiValue x; x.type = Int; x.i = v; x.d = double(v); return x; }
-    static UiValue ofDouble(double v) { UiValue x; x.type = Double; x.d = v; x.i = (long long)v; return x; }
-    static UiValue ofString(std::string v) { UiValue x; x.type = String; x.s = std::move(v); return x; }
-    static UiValue ofPointer(void *v) { UiValue x; x.type = Pointer; x.p = v; x.i = (long long)(intptr_t)v; return x; }
+    static UiValue ofInt(long long v) {
+        UiValue x;
+        x.type = Int;
+        x.i = v;
+        x.d = double(v);
+        return x;
+    }
+    static UiValue ofDouble(double v) {
+        UiValue x;
+        x.type = Double;
+        x.d = v;
+        x.i = (long long)v;
+        return x;
+    }
+    static UiValue ofString(std::string v) {
+        UiValue x;
+        x.type = String;
+        x.s = std::move(v);
+        return x;
+    }
+    static UiValue ofPointer(void *v) {
+        UiValue x;
+        x.type = Pointer;
+        x.p = v;
+        x.i = (long long)(intptr_t)v;
+        return x;
+    }
     double asDouble() const { return type == Double ? d : double(i); }
     long long asInt() const { return type == Double ? (long long)d : i; }
 };

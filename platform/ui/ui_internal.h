@@ -36,10 +36,10 @@ struct Control {
     Panel *panel = nullptr;
     const UiCtrlDesc *desc = nullptr;
     std::string constant;
-    QPointer<QWidget> w;      // the main widget
-    QPointer<QLabel> label;   // the separate label, when the kind has one
+    QPointer<QWidget> w;     // the main widget
+    QPointer<QLabel> label;  // the separate label, when the kind has one
     UiLabelPos labelPos = UiLabelPos::Above;
-    bool labelOnFace = false; // buttons and check boxes carry their label themselves
+    bool labelOnFace = false;  // buttons and check boxes carry their label themselves
     std::string labelText;
     int labelColor = kUiDefaultColor;
     bool labelVisible = true;
@@ -49,7 +49,7 @@ struct Control {
     void *cbData = nullptr;
     std::string tooltip;
     int top = 0, left = 0, height = 0, width = 0;
-    bool autoWidth = false;   // text messages follow their text
+    bool autoWidth = false;  // text messages follow their text
     // value
     double num = 0;
     std::string text;
@@ -92,7 +92,7 @@ struct Control {
     bool timerEnabled = true;
     // custom kinds
     std::shared_ptr<UiKindOps> ops;
-    int updating = 0;  // set while code changes the widget, so its signals raise nothing
+    int updating = 0;         // set while code changes the widget, so its signals raise nothing
     bool discarding = false;  // its discard is under way
     // splitter drag state
     bool dragging = false;

@@ -57,9 +57,9 @@ void refreshCell(Control *c, QTableWidgetItem *it) {
     it->setFlags(f);
     int just = it->data(kJustify).toInt();
     bool numeric = it->data(kCellType).toInt() == int(UiCellType::Numeric);
-    Qt::Alignment a = just == 1 ? Qt::AlignHCenter : just == 2 || (just == 0 && numeric && !it->data(kJustify).isValid())
-                                                        ? Qt::AlignRight
-                                                        : Qt::AlignLeft;
+    Qt::Alignment a = just == 1                                                              ? Qt::AlignHCenter
+                      : just == 2 || (just == 0 && numeric && !it->data(kJustify).isValid()) ? Qt::AlignRight
+                                                                                             : Qt::AlignLeft;
     it->setTextAlignment(a | Qt::AlignVCenter);
     QVariant tc = it->data(kTextColor), bc = it->data(kBackColor);
     it->setForeground(tc.isValid() && tc.toInt() != kUiDefaultColor ? QBrush(uiColor(tc.toInt())) : QBrush());
@@ -228,7 +228,8 @@ QWidget *createListWidget(Control *c, QWidget *parent) {
             int cols = d && d->treeColumnCount > 0 ? d->treeColumnCount : 1;
             t->setColumnCount(cols);
             QStringList titles;
-            for (int i = 0; i < cols; ++i) titles << (d && d->treeColumns ? QString::fromUtf8(d->treeColumns[i].title) : "");
+            for (int i = 0; i < cols; ++i)
+                titles << (d && d->treeColumns ? QString::fromUtf8(d->treeColumns[i].title) : "");
             t->setHeaderLabels(titles);
             t->setHeaderHidden(!(d && d->treeColumnCount > 0));
             for (int i = 0; d && d->treeColumns && i < cols; ++i) t->setColumnWidth(i, d->treeColumns[i].width);
@@ -237,11 +238,12 @@ QWidget *createListWidget(Control *c, QWidget *parent) {
                 if (!c || c->updating || col != 0 || !c->showMarks) return;
                 raiseEv(panel, id, kEvMarkStateChange, treeIndex(t, it), it->checkState(0) == Qt::Checked ? 1 : 0);
             });
-            QObject::connect(t, &QTreeWidget::currentItemChanged, t, [panel, id, t](QTreeWidgetItem *now, QTreeWidgetItem *) {
-                Control *c = findCtrl(panel, id);
-                if (!c || c->updating) return;
-                raiseEv(panel, id, kEvSelectionChange, now ? treeIndex(t, now) : -1, 0);
-            });
+            QObject::connect(t, &QTreeWidget::currentItemChanged, t,
+                             [panel, id, t](QTreeWidgetItem *now, QTreeWidgetItem *) {
+                                 Control *c = findCtrl(panel, id);
+                                 if (!c || c->updating) return;
+                                 raiseEv(panel, id, kEvSelectionChange, now ? treeIndex(t, now) : -1, 0);
+                             });
             QObject::connect(t, &QTreeWidget::itemExpanded, t, [panel, id, t](QTreeWidgetItem *it) {
                 Control *c = findCtrl(panel, id);
                 if (c && !c->updating) raiseEv(panel, id, kEvExpand, treeIndex(t, it), 0);
@@ -269,11 +271,12 @@ QWidget *createListWidget(Control *c, QWidget *parent) {
         }
         case UiKind::Tab: {
             auto *t = new QTabWidget(parent);
-            if (d) t->setTabPosition(QTabWidget::TabPosition(
-                       d->tabPosition == UiTabPosition::Bottom ? QTabWidget::South
-                       : d->tabPosition == UiTabPosition::Left ? QTabWidget::West
-                       : d->tabPosition == UiTabPosition::Right ? QTabWidget::East
-                                                                : QTabWidget::North));
+            if (d)
+                t->setTabPosition(QTabWidget::TabPosition(d->tabPosition == UiTabPosition::Bottom ? QTabWidget::South
+                                                          : d->tabPosition == UiTabPosition::Left ? QTabWidget::West
+                                                          : d->tabPosition == UiTabPosition::Right
+                                                              ? QTabWidget::East
+                                                              : QTabWidget::North));
             c->index = -1;
             QObject::connect(t, &QTabWidget::currentChanged, t, [panel, id](int now) {
                 Control *c = findCtrl(panel, id);
@@ -392,7 +395,9 @@ int listSetAttr(Control *c, CtrlAttr attr, const UiValue &v) {
             case CtrlAttr::EnablePopupMenu: c->enableTableMenu = i != 0; return 0;
             case CtrlAttr::GridColor:
                 c->gridColor = i;
-                t->setStyleSheet(i == kUiDefaultColor ? QString() : QString("QTableView { gridline-color: %1; }").arg(uiColor(i).name()));
+                t->setStyleSheet(i == kUiDefaultColor
+                                     ? QString()
+                                     : QString("QTableView { gridline-color: %1; }").arg(uiColor(i).name()));
                 return 0;
             case CtrlAttr::FirstVisibleRow:
                 if (i < 1 || i > t->rowCount()) return kUiBadValue;
@@ -459,7 +464,10 @@ int listSetAttr(Control *c, CtrlAttr attr, const UiValue &v) {
 }
 
 int listGetAttr(Control *c, CtrlAttr attr, UiValue *out) {
-    auto I = [&](long long x) { *out = UiValue::ofInt(x); return 0; };
+    auto I = [&](long long x) {
+        *out = UiValue::ofInt(x);
+        return 0;
+    };
     if (QTableWidget *t = tableOf(c); t && c->kind == UiKind::Table) {
         switch (attr) {
             case CtrlAttr::NumRows: return I(t->rowCount());
@@ -511,8 +519,7 @@ int listGetAttr(Control *c, CtrlAttr attr, UiValue *out) {
 
 using namespace uiimpl;
 
-// ---------------------------------------------------------------------------------------------
-// Text boxes
+// ---- Text boxes ----
 
 int InsertTextBoxLine(int panel, int control, int index, const char *text) {
     LIST_OR_RETURN(QPlainTextEdit, UiKind::TextBox, e)
@@ -573,4 +580,3 @@ int GetTextBoxLine(int panel, int control, int index, std::string *text) {
     if (text) *text = ss(e->document()->findBlockByNumber(index).text());
     return 0;
 }
-

@@ -64,8 +64,8 @@ W *listWidget(int panel, int control, UiKind kind, int *status, Control **out = 
 
 }  // namespace uiimpl
 
-#define LIST_OR_RETURN(W, kind, var)                                 \
-    int status_ = 0;                                                 \
-    Control *c = nullptr;                                            \
-    W *var = listWidget<W>(panel, control, kind, &status_, &c);      \
+#define LIST_OR_RETURN(W, kind, var)                            \
+    int status_ = 0;                                            \
+    Control *c = nullptr;                                       \
+    W *var = listWidget<W>(panel, control, kind, &status_, &c); \
     if (!var) return status_;

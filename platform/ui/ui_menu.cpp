@@ -411,7 +411,9 @@ static int setMenuAttrV(int menuBar, int item, MenuAttr attr, const UiValue &v) 
     return 0;
 }
 
-int SetMenuAttr(int menuBar, int item, MenuAttr attr, int value) { return setMenuAttrV(menuBar, item, attr, UiValue::ofInt(value)); }
+int SetMenuAttr(int menuBar, int item, MenuAttr attr, int value) {
+    return setMenuAttrV(menuBar, item, attr, UiValue::ofInt(value));
+}
 int SetMenuAttr(int menuBar, int item, MenuAttr attr, const char *value) {
     if (!value) return kUiBadValue;
     return setMenuAttrV(menuBar, item, attr, UiValue::ofString(value));
@@ -437,7 +439,10 @@ static int getMenuAttrV(int menuBar, int item, MenuAttr attr, UiValue *out) {
     if (!mb) return kUiBadMenuBar;
     MenuNode *n = node(mb, item);
     if (!n) return kUiBadMenuItem;
-    auto I = [&](long long x) { *out = UiValue::ofInt(x); return 0; };
+    auto I = [&](long long x) {
+        *out = UiValue::ofInt(x);
+        return 0;
+    };
     switch (attr) {
         case MenuAttr::ItemName: *out = UiValue::ofString(n->name); return 0;
         case MenuAttr::Checked: return I(n->checked);

@@ -69,7 +69,8 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         Panel *p = panelOf(this);
-        bool active = p && QApplication::focusWidget() && p->outer && p->outer->isAncestorOf(QApplication::focusWidget());
+        bool active =
+            p && QApplication::focusWidget() && p->outer && p->outer->isAncestorOf(QApplication::focusWidget());
         painter.fillRect(rect(), active ? QColor(0x3C, 0x64, 0xA0) : QColor(0x64, 0x78, 0x96));
         painter.setPen(Qt::white);
         QFont f = uiDefaultFont();
@@ -492,9 +493,9 @@ void uiRemoveDiscardListener(int token) {
                 l.erase(std::remove_if(l.begin(), l.end(), [token](auto &x) { return x.first == token; }), l.end());
             }
         }
-    g_listenerPanels.erase(std::remove_if(g_listenerPanels.begin(), g_listenerPanels.end(),
-                                          [token](auto &x) { return x.first == token; }),
-                           g_listenerPanels.end());
+    g_listenerPanels.erase(
+        std::remove_if(g_listenerPanels.begin(), g_listenerPanels.end(), [token](auto &x) { return x.first == token; }),
+        g_listenerPanels.end());
 }
 
 int LoadPanel(int parent, int resourceId) {
@@ -595,8 +596,7 @@ int GetPanelControls(int panel, std::vector<int> *controls) {
     return int(p->order.size());
 }
 
-// ---------------------------------------------------------------------------------------------
-// Attributes
+// ---- Attributes ----
 
 static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
     bool num = v.type == UiValue::Int || v.type == UiValue::Double;
@@ -611,7 +611,10 @@ static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
         case PanelAttr::Height: {
             if (!num) return kUiBadValue;
             if ((attr == PanelAttr::Width || attr == PanelAttr::Height) && i < 0) return kUiBadValue;
-            (attr == PanelAttr::Top ? p->top : attr == PanelAttr::Left ? p->left : attr == PanelAttr::Width ? p->width : p->height) = i;
+            (attr == PanelAttr::Top     ? p->top
+             : attr == PanelAttr::Left  ? p->left
+             : attr == PanelAttr::Width ? p->width
+                                        : p->height) = i;
             relayoutPanel(p);
             return 0;
         }
@@ -627,8 +630,15 @@ static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
             setTitleBarVisibility(p);
             relayoutPanel(p);
             return 0;
-        case PanelAttr::Movable: if (needNum()) return kUiBadValue; p->movable = i != 0; return 0;
-        case PanelAttr::Sizable: if (needNum()) return kUiBadValue; p->sizable = i != 0; relayoutPanel(p); return 0;
+        case PanelAttr::Movable:
+            if (needNum()) return kUiBadValue;
+            p->movable = i != 0;
+            return 0;
+        case PanelAttr::Sizable:
+            if (needNum()) return kUiBadValue;
+            p->sizable = i != 0;
+            relayoutPanel(p);
+            return 0;
         case PanelAttr::FrameStyle:
             if (needNum() || i < 0 || i > int(UiFrameStyle::Thick)) return kUiBadValue;
             p->frameStyle = UiFrameStyle(i);
@@ -640,18 +650,41 @@ static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
             p->frameThickness = i;
             relayoutPanel(p);
             return 0;
-        case PanelAttr::BackColor: if (needNum()) return kUiBadValue; p->backColor = i; applyBackground(p); return 0;
-        case PanelAttr::CanMaximize: if (needNum()) return kUiBadValue; p->canMax = i != 0; setTitleBarVisibility(p); return 0;
-        case PanelAttr::CanMinimize: if (needNum()) return kUiBadValue; p->canMin = i != 0; setTitleBarVisibility(p); return 0;
-        case PanelAttr::CloseBoxVisible: if (needNum()) return kUiBadValue; p->closeBox = i != 0; setTitleBarVisibility(p); return 0;
-        case PanelAttr::CallbackData: if (!ptr && !(num && v.i == 0)) return kUiBadValue; p->cbData = v.p; return 0;
-        case PanelAttr::Visible: if (needNum()) return kUiBadValue; return i ? DisplayPanel(p->handle) : HidePanel(p->handle);
+        case PanelAttr::BackColor:
+            if (needNum()) return kUiBadValue;
+            p->backColor = i;
+            applyBackground(p);
+            return 0;
+        case PanelAttr::CanMaximize:
+            if (needNum()) return kUiBadValue;
+            p->canMax = i != 0;
+            setTitleBarVisibility(p);
+            return 0;
+        case PanelAttr::CanMinimize:
+            if (needNum()) return kUiBadValue;
+            p->canMin = i != 0;
+            setTitleBarVisibility(p);
+            return 0;
+        case PanelAttr::CloseBoxVisible:
+            if (needNum()) return kUiBadValue;
+            p->closeBox = i != 0;
+            setTitleBarVisibility(p);
+            return 0;
+        case PanelAttr::CallbackData:
+            if (!ptr && !(num && v.i == 0)) return kUiBadValue;
+            p->cbData = v.p;
+            return 0;
+        case PanelAttr::Visible:
+            if (needNum()) return kUiBadValue;
+            return i ? DisplayPanel(p->handle) : HidePanel(p->handle);
         case PanelAttr::Dimmed:
             if (needNum()) return kUiBadValue;
             p->dimmed = i != 0;
             if (p->client) p->client->setEnabled(!p->dimmed);
             return 0;
-        case PanelAttr::MenuBar: if (needNum()) return kUiBadValue; return SetPanelMenuBar(p->handle, i);
+        case PanelAttr::MenuBar:
+            if (needNum()) return kUiBadValue;
+            return SetPanelMenuBar(p->handle, i);
         case PanelAttr::ZPlane: {
             if (needNum() || !p->parent || p->isTabPage) return kUiBadAttribute;
             auto &sib = p->parent->children;
@@ -660,14 +693,21 @@ static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
             restack(p->parent);
             return 0;
         }
-        case PanelAttr::ActiveControl: if (needNum()) return kUiBadValue; return SetActiveCtrl(p->handle, i);
-        case PanelAttr::ScrollBarsVisible: if (needNum()) return kUiBadValue; p->scrollBars = i != 0; return 0;
+        case PanelAttr::ActiveControl:
+            if (needNum()) return kUiBadValue;
+            return SetActiveCtrl(p->handle, i);
+        case PanelAttr::ScrollBarsVisible:
+            if (needNum()) return kUiBadValue;
+            p->scrollBars = i != 0;
+            return 0;
         case PanelAttr::WindowState:
             if (needNum() || i < 0 || i > 2) return kUiBadValue;
             p->windowState = i;
             if (p->topLevel() && p->outer) {
                 ++p->settingGeometry;
-                p->outer->setWindowState(i == 1 ? Qt::WindowMinimized : i == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+                p->outer->setWindowState(i == 1   ? Qt::WindowMinimized
+                                         : i == 2 ? Qt::WindowMaximized
+                                                  : Qt::WindowNoState);
                 --p->settingGeometry;
             }
             return 0;
@@ -683,7 +723,10 @@ static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
 }
 
 static int getPanelAttrV(Panel *p, PanelAttr attr, UiValue *out) {
-    auto I = [&](long long x) { *out = UiValue::ofInt(x); return 0; };
+    auto I = [&](long long x) {
+        *out = UiValue::ofInt(x);
+        return 0;
+    };
     switch (attr) {
         case PanelAttr::Top: return I(p->top);
         case PanelAttr::Left: return I(p->left);
@@ -736,7 +779,9 @@ int SetPanelAttr(int panel, PanelAttr attr, const char *value) {
     if (!p) return kUiBadPanel;
     return value ? setPanelAttrV(p, attr, UiValue::ofString(value)) : kUiBadValue;
 }
-int SetPanelAttr(int panel, PanelAttr attr, const std::string &value) { return SetPanelAttr(panel, attr, value.c_str()); }
+int SetPanelAttr(int panel, PanelAttr attr, const std::string &value) {
+    return SetPanelAttr(panel, attr, value.c_str());
+}
 int SetPanelAttr(int panel, PanelAttr attr, void *value) {
     Panel *p = findPanel(panel);
     return p ? setPanelAttrV(p, attr, UiValue::ofPointer(value)) : kUiBadPanel;

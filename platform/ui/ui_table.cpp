@@ -91,7 +91,9 @@ static int setCell(int panel, int control, int row, int column, const UiValue &v
         it->setData(kValue, d);
         refreshCell(c, it);
     } else {
-        it->setText(v.type == UiValue::String ? qs(v.s) : qs(formatNumber(v.asDouble(), UiDataType::Double, UiNumFormat::Floating, 3)));
+        it->setText(v.type == UiValue::String
+                        ? qs(v.s)
+                        : qs(formatNumber(v.asDouble(), UiDataType::Double, UiNumFormat::Floating, 3)));
     }
     --c->updating;
     return 0;
@@ -148,7 +150,8 @@ int GetTableCellValue(int panel, int control, int row, int column, std::string *
 }
 
 // Applies fn to the cells named by row and column (-1: every row / every column).
-static int forCells(int panel, int control, int row, int column, const std::function<int(Control *, QTableWidgetItem *)> &fn) {
+static int forCells(int panel, int control, int row, int column,
+                    const std::function<int(Control *, QTableWidgetItem *)> &fn) {
     LIST_OR_RETURN(QTableWidget, UiKind::Table, t)
     int r0 = row == -1 ? 1 : row, r1 = row == -1 ? t->rowCount() : row;
     int c0 = column == -1 ? 1 : column, c1 = column == -1 ? t->columnCount() : column;
@@ -181,27 +184,41 @@ static int setCellAttr(Control *c, QTableWidgetItem *it, CellAttr attr, double v
         case CellAttr::MinValue: it->setData(kMin, v); break;
         case CellAttr::MaxValue: it->setData(kMax, v); break;
         case CellAttr::Increment: it->setData(kInc, v); break;
-        case CellAttr::Precision: if (i < 0 || i > 15) return kUiBadValue; it->setData(kPrecision, i); break;
-        case CellAttr::Format: if (i < 0 || i > int(UiNumFormat::Hex)) return kUiBadValue; it->setData(kFormat, i); break;
+        case CellAttr::Precision:
+            if (i < 0 || i > 15) return kUiBadValue;
+            it->setData(kPrecision, i);
+            break;
+        case CellAttr::Format:
+            if (i < 0 || i > int(UiNumFormat::Hex)) return kUiBadValue;
+            it->setData(kFormat, i);
+            break;
         case CellAttr::CoerceRange: it->setData(kCoerce, i != 0); break;
         case CellAttr::Dimmed: it->setData(kDimmed, i != 0); break;
         case CellAttr::Mode: it->setData(kMode, i); break;
         case CellAttr::TextBold: it->setData(kBold, i != 0); break;
-        case CellAttr::Justify: if (i < 0 || i > 2) return kUiBadValue; it->setData(kJustify, i); break;
+        case CellAttr::Justify:
+            if (i < 0 || i > 2) return kUiBadValue;
+            it->setData(kJustify, i);
+            break;
     }
     refreshCell(c, it);
     return 0;
 }
 
 int SetTableCellAttr(int panel, int control, int row, int column, CellAttr attr, int value) {
-    return forCells(panel, control, row, column, [&](Control *c, QTableWidgetItem *it) { return setCellAttr(c, it, attr, value); });
+    return forCells(panel, control, row, column,
+                    [&](Control *c, QTableWidgetItem *it) { return setCellAttr(c, it, attr, value); });
 }
 int SetTableCellAttr(int panel, int control, int row, int column, CellAttr attr, double value) {
-    return forCells(panel, control, row, column, [&](Control *c, QTableWidgetItem *it) { return setCellAttr(c, it, attr, value); });
+    return forCells(panel, control, row, column,
+                    [&](Control *c, QTableWidgetItem *it) { return setCellAttr(c, it, attr, value); });
 }
 
 static double cellAttr(QTableWidgetItem *it, CellAttr attr) {
-    auto colour = [&](int role) { QVariant v = it->data(role); return v.isValid() ? v.toDouble() : double(kUiDefaultColor); };
+    auto colour = [&](int role) {
+        QVariant v = it->data(role);
+        return v.isValid() ? v.toDouble() : double(kUiDefaultColor);
+    };
     switch (attr) {
         case CellAttr::CellType: return it->data(kCellType).toInt();
         case CellAttr::DataType: return it->data(kDataType).toInt();
@@ -245,13 +262,23 @@ static int columnAttr(int panel, int control, int column, ColumnAttr attr, const
     for (int col = c0; col <= c1; ++col) {
         QTableWidgetItem *h = header(t, col - 1);
         switch (attr) {
-            case ColumnAttr::Title: if (!str) return kUiBadValue; h->setText(qs(v.s)); break;
-            case ColumnAttr::Width: if (str || v.i < 0) return kUiBadValue; t->setColumnWidth(col - 1, int(v.i)); break;
-            case ColumnAttr::Visible: if (str) return kUiBadValue; t->setColumnHidden(col - 1, v.i == 0); break;
+            case ColumnAttr::Title:
+                if (!str) return kUiBadValue;
+                h->setText(qs(v.s));
+                break;
+            case ColumnAttr::Width:
+                if (str || v.i < 0) return kUiBadValue;
+                t->setColumnWidth(col - 1, int(v.i));
+                break;
+            case ColumnAttr::Visible:
+                if (str) return kUiBadValue;
+                t->setColumnHidden(col - 1, v.i == 0);
+                break;
             case ColumnAttr::CellType:
                 if (str || (v.i != 0 && v.i != 1)) return kUiBadValue;
                 h->setData(kCellType, int(v.i));
-                for (int r = 0; r < t->rowCount(); ++r) setCellAttr(c, t->item(r, col - 1), CellAttr::CellType, double(v.i));
+                for (int r = 0; r < t->rowCount(); ++r)
+                    setCellAttr(c, t->item(r, col - 1), CellAttr::CellType, double(v.i));
                 break;
             case ColumnAttr::TitleColor:
                 if (str) return kUiBadValue;
@@ -325,7 +352,10 @@ static int rowAttr(int panel, int control, int row, RowAttr attr, const UiValue 
     for (int r = r0; r <= r1; ++r) {
         QTableWidgetItem *h = rowHeader(t, r - 1);
         switch (attr) {
-            case RowAttr::Label: if (!str) return kUiBadValue; h->setText(qs(v.s)); break;
+            case RowAttr::Label:
+                if (!str) return kUiBadValue;
+                h->setText(qs(v.s));
+                break;
             case RowAttr::LabelColor:
                 if (str) return kUiBadValue;
                 h->setData(kRowLabelColor, int(v.i));
@@ -336,8 +366,14 @@ static int rowAttr(int panel, int control, int row, RowAttr attr, const UiValue 
                 h->setData(kRowLabelBack, int(v.i));
                 h->setBackground(v.i == kUiDefaultColor ? QBrush() : QBrush(uiColor(int(v.i))));
                 break;
-            case RowAttr::Height: if (str || v.i < 0) return kUiBadValue; t->setRowHeight(r - 1, int(v.i)); break;
-            case RowAttr::Visible: if (str) return kUiBadValue; t->setRowHidden(r - 1, v.i == 0); break;
+            case RowAttr::Height:
+                if (str || v.i < 0) return kUiBadValue;
+                t->setRowHeight(r - 1, int(v.i));
+                break;
+            case RowAttr::Visible:
+                if (str) return kUiBadValue;
+                t->setRowHidden(r - 1, v.i == 0);
+                break;
         }
     }
     return 0;
@@ -355,7 +391,10 @@ static int getRowAttr(int panel, int control, int row, RowAttr attr, UiValue *ou
     (void)c;
     if (row < 1 || row > t->rowCount()) return kUiBadValue;
     QTableWidgetItem *h = rowHeader(t, row - 1);
-    auto colour = [&](int role) { QVariant v = h->data(role); return v.isValid() ? v.toInt() : kUiDefaultColor; };
+    auto colour = [&](int role) {
+        QVariant v = h->data(role);
+        return v.isValid() ? v.toInt() : kUiDefaultColor;
+    };
     switch (attr) {
         case RowAttr::Label: *out = UiValue::ofString(ss(h->text())); break;
         case RowAttr::LabelColor: *out = UiValue::ofInt(colour(kRowLabelColor)); break;

@@ -134,7 +134,9 @@ static int getTabAttr(int panel, int control, int index, TabAttr attr, UiValue *
     if (index < 0 || index >= t->count()) return kUiBadValue;
     switch (attr) {
         case TabAttr::Label: *out = UiValue::ofString(ss(t->tabText(index))); break;
-        case TabAttr::PictureId: *out = UiValue::ofInt(t->tabBar()->property(("pic" + std::to_string(index)).c_str()).toInt()); break;
+        case TabAttr::PictureId:
+            *out = UiValue::ofInt(t->tabBar()->property(("pic" + std::to_string(index)).c_str()).toInt());
+            break;
         case TabAttr::Visible: *out = UiValue::ofInt(t->isTabVisible(index)); break;
         case TabAttr::Dimmed: *out = UiValue::ofInt(!t->isTabEnabled(index)); break;
     }

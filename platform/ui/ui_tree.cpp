@@ -72,7 +72,9 @@ static int setTreeAttr(int panel, int control, int index, TreeAttr attr, const U
     ++c->updating;
     switch (attr) {
         case TreeAttr::Label: it->setText(0, qs(v.s)); break;
-        case TreeAttr::Value: it->setData(0, Qt::UserRole, qlonglong(v.type == UiValue::Pointer ? intptr_t(v.p) : v.i)); break;
+        case TreeAttr::Value:
+            it->setData(0, Qt::UserRole, qlonglong(v.type == UiValue::Pointer ? intptr_t(v.p) : v.i));
+            break;
         case TreeAttr::Marked: it->setCheckState(0, v.i ? Qt::Checked : Qt::Unchecked); break;
         case TreeAttr::ResultMark: setMark(it, v.i < 0 ? -1 : v.i == 0 ? 0 : 1); break;
         case TreeAttr::Collapsed: it->setExpanded(v.i == 0); break;
@@ -82,9 +84,7 @@ static int setTreeAttr(int panel, int control, int index, TreeAttr attr, const U
             it->setData(0, Qt::UserRole + 2, int(v.i));
             break;
         case TreeAttr::Parent:
-        case TreeAttr::NumChildren:
-            --c->updating;
-            return kUiBadAttribute;
+        case TreeAttr::NumChildren: --c->updating; return kUiBadAttribute;
     }
     --c->updating;
     return 0;

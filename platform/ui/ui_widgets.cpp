@@ -202,7 +202,8 @@ protected:
         if (!c) return;
         QPainter p(this);
         QRect r = rect().adjusted(0, 0, -1, -1);
-        if (c->backColor != kUiDefaultColor && c->backColor != kUiTransparent) p.fillRect(rect(), uiColor(c->backColor));
+        if (c->backColor != kUiDefaultColor && c->backColor != kUiTransparent)
+            p.fillRect(rect(), uiColor(c->backColor));
         QColor frame = c->frameColor == kUiDefaultColor ? QColor(0x80, 0x80, 0x80) : uiColor(c->frameColor);
         switch (c->decoStyle) {
             case UiDecoStyle::Line:
@@ -240,7 +241,8 @@ protected:
         Control *c = ctrlOf(this);
         if (!c) return;
         QPainter p(this);
-        if (c->backColor != kUiDefaultColor && c->backColor != kUiTransparent) p.fillRect(rect(), uiColor(c->backColor));
+        if (c->backColor != kUiDefaultColor && c->backColor != kUiTransparent)
+            p.fillRect(rect(), uiColor(c->backColor));
         else if (c->kind == UiKind::Canvas) p.fillRect(rect(), Qt::white);
         if (!c->picture.isNull()) {
             QSize s = c->picture.size().scaled(size(), Qt::KeepAspectRatio);
@@ -356,9 +358,10 @@ public:
                 auto *me = static_cast<QMouseEvent *>(ev);
                 bool right = me->button() == Qt::RightButton;
                 if (me->button() != Qt::LeftButton && !right) return false;
-                int event = ev->type() == QEvent::MouseButtonPress  ? (right ? kEvRightClick : kEvLeftClick)
-                            : ev->type() == QEvent::MouseButtonDblClick ? (right ? kEvRightDoubleClick : kEvLeftDoubleClick)
-                                                                        : (right ? kEvRightClickUp : kEvLeftClickUp);
+                int event = ev->type() == QEvent::MouseButtonPress ? (right ? kEvRightClick : kEvLeftClick)
+                            : ev->type() == QEvent::MouseButtonDblClick
+                                ? (right ? kEvRightDoubleClick : kEvLeftDoubleClick)
+                                : (right ? kEvRightClickUp : kEvLeftClickUp);
                 int d1, d2;
                 if (c->kind == UiKind::Table) {
                     tableCellFromWidgetPoint(c, w, me->position().toPoint(), &d1, &d2);
@@ -570,8 +573,9 @@ QWidget *makeWidget(Control *c, QWidget *parent) {
             auto *ro = new QLabel(box);
             ro->setObjectName("readout");
             ro->setAlignment(Qt::AlignCenter);
-            QBoxLayout *lay = (c->kind == UiKind::Slide && c->vertical) ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
-                                                                         : new QVBoxLayout(box);
+            QBoxLayout *lay = (c->kind == UiKind::Slide && c->vertical)
+                                  ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
+                                  : new QVBoxLayout(box);
             lay->setContentsMargins(0, 0, 0, 0);
             lay->setSpacing(1);
             lay->addWidget(s, 1);
@@ -657,10 +661,16 @@ void fillFromDesc(Control *c, const UiCtrlDesc *d) {
             idx = int(d->defaultValue);
         } else if (c->type == UiDataType::String && d->defaultText) {
             for (size_t i = 0; i < c->items.size(); ++i)
-                if (c->items[i].str == d->defaultText) { idx = int(i); break; }
+                if (c->items[i].str == d->defaultText) {
+                    idx = int(i);
+                    break;
+                }
         } else {
             for (size_t i = 0; i < c->items.size(); ++i)
-                if (c->items[i].num == d->defaultValue) { idx = int(i); break; }
+                if (c->items[i].num == d->defaultValue) {
+                    idx = int(i);
+                    break;
+                }
         }
         if (idx >= int(c->items.size())) idx = c->items.empty() ? -1 : 0;
         c->index = c->defIndex = idx;
@@ -722,8 +732,14 @@ void placeLabel(Control *c) {
     int lw = c->label->width(), lh = c->label->height();
     int x = c->left, y = c->top - lh - 1;
     switch (c->labelPos) {
-        case UiLabelPos::Left: x = c->left - lw - 4; y = c->top + (c->height - lh) / 2; break;
-        case UiLabelPos::Right: x = c->left + c->width + 4; y = c->top + (c->height - lh) / 2; break;
+        case UiLabelPos::Left:
+            x = c->left - lw - 4;
+            y = c->top + (c->height - lh) / 2;
+            break;
+        case UiLabelPos::Right:
+            x = c->left + c->width + 4;
+            y = c->top + (c->height - lh) / 2;
+            break;
         case UiLabelPos::None: show = false; break;
         default: break;
     }
@@ -742,9 +758,10 @@ void applyValue(Control *c) {
             QSignalBlocker block(b);
             b->setChecked(c->num == c->onValue);
             b->setText(buttonText(c));
-            setRole(b, QPalette::Button, c->num == c->onValue && c->onColor != kUiDefaultColor ? c->onColor
-                                         : c->num != c->onValue && c->offColor != kUiDefaultColor ? c->offColor
-                                                                                                  : c->buttonColor);
+            setRole(b, QPalette::Button,
+                    c->num == c->onValue && c->onColor != kUiDefaultColor    ? c->onColor
+                    : c->num != c->onValue && c->offColor != kUiDefaultColor ? c->offColor
+                                                                             : c->buttonColor);
             break;
         }
         case UiKind::PictureButton: {
@@ -793,7 +810,8 @@ void applyValue(Control *c) {
             s->setRange(0, std::max(int(c->items.size()) - 1, 0));
             s->setValue(std::max(c->index, 0));
             if (QLabel *r = readout(c))
-                r->setText(c->index >= 0 && c->index < int(c->items.size()) ? qs(c->items[size_t(c->index)].label) : "");
+                r->setText(c->index >= 0 && c->index < int(c->items.size()) ? qs(c->items[size_t(c->index)].label)
+                                                                            : "");
             break;
         }
         case UiKind::Slide:
@@ -835,13 +853,15 @@ void applyCtrl(Control *c) {
     setRole(w, QPalette::WindowText, c->textColor);
     setRole(w, QPalette::Text, c->textColor);
     setRole(w, QPalette::ButtonText, c->textColor);
-    if (c->kind == UiKind::String || c->kind == UiKind::Numeric || c->kind == UiKind::TextBox || c->kind == UiKind::Ring)
+    if (c->kind == UiKind::String || c->kind == UiKind::Numeric || c->kind == UiKind::TextBox ||
+        c->kind == UiKind::Ring)
         setRole(w, QPalette::Base, c->backColor);
     if (c->kind == UiKind::TextMessage) {
         w->setAutoFillBackground(c->backColor != kUiDefaultColor && c->backColor != kUiTransparent);
         setRole(w, QPalette::Window, c->backColor == kUiTransparent ? kUiDefaultColor : c->backColor);
     }
-    if (c->kind == UiKind::CommandButton || c->kind == UiKind::PictureButton) setRole(w, QPalette::Button, c->buttonColor);
+    if (c->kind == UiKind::CommandButton || c->kind == UiKind::PictureButton)
+        setRole(w, QPalette::Button, c->buttonColor);
     w->setToolTip(qs(c->tooltip));
     w->setEnabled(!c->dimmed);
     bool ind = isIndicator(c);
@@ -862,12 +882,14 @@ void applyCtrl(Control *c) {
             int textH = c->labelText.empty() ? 0 : b->fontMetrics().height();
             int s = std::max(std::min(c->width, c->height - textH) - 6, 8);
             b->setIconSize(QSize(s, s));
-            b->setToolButtonStyle(c->picture.isNull() ? Qt::ToolButtonTextOnly
+            b->setToolButtonStyle(c->picture.isNull()    ? Qt::ToolButtonTextOnly
                                   : c->labelText.empty() ? Qt::ToolButtonIconOnly
                                                          : Qt::ToolButtonTextUnderIcon);
             break;
         }
-        case UiKind::Boolean: static_cast<QCheckBox *>(w)->setText(c->labelOnFace ? qs(c->labelText) : QString()); break;
+        case UiKind::Boolean:
+            static_cast<QCheckBox *>(w)->setText(c->labelOnFace ? qs(c->labelText) : QString());
+            break;
         case UiKind::String: static_cast<QLineEdit *>(w)->setReadOnly(ind); break;
         case UiKind::TextMessage: static_cast<QLabel *>(w)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter); break;
         case UiKind::Slide: {

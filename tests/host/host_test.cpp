@@ -1,6 +1,7 @@
 // The host's logic over the simulated carrier, with stand-in entry calls in place of the panel.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <sstream>
-#include <unistd.h>
 
 #include "host/host.h"
 #include "sim/bench.h"
@@ -115,7 +115,10 @@ TEST_F(Host, ScreenshotGrabsTheMainWindowAndClosesThePanel) {
 }
 
 TEST_F(Host, EmptyPositionIsNamed) {
-    struct Case { uint16_t type; const char *text; } cases[] = {
+    struct Case {
+        uint16_t type;
+        const char *text;
+    } cases[] = {
         {0, "position 2 of SIM0::1::INSTR is empty"},
         {12, "position 2 of SIM0::1::INSTR holds a module of type 12, not 45"},
     };
@@ -144,7 +147,10 @@ TEST_F(Host, FailuresArePrintedWithTheirMeaning) {
 }
 
 TEST(HostOptions, Parsing) {
-    struct Case { std::vector<std::string> args; bool ok; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    } cases[] = {
         {{"--resource", "SIM0::1::INSTR", "--module", "4", "--idquery", "--reset"}, true},
         {{"--screenshot", "a.png", "--after-ms", "0"}, true},
         {{"--module", "5"}, false},

@@ -27,8 +27,12 @@ protected:
         ASSERT_EQ(tolvar_configTrigger(vi, 0, 0), 0);
     }
     uint16_t &U16(int off, int el) { return *reinterpret_cast<uint16_t *>(image + off + 2 * el); }
-    static uint16_t U16Of(const uint8_t *im, int off, int el) { return (uint16_t)(im[off + 2 * el] | im[off + 2 * el + 1] << 8); }
-    void Generator(double level) { ASSERT_EQ(tolvar_setGenerator(vi, (int16_t)ch, (int16_t)(imp + 1), 0, 1, &level, 1e7), 0); }
+    static uint16_t U16Of(const uint8_t *im, int off, int el) {
+        return (uint16_t)(im[off + 2 * el] | im[off + 2 * el + 1] << 8);
+    }
+    void Generator(double level) {
+        ASSERT_EQ(tolvar_setGenerator(vi, (int16_t)ch, (int16_t)(imp + 1), 0, 1, &level, 1e7), 0);
+    }
     // One calibration read: the mean and the four part readings as the oscillogram computes them.
     void Measure(double &mean, double parts[4]) {
         std::vector<double> v = Acquire(ch, 1024, 1000);
@@ -58,7 +62,7 @@ protected:
             code |= (uint16_t)(1u << b);
             ASSERT_EQ(tolvar_configACP(vi, ch, range, imp, &code), 0);
             v = MeanReading();
-            if (v < 0) code &= (uint16_t)~(1u << b);
+            if (v < 0) code &= (uint16_t) ~(1u << b);
         }
         double pv = v;
         uint16_t pc = code;
@@ -79,7 +83,8 @@ protected:
         double prev[4] = {0, 0, 0, 0}, cur[4] = {0, 0, 0, 0}, mean = 0;
         ASSERT_EQ(tolvar_configACP(vi, ch, range, imp, nullptr), 0);
         Measure(mean, prev);
-        for (int guard = 0; guard < 400 && (passes[0] < 3 || passes[1] < 3 || passes[2] < 3 || passes[3] < 3); ++guard) {
+        for (int guard = 0; guard < 400 && (passes[0] < 3 || passes[1] < 3 || passes[2] < 3 || passes[3] < 3);
+             ++guard) {
             ASSERT_EQ(tolvar_configACP(vi, ch, range, imp, nullptr), 0);
             Measure(mean, cur);
             for (int n = 0; n < 4; ++n) {
@@ -123,7 +128,8 @@ TEST_F(SimCalibration, ComparatorSearchFindsTheHiddenZero) {
             codes[1] |= b >> 1;
         }
         for (int k = 0; k < 2; ++k)
-            EXPECT_NEAR(codes[k], SimHiddenComparatorZero(0, 0, input, k), 1) << "input " << input << " comparator " << k;
+            EXPECT_NEAR(codes[k], SimHiddenComparatorZero(0, 0, input, k), 1)
+                << "input " << input << " comparator " << k;
     }
 }
 
@@ -181,7 +187,10 @@ TEST_F(SimCalibration, DividerFactorFromTheTwoPaths) {
 
 TEST_F(SimCalibration, PulseSourceCodeSearchesConverge) {
     OpenGrounded();
-    struct Case { int r; double captureRange, target; } cases[] = {{4, 0.05, 0.8}, {6, 1.0, 4.0}};
+    struct Case {
+        int r;
+        double captureRange, target;
+    } cases[] = {{4, 0.05, 0.8}, {6, 1.0, 4.0}};
     for (const Case &c : cases) {
         auto measure = [&](double sv) {
             EXPECT_EQ(tolvar_setGenerator(vi, ch, 2, (int16_t)(c.r + 1), 1, &sv, 1e7), 0);

@@ -219,8 +219,12 @@ TEST_F(SimBench, GroundedInputWithOffsetReadsTheOffset) {
     bench.carriers[0].modules[0].input[1] = {sim::Shape::Dc, 0.0, 1e6, 0.0, 0.5};
     Open();
     Time(1e-9, 8192, 0);
-    struct Case { int ch; double range, offset; int imp, bw; } cases[] = {
-        {0, 0.05, 0.03, 0, 0}, {0, 1.0, -0.6, 0, 4}, {1, 5.0, 2.0, 1, 2}, {1, 10.0, -7.5, 0, 3},
+    struct Case {
+        int ch;
+        double range, offset;
+        int imp, bw;
+    } cases[] = {
+        {0, 0.05, 0.03, 0, 0}, {0, 1.0, -0.6, 0, 4},   {1, 5.0, 2.0, 1, 2},  {1, 10.0, -7.5, 0, 3},
         {0, 20.0, 12.0, 0, 4}, {1, 50.0, -30.0, 0, 0}, {0, 0.25, 0.0, 1, 4},
     };
     for (const Case &c : cases) {
@@ -232,8 +236,10 @@ TEST_F(SimBench, GroundedInputWithOffsetReadsTheOffset) {
 
 TEST_F(SimBench, SettingsAreCoercedAndPendingUntilConfig) {
     Open();
-    struct { double dt, w, trig, dtOut, wOut, trigOut; } times[] = {
-        {1e-9, 1024e-9, 512e-9, 1e-9, 1024e-9, 512e-9},        // valid values come back unchanged
+    struct {
+        double dt, w, trig, dtOut, wOut, trigOut;
+    } times[] = {
+        {1e-9, 1024e-9, 512e-9, 1e-9, 1024e-9, 512e-9},  // valid values come back unchanged
         {0.3e-9, 1000 * 0.4e-9, 100e-9, 0.4e-9, 1024 * 0.4e-9, 102.4e-9},
         {3e-6, 1.0, 0.3, 1e-6, 1048576e-6, 0.299999488 - 0.000000128 * 0},
         {0.0, 10e-9, -1.0, 0.2e-9, 1024 * 0.2e-9, 0.0},
@@ -246,9 +252,7 @@ TEST_F(SimBench, SettingsAreCoercedAndPendingUntilConfig) {
         double k = trig / (32 * dt);
         EXPECT_NEAR(k, std::round(k), 1e-6);
         EXPECT_LE(trig, w - 32 * dt + 1e-15);
-        if (&t == &times[0] || &t == &times[1]) {
-            EXPECT_NEAR(trig, t.trigOut, 1e-15);
-        }
+        if (&t == &times[0] || &t == &times[1]) { EXPECT_NEAR(trig, t.trigOut, 1e-15); }
     }
     double r = 3.0, o = -9.0;
     ASSERT_EQ(tolvar_configInput(vi, 0, 1, 1, 0, 2, &r, &o), 0);
@@ -284,19 +288,37 @@ TEST_F(SimBench, InvalidSessionsGiveTheFixedErrorAndNeverMinusOne) {
         char text[256];
         void *p = nullptr;
         int32_t st[] = {
-            tolvar_connect(s, carrier, 1, 0, 0), tolvar_close(s), tolvar_reset(s), tolvar_config(s),
-            tolvar_configInput(s, 0, 1, 0, 0, 0, d, d + 1), tolvar_configInput_Q(s, 0, &i16, &i16, &i16, &i16, d, d),
-            tolvar_configFncDidgit(s, 0, 0), tolvar_configMode(s, 0), tolvar_configBaseFreq(s, 0),
-            tolvar_configInputEx(s, 0), tolvar_configTime(s, d, d + 1, d + 2),
-            tolvar_configEvents(s, 0, 0, 0, 0, 0, d, d), tolvar_configTrigger(s, 0, 0), tolvar_ready_Q(s, &u16),
-            tolvar_statL_Q(s, &u32), tolvar_stop(s), tolvar_trigger(s), tolvar_trigger_auto(s),
+            tolvar_connect(s, carrier, 1, 0, 0),
+            tolvar_close(s),
+            tolvar_reset(s),
+            tolvar_config(s),
+            tolvar_configInput(s, 0, 1, 0, 0, 0, d, d + 1),
+            tolvar_configInput_Q(s, 0, &i16, &i16, &i16, &i16, d, d),
+            tolvar_configFncDidgit(s, 0, 0),
+            tolvar_configMode(s, 0),
+            tolvar_configBaseFreq(s, 0),
+            tolvar_configInputEx(s, 0),
+            tolvar_configTime(s, d, d + 1, d + 2),
+            tolvar_configEvents(s, 0, 0, 0, 0, 0, d, d),
+            tolvar_configTrigger(s, 0, 0),
+            tolvar_ready_Q(s, &u16),
+            tolvar_statL_Q(s, &u32),
+            tolvar_stop(s),
+            tolvar_trigger(s),
+            tolvar_trigger_auto(s),
             tolvar_readWaveform(s, 0, 0, 0, &n, 1, 0, nullptr, d, nullptr, nullptr, nullptr),
-            tolvar_self_test(s, &i16, text), tolvar_testOK_off(s, 1, &i16, text),
+            tolvar_self_test(s, &i16, text),
+            tolvar_testOK_off(s, 1, &i16, text),
             tolvar_testMemory(s, 0, 0, 0, 0, 1024, &i16, text, nullptr, nullptr),
             tolvar_testCH(s, 1, 0, 0, 0, 1e-6, 1e-9, text, nullptr, nullptr),
-            tolvar_setGenerator(s, 0, 1, 0, 1, d, 1e7), tolvar_offGenerator(s), tolvar_configLevels(s, 0, 1, d),
-            tolvar_configL(s), tolvar_configACP(s, 0, 0, 0, nullptr), tolvar_configClbr20_50(s, 0, 0),
-            tolvar_readDataRPZU(s, text, 4), tolvar_writeDataRPZU(s, text, 4),
+            tolvar_setGenerator(s, 0, 1, 0, 1, d, 1e7),
+            tolvar_offGenerator(s),
+            tolvar_configLevels(s, 0, 1, d),
+            tolvar_configL(s),
+            tolvar_configACP(s, 0, 0, 0, nullptr),
+            tolvar_configClbr20_50(s, 0, 0),
+            tolvar_readDataRPZU(s, text, 4),
+            tolvar_writeDataRPZU(s, text, 4),
         };
         for (int32_t x : st) EXPECT_EQ(x, TOLVAR_ERROR_INVALID_SESSION) << "session " << s;
         if (s != 0) {
@@ -325,9 +347,29 @@ TEST_F(SimBench, SignalChainShapesTheInput) {
         double wantMean, wantPeakToPeak, tol;
     } cases[] = {
         {"DC level", {sim::Shape::Dc, 0, 1e6, 0.7, 0.5}, 1.0, 0.0, 0, 0, 0, 1e-9, 0.7, 0.0, 0.004},
-        {"AC coupling takes the DC away", {sim::Shape::Sine, 0.5, 1e6, 0.7, 0.5}, 1.0, 0.0, 0, 0, 1, 1e-9, 0.0, 1.0, 0.01},
+        {"AC coupling takes the DC away",
+         {sim::Shape::Sine, 0.5, 1e6, 0.7, 0.5},
+         1.0,
+         0.0,
+         0,
+         0,
+         1,
+         1e-9,
+         0.0,
+         1.0,
+         0.01},
         {"square wave", {sim::Shape::Square, 0.4, 1e6, 0.1, 0.5}, 1.0, 0.0, 0, 0, 0, 1e-9, 0.1, 0.8, 0.01},
-        {"pulse train with duty 0.25", {sim::Shape::Pulse, 1.0, 1e6, 0.0, 0.25}, 2.5, 0.0, 0, 0, 0, 1e-9, 0.25, 1.0, 0.01},
+        {"pulse train with duty 0.25",
+         {sim::Shape::Pulse, 1.0, 1e6, 0.0, 0.25},
+         2.5,
+         0.0,
+         0,
+         0,
+         0,
+         1e-9,
+         0.25,
+         1.0,
+         0.01},
         {"20 MHz limit on 200 MHz", {sim::Shape::Sine, 1.0, 2e8, 0.0, 0.5}, 2.5, 0.0, 0, 4, 0, 0.2e-9, 0.0, 0.2, 0.03},
         {"clipped at the range", {sim::Shape::Sine, 3.0, 1e6, 0.0, 0.5}, 1.0, 0.0, 0, 0, 0, 1e-9, 0.0, 2.0, 0.01},
     };
@@ -430,7 +472,8 @@ TEST_F(SimBench, BenchFileDescribesCarriersPositionsAndFaults) {
         f << "[bench]\nseed=5\nfail=tolvar_config,2,0xBFFC000A\n"
              "[carrier 1]\nresource=SIM0::1::INSTR\nposition1=0\nposition2=45\nposition3=12\n"
              "[carrier 2]\nresource=SIM1::4::INSTR\nposition1=45\n"
-             "[module 1.2]\ninput1.shape=triangle\ninput1.amplitude=0.7\nnote.tolvar_self_test=АЦП канала 2: нет ответа\n";
+             "[module 1.2]\ninput1.shape=triangle\ninput1.amplitude=0.7\nnote.tolvar_self_test=АЦП канала 2: нет "
+             "ответа\n";
     }
     sim::BenchSpec b = sim::DefaultBench();
     std::string err;
@@ -449,7 +492,9 @@ TEST_F(SimBench, BenchFileDescribesCarriersPositionsAndFaults) {
     EXPECT_EQ(viFindNext(list, desc), VI_ERROR_RSRC_NFOUND);
     ASSERT_EQ(viOpen(rm, "SIM0::1::INSTR", 0, 0, &carrier), 0);
     uint16_t present = 9, type = 9;
-    struct { uint16_t pos, present, type; } slots[] = {{1, 0, 0}, {2, 1, 45}, {3, 1, 12}, {4, 0, 0}};
+    struct {
+        uint16_t pos, present, type;
+    } slots[] = {{1, 0, 0}, {2, 1, 45}, {3, 1, 12}, {4, 0, 0}};
     for (auto &s : slots) {
         ASSERT_EQ(pelkor_m_type_q(carrier, s.pos, &present, &type), 0);
         EXPECT_EQ(present, s.present);
@@ -497,7 +542,8 @@ TEST_F(SimBench, SelfTestsPassAndReportMissingCables) {
     EXPECT_EQ(tolvar_testMemory(vi, 2, 1, 1, 0, 10000, &result, text, CancelCallback, &all), 0);
     EXPECT_EQ(all.calls, 10);
     EXPECT_EQ(all.last, 10000);
-    for (int16_t t : {1, 2, 4}) EXPECT_EQ(tolvar_testCH(vi, t, 0, 10, 0, 1e-6, 1e-9, text, nullptr, nullptr), 0) << text;
+    for (int16_t t : {1, 2, 4})
+        EXPECT_EQ(tolvar_testCH(vi, t, 0, 10, 0, 1e-6, 1e-9, text, nullptr, nullptr), 0) << text;
     // gain codes far off on the 5 V range of input 2: the range check names that range
     void *p = nullptr;
     int32_t size = 0;

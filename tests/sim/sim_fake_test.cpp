@@ -50,7 +50,7 @@ TEST_F(Fake, ScriptedStatusesValuesAndHooks) {
     EXPECT_EQ(tolvar_stop(5), (int32_t)0xBFFC0001);
     EXPECT_EQ(tolvar_stop(5), (int32_t)0xBFFC0001);
     EXPECT_EQ(fake::Names(), (std::vector<std::string>{"tolvar_ready_Q", "tolvar_ready_Q", "tolvar_ready_Q",
-                                                        "tolvar_stop", "tolvar_stop"}));
+                                                       "tolvar_stop", "tolvar_stop"}));
     uint16_t present = 0, type = 0;
     fake::QueueValue("pelkor_m_type_q", "present", {0});
     EXPECT_EQ(pelkor_m_type_q(3, 2, &present, &type), 0);
@@ -83,8 +83,9 @@ TEST_F(Fake, ReadsDeliverScriptedSamplesIntoBuffersAndFiles) {
     EXPECT_EQ(o[2], 2048.0);
     std::fclose(data);
     std::fclose(ov);
-    EXPECT_EQ(fake::CallsOf("tolvar_readWaveform")[1].Text(),
-              "tolvar_readWaveform(9, 0, 0, 0, *=10000, 2, 0, null, file, file, callback, user) -> points=3072 = 0x3FFC0803");
+    EXPECT_EQ(
+        fake::CallsOf("tolvar_readWaveform")[1].Text(),
+        "tolvar_readWaveform(9, 0, 0, 0, *=10000, 2, 0, null, file, file, callback, user) -> points=3072 = 0x3FFC0803");
 }
 
 TEST_F(Fake, CalibrationImageIsHandedOutInPlaceOrForCopying) {

@@ -31,7 +31,8 @@ protected:
         ASSERT_EQ(tolvar_configTime(vi, &dt, &w, &trig), 0);
     }
     void Input(int ch, double range, double offset = 0.0, int imp = 0, int bw = 0, int coupling = 0) {
-        ASSERT_EQ(tolvar_configInput(vi, (int16_t)ch, 1, (int16_t)coupling, (int16_t)imp, (int16_t)bw, &range, &offset), 0);
+        ASSERT_EQ(tolvar_configInput(vi, (int16_t)ch, 1, (int16_t)coupling, (int16_t)imp, (int16_t)bw, &range, &offset),
+                  0);
     }
     // Arms, waits on the clock until ready (at most limit seconds) and reads input ch in volts.
     std::vector<double> Acquire(int ch, uint32_t n, int16_t option = 0, double limit = 1.0) {
@@ -46,7 +47,9 @@ protected:
         std::vector<double> v(n);
         if (!ready) return {};
         int32_t pts = (int32_t)n;
-        EXPECT_EQ(tolvar_readWaveform(vi, (int16_t)ch, option, 0, &pts, 1, 0, nullptr, v.data(), nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(
+            tolvar_readWaveform(vi, (int16_t)ch, option, 0, &pts, 1, 0, nullptr, v.data(), nullptr, nullptr, nullptr),
+            0);
         v.resize(pts);
         return v;
     }

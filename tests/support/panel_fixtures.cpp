@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include "drivers/visa.h"
 #include "framework/session.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
-#include "drivers/visa.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 

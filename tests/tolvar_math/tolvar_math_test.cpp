@@ -136,7 +136,8 @@ TEST(CompanionLibrary, TextsDoNotFollowTheHostLocale) {
     const auto localeDir = std::filesystem::temp_directory_path() / ("zarvik-locale-" + std::to_string(getpid()));
     if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) {
         std::filesystem::create_directories(localeDir);
-        const std::string make = "localedef -i ru_RU -f UTF-8 \"" + (localeDir / "ru_RU.UTF-8").string() + "\" 2>/dev/null";
+        const std::string make =
+            "localedef -i ru_RU -f UTF-8 \"" + (localeDir / "ru_RU.UTF-8").string() + "\" 2>/dev/null";
         if (std::system(make.c_str()) == 0) setenv("LOCPATH", localeDir.c_str(), 1);
     }
     const bool russian = std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr;
@@ -164,11 +165,10 @@ TEST(CompanionLibrary, AbsoluteCheck) {
         int32_t result;
         double delta;
     } cases[] = {
-        {1.0000004, 1.0, 0.0, 0, 0.0},     // both round to 1.000000
-        {1.0000006, 1.0, 0.0, 1, 1e-6},    // 1.000001 against 1.000000
-        {1.5, 1.0, 0.5, 0, 0.5},           // on the tolerance
-        {1.6, 1.0, 0.5, 1, 0.6},
-        {-2.0, 2.0, 4.0, 0, 4.0},
+        {1.0000004, 1.0, 0.0, 0, 0.0},   // both round to 1.000000
+        {1.0000006, 1.0, 0.0, 1, 1e-6},  // 1.000001 against 1.000000
+        {1.5, 1.0, 0.5, 0, 0.5},         // on the tolerance
+        {1.6, 1.0, 0.5, 1, 0.6},        {-2.0, 2.0, 4.0, 0, 4.0},
     };
     for (const auto &c : cases) {
         double delta = -1;
@@ -206,7 +206,7 @@ TEST(CompanionFile, ExportsAndDependencies) {
         start = end + 1;
     }
     EXPECT_EQ(exported, (std::set<std::string>{"tolvarMath_povCheckValueAbs", "tolvarMath_povCheckValueProc",
-                                              "tolvarMath_translateKDN"}));
+                                               "tolvarMath_translateKDN"}));
 
     const std::string dynamic = RunCommand("objdump -p " TOLVAR_MATH_FILE);
     EXPECT_EQ(dynamic.find("RPATH"), std::string::npos);

@@ -123,10 +123,8 @@ std::vector<Line> readLines(const std::string &path) {
 double toNumber(const Line &l, const std::string &v) {
     char *end = nullptr;
     double d;
-    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
-        d = double(std::strtoll(v.c_str(), &end, 16));
-    else
-        d = std::strtod(v.c_str(), &end);
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) d = double(std::strtoll(v.c_str(), &end, 16));
+    else d = std::strtod(v.c_str(), &end);
     if (v.empty() || *end) fail(l, "not a number: " + v);
     return d;
 }
@@ -178,8 +176,7 @@ bool hasCyrillic(const std::string &s) {
     return false;
 }
 
-// ------------------------------------------------------------------------------------------------
-// The model
+// ---- The model ----
 
 struct Field {  // one designated initializer
     std::string name, value;
@@ -267,29 +264,35 @@ void useCallback(const Line &l, const std::string &name, const std::string &shap
     g_callbacks[name] = shape;
 }
 
-// ------------------------------------------------------------------------------------------------
-// Panels
+// ---- Panels ----
 
 const std::map<std::string, std::string> kKinds = {
-    {"numeric", "Numeric"},   {"command", "CommandButton"}, {"toggle", "ToggleButton"},
-    {"picbutton", "PictureButton"}, {"switch", "BinarySwitch"}, {"led", "Led"},
-    {"bool", "Boolean"},      {"text", "TextMessage"},     {"string", "String"},
-    {"ring", "Ring"},         {"ringslide", "RingSlide"},  {"slide", "Slide"},
-    {"knob", "Knob"},         {"color", "ColorNumeric"},   {"deco", "Decoration"},
-    {"picture", "Picture"},   {"canvas", "Canvas"},        {"splitter", "Splitter"},
-    {"table", "Table"},       {"tree", "Tree"},            {"textbox", "TextBox"},
-    {"tab", "Tab"},           {"graph", "Graph"},          {"timer", "Timer"},
+    {"numeric", "Numeric"},     {"command", "CommandButton"},
+    {"toggle", "ToggleButton"}, {"picbutton", "PictureButton"},
+    {"switch", "BinarySwitch"}, {"led", "Led"},
+    {"bool", "Boolean"},        {"text", "TextMessage"},
+    {"string", "String"},       {"ring", "Ring"},
+    {"ringslide", "RingSlide"}, {"slide", "Slide"},
+    {"knob", "Knob"},           {"color", "ColorNumeric"},
+    {"deco", "Decoration"},     {"picture", "Picture"},
+    {"canvas", "Canvas"},       {"splitter", "Splitter"},
+    {"table", "Table"},         {"tree", "Tree"},
+    {"textbox", "TextBox"},     {"tab", "Tab"},
+    {"graph", "Graph"},         {"timer", "Timer"},
     {"scrollbar", "ScrollBar"},
 };
 const std::map<std::string, std::string> kTypes = {
-    {"none", "None"}, {"int", "Int"}, {"short", "Short"}, {"ushort", "UShort"}, {"uint", "UInt"},
-    {"double", "Double"}, {"string", "String"}, {"pointer", "Pointer"},
+    {"none", "None"}, {"int", "Int"},       {"short", "Short"},   {"ushort", "UShort"},
+    {"uint", "UInt"}, {"double", "Double"}, {"string", "String"}, {"pointer", "Pointer"},
 };
 const std::map<std::string, std::string> kFormats = {
     {"float", "Floating"}, {"sci", "Scientific"}, {"eng", "Engineering"}, {"dec", "Decimal"}, {"hex", "Hex"},
 };
 const std::map<std::string, std::string> kModes = {
-    {"normal", "Normal"}, {"indicator", "Indicator"}, {"hot", "Hot"}, {"validate", "Validate"},
+    {"normal", "Normal"},
+    {"indicator", "Indicator"},
+    {"hot", "Hot"},
+    {"validate", "Validate"},
 };
 const std::map<std::string, std::string> kLabelPos = {
     {"auto", "Auto"}, {"above", "Above"}, {"left", "Left"}, {"right", "Right"}, {"none", "None"},
@@ -299,27 +302,31 @@ const std::map<std::string, std::string> kDeco = {
 };
 const std::map<std::string, std::string> kFrames = {
     {"outlined", "Outlined"}, {"flat", "Flat"}, {"raised", "Raised"}, {"sunken", "Sunken"},
-    {"none", "None"}, {"thin", "Thin"}, {"thick", "Thick"},
+    {"none", "None"},         {"thin", "Thin"}, {"thick", "Thick"},
 };
 const std::map<std::string, std::string> kTabPos = {
-    {"top", "Top"}, {"bottom", "Bottom"}, {"left", "Left"}, {"right", "Right"},
+    {"top", "Top"},
+    {"bottom", "Bottom"},
+    {"left", "Left"},
+    {"right", "Right"},
 };
 
 const std::set<std::string> kCtrlAttrs = {
-    "type", "at", "size", "label", "labelpos", "default", "text", "index", "min", "max", "inc", "prec",
-    "format", "coerce", "arrows", "mode", "on", "off", "onvalue", "offvalue", "toggle", "labelcolor",
-    "textcolor", "back", "oncolor", "offcolor", "fill", "framecolor", "font", "textsize", "bold",
-    "labelsize", "labelbold", "hidden", "dimmed", "cb", "tip", "pic", "deco", "readout", "horizontal",
-    "rows", "rowlabels", "collabels", "marks", "wrap", "tabpos", "interval", "disabled",
+    "type",       "at",       "size",     "label",      "labelpos",   "default",   "text",      "index",     "min",
+    "max",        "inc",      "prec",     "format",     "coerce",     "arrows",    "mode",      "on",        "off",
+    "onvalue",    "offvalue", "toggle",   "labelcolor", "textcolor",  "back",      "oncolor",   "offcolor",  "fill",
+    "framecolor", "font",     "textsize", "bold",       "labelsize",  "labelbold", "hidden",    "dimmed",    "cb",
+    "tip",        "pic",      "deco",     "readout",    "horizontal", "rows",      "rowlabels", "collabels", "marks",
+    "wrap",       "tabpos",   "interval", "disabled",
 };
-const std::set<std::string> kFlagAttrs = {"toggle", "bold", "labelbold", "hidden", "dimmed",
-                                          "horizontal", "marks", "index", "disabled"};
-const std::set<std::string> kPanelAttrs = {"cb", "notitle", "back", "frame", "thickness", "fixed", "nomove",
-                                           "nomax", "nomin", "noclose", "scroll", "menubar", "at"};
+const std::set<std::string> kFlagAttrs = {"toggle",     "bold",  "labelbold", "hidden",  "dimmed",
+                                          "horizontal", "marks", "index",     "disabled"};
+const std::set<std::string> kPanelAttrs = {"cb",    "notitle", "back",    "frame",  "thickness", "fixed", "nomove",
+                                           "nomax", "nomin",   "noclose", "scroll", "menubar",   "at"};
 const std::set<std::string> kPanelFlags = {"notitle", "fixed", "nomove", "nomax", "nomin", "noclose", "scroll"};
 
-void collectAttrs(const Line &l, size_t from, const std::set<std::string> &allowed,
-                  const std::set<std::string> &flags, std::map<std::string, Token> &out) {
+void collectAttrs(const Line &l, size_t from, const std::set<std::string> &allowed, const std::set<std::string> &flags,
+                  std::map<std::string, Token> &out) {
     for (size_t i = from; i < l.tokens.size(); ++i) {
         const Token &t = l.tokens[i];
         std::string key = t.keyed ? t.key : t.value;
@@ -446,8 +453,7 @@ void parsePanels(const std::string &path) {
     }
 }
 
-// ------------------------------------------------------------------------------------------------
-// Menu bars
+// ---- Menu bars ----
 
 void parseMenus(const std::string &path) {
     auto lines = readLines(path);
@@ -531,8 +537,8 @@ void parseMenus(const std::string &path) {
     }
 }
 
-// ------------------------------------------------------------------------------------------------
-// Pictures: a picture is drawn on a WIDTH x HEIGHT grid, scaled to the size asked for.
+// ---- Pictures ----
+// A picture is drawn on a WIDTH x HEIGHT grid, scaled to the size asked for.
 //   pen #RRGGBB [WIDTH]      pen none
 //   brush #RRGGBB            brush none
 //   line X1 Y1 X2 Y2         polyline X Y X Y ...     poly X Y X Y ...   (closed, filled)
@@ -545,8 +551,7 @@ void parsePictures(const std::string &path) {
     Picture *pic = nullptr;
     for (const Line &l : lines) {
         if (l.indent == 0) {
-            if (l.tokens[0].value != "picture" || l.tokens.size() != 3)
-                fail(l, "expected: picture NAME WIDTHxHEIGHT");
+            if (l.tokens[0].value != "picture" || l.tokens.size() != 3) fail(l, "expected: picture NAME WIDTHxHEIGHT");
             Picture p;
             p.line = l;
             p.name = l.tokens[1].value;
@@ -600,7 +605,8 @@ std::string drawCode(const Picture &p) {
             else {
                 if (l.tokens.size() != 2) fail(l, "expected: brush #RRGGBB");
                 int c = toColor(l, l.tokens[1].value);
-                o << "    p.setBrush(QColor(" << ((c >> 16) & 255) << ", " << ((c >> 8) & 255) << ", " << (c & 255) << "));\n";
+                o << "    p.setBrush(QColor(" << ((c >> 16) & 255) << ", " << ((c >> 8) & 255) << ", " << (c & 255)
+                  << "));\n";
             }
         } else if (w == "line") {
             auto v = nums(l, 1, 4, true);
@@ -611,12 +617,12 @@ std::string drawCode(const Picture &p) {
               << n << "); }\n";
         } else if (w == "rect" || w == "ellipse") {
             auto v = nums(l, 1, 4, true);
-            o << "    p.draw" << (w == "rect" ? "Rect" : "Ellipse") << "(QRectF(" << v[0] << ", " << v[1] << ", " << v[2]
-              << ", " << v[3] << "));\n";
+            o << "    p.draw" << (w == "rect" ? "Rect" : "Ellipse") << "(QRectF(" << v[0] << ", " << v[1] << ", "
+              << v[2] << ", " << v[3] << "));\n";
         } else if (w == "round") {
             auto v = nums(l, 1, 5, true);
-            o << "    p.drawRoundedRect(QRectF(" << v[0] << ", " << v[1] << ", " << v[2] << ", " << v[3] << "), " << v[4]
-              << ", " << v[4] << ");\n";
+            o << "    p.drawRoundedRect(QRectF(" << v[0] << ", " << v[1] << ", " << v[2] << ", " << v[3] << "), "
+              << v[4] << ", " << v[4] << ");\n";
         } else if (w == "arc") {
             auto v = nums(l, 1, 6, true);
             o << "    p.drawArc(QRectF(" << v[0] << ", " << v[1] << ", " << v[2] << ", " << v[3] << "), int((" << v[4]
@@ -637,8 +643,7 @@ std::string drawCode(const Picture &p) {
     return o.str();
 }
 
-// ------------------------------------------------------------------------------------------------
-// Checks and numbering
+// ---- Checks and numbering ----
 
 const Picture *findPicture(const std::string &name) {
     for (auto &p : g_pictures)
@@ -677,8 +682,7 @@ void number() {
     }
 }
 
-// ------------------------------------------------------------------------------------------------
-// Output
+// ---- Output ----
 
 struct Key {
     std::string key, text;
@@ -895,7 +899,8 @@ std::string genTables() {
             }
             if (!c.treeColumns.empty()) {
                 o << "const UiTreeColumnDesc " << base << "_tree[] = {\n";
-                for (auto &tc : c.treeColumns) o << "    {.title = " << cstr(tc.title) << ", .width = " << tc.width << "},\n";
+                for (auto &tc : c.treeColumns)
+                    o << "    {.title = " << cstr(tc.title) << ", .width = " << tc.width << "},\n";
                 o << "};\n";
             }
             if (!c.pages.empty()) {
@@ -912,7 +917,8 @@ std::string genTables() {
                         if (!pp) fail(c.line, "no such picture: " + pg.picture);
                         pic = pp->id;
                     }
-                    o << "    {.label = " << cstr(pg.label) << ", .panelId = " << pid << ", .pictureId = " << pic << "},\n";
+                    o << "    {.label = " << cstr(pg.label) << ", .panelId = " << pid << ", .pictureId = " << pic
+                      << "},\n";
                 }
                 o << "};\n";
             }
@@ -981,7 +987,10 @@ std::string genTables() {
             if (!e.name.empty()) f.push_back({"name", cstr(e.name)});
             if (e.kind == "menu" || e.kind == "item") addKey("", e.constant, e.name);
             if (e.parent) f.push_back({"parent", num(e.parent)});
-            std::string k = e.kind == "menu" ? "Menu" : e.kind == "submenu" ? "Submenu" : e.kind == "item" ? "Item" : "Separator";
+            std::string k = e.kind == "menu"      ? "Menu"
+                            : e.kind == "submenu" ? "Submenu"
+                            : e.kind == "item"    ? "Item"
+                                                  : "Separator";
             f.push_back({"kind", "UiMenuKind::" + k});
             if (e.checked) f.push_back({"checked", "true"});
             if (e.dimmed) f.push_back({"dimmed", "true"});
@@ -1039,7 +1048,8 @@ std::string genCallbacks() {
          "#include \"platform/ui/ui.h\"\n\n";
     for (auto &[name, shape] : g_callbacks) {
         if (shape == "ctrl")
-            o << "int " << name << "(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);\n";
+            o << "int " << name
+              << "(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);\n";
     }
     o << "\n";
     for (auto &[name, shape] : g_callbacks) {
@@ -1111,7 +1121,8 @@ int main(int argc, char **argv) {
     writeIfChanged(fs::path(out) / "resource_keys.txt", keyList);
     if (!sourceHeaders.empty()) {
         bool stale = false;
-        for (auto [name, text] : {std::pair<const char *, std::string *>{"gp.h", &header}, {"callbacks.h", &callbacks}}) {
+        for (auto [name, text] :
+             {std::pair<const char *, std::string *>{"gp.h", &header}, {"callbacks.h", &callbacks}}) {
             fs::path p = fs::path(sourceHeaders) / name;
             if (fs::exists(p) && readAll(p) == *text) continue;
             writeIfChanged(p, *text);

@@ -33,19 +33,19 @@
 // Attributes of a graph control, through SetCtrlAttr / GetCtrlAttr or the calls below.
 enum class GraphAttr : int {
     PlotAreaTop = static_cast<int>(CtrlAttr::CustomBase) + 100,  // int, pixels from the control's top (get only)
-    PlotAreaLeft,    // int, pixels from the control's left (get only)
-    PlotAreaWidth,   // int (get only)
-    PlotAreaHeight,  // int (get only)
-    PlotBackColor,   // int colour of the plot area
-    FrameColor,      // int colour around the plot area
-    GridColor,       // int colour of the division lines (kUiTransparent: none)
-    LabelColor,      // int colour of the axis labels and names
-    LabelFont,       // text: family of the axis labels and of texts plotted without a font
-    LabelSize,       // int points
-    XName,           // text: the x axis name
-    YName,           // text: the y axis name
-    NumCursors,      // int 0 .. 10 (4 by default; the mouse drags the highest-numbered one)
-    DelayedDraw,     // int 0/1: with 1 changes wait for RefreshGraph
+    PlotAreaLeft,                                                // int, pixels from the control's left (get only)
+    PlotAreaWidth,                                               // int (get only)
+    PlotAreaHeight,                                              // int (get only)
+    PlotBackColor,                                               // int colour of the plot area
+    FrameColor,                                                  // int colour around the plot area
+    GridColor,    // int colour of the division lines (kUiTransparent: none)
+    LabelColor,   // int colour of the axis labels and names
+    LabelFont,    // text: family of the axis labels and of texts plotted without a font
+    LabelSize,    // int points
+    XName,        // text: the x axis name
+    YName,        // text: the y axis name
+    NumCursors,   // int 0 .. 10 (4 by default; the mouse drags the highest-numbered one)
+    DelayedDraw,  // int 0/1: with 1 changes wait for RefreshGraph
 };
 
 // Cursor attributes.

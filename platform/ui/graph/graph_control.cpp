@@ -12,35 +12,35 @@ namespace {
 
 int SetAttrValue(GraphWidget *g, int attr, const UiValue &v) {
     switch (static_cast<GraphAttr>(attr)) {
-    case GraphAttr::PlotBackColor: g->SetPlotBackColor(int(v.asInt())); return kUiOk;
-    case GraphAttr::FrameColor: g->SetFrameColor(int(v.asInt())); return kUiOk;
-    case GraphAttr::GridColor: g->SetGridColor(int(v.asInt())); return kUiOk;
-    case GraphAttr::LabelColor: g->SetLabelColor(int(v.asInt())); return kUiOk;
-    case GraphAttr::LabelFont:
-        if (v.type != UiValue::String) return kUiBadValue;
-        g->SetLabelFont(v.s, 0);
-        return kUiOk;
-    case GraphAttr::LabelSize:
-        if (v.asInt() < 1 || v.asInt() > 72) return kUiBadValue;
-        g->SetLabelFont(g->LabelFontFamily(), int(v.asInt()));
-        return kUiOk;
-    case GraphAttr::XName:
-    case GraphAttr::YName:
-        if (v.type != UiValue::String) return kUiBadValue;
-        g->SetAxisName(static_cast<GraphAttr>(attr) == GraphAttr::XName ? graph::kXAxis : graph::kYAxis, v.s);
-        return kUiOk;
-    case GraphAttr::NumCursors:
-        if (v.asInt() < 0 || v.asInt() > 10) return kUiBadValue;
-        g->SetNumCursors(int(v.asInt()));
-        return kUiOk;
-    case GraphAttr::DelayedDraw:
-        g->SetDelayedDraw(v.asInt() != 0);
-        if (v.asInt() == 0) g->Refresh();
-        return kUiOk;
-    case GraphAttr::PlotAreaTop:
-    case GraphAttr::PlotAreaLeft:
-    case GraphAttr::PlotAreaWidth:
-    case GraphAttr::PlotAreaHeight: return kUiBadAttribute;  // read only
+        case GraphAttr::PlotBackColor: g->SetPlotBackColor(int(v.asInt())); return kUiOk;
+        case GraphAttr::FrameColor: g->SetFrameColor(int(v.asInt())); return kUiOk;
+        case GraphAttr::GridColor: g->SetGridColor(int(v.asInt())); return kUiOk;
+        case GraphAttr::LabelColor: g->SetLabelColor(int(v.asInt())); return kUiOk;
+        case GraphAttr::LabelFont:
+            if (v.type != UiValue::String) return kUiBadValue;
+            g->SetLabelFont(v.s, 0);
+            return kUiOk;
+        case GraphAttr::LabelSize:
+            if (v.asInt() < 1 || v.asInt() > 72) return kUiBadValue;
+            g->SetLabelFont(g->LabelFontFamily(), int(v.asInt()));
+            return kUiOk;
+        case GraphAttr::XName:
+        case GraphAttr::YName:
+            if (v.type != UiValue::String) return kUiBadValue;
+            g->SetAxisName(static_cast<GraphAttr>(attr) == GraphAttr::XName ? graph::kXAxis : graph::kYAxis, v.s);
+            return kUiOk;
+        case GraphAttr::NumCursors:
+            if (v.asInt() < 0 || v.asInt() > 10) return kUiBadValue;
+            g->SetNumCursors(int(v.asInt()));
+            return kUiOk;
+        case GraphAttr::DelayedDraw:
+            g->SetDelayedDraw(v.asInt() != 0);
+            if (v.asInt() == 0) g->Refresh();
+            return kUiOk;
+        case GraphAttr::PlotAreaTop:
+        case GraphAttr::PlotAreaLeft:
+        case GraphAttr::PlotAreaWidth:
+        case GraphAttr::PlotAreaHeight: return kUiBadAttribute;  // read only
     }
     return kUiBadAttribute;
 }
@@ -48,20 +48,20 @@ int SetAttrValue(GraphWidget *g, int attr, const UiValue &v) {
 int GetAttrValue(GraphWidget *g, int attr, UiValue *out) {
     const QRect a = g->PlotArea();
     switch (static_cast<GraphAttr>(attr)) {
-    case GraphAttr::PlotAreaTop: *out = UiValue::ofInt(a.top()); return kUiOk;
-    case GraphAttr::PlotAreaLeft: *out = UiValue::ofInt(a.left()); return kUiOk;
-    case GraphAttr::PlotAreaWidth: *out = UiValue::ofInt(a.width()); return kUiOk;
-    case GraphAttr::PlotAreaHeight: *out = UiValue::ofInt(a.height()); return kUiOk;
-    case GraphAttr::PlotBackColor: *out = UiValue::ofInt(g->PlotBackColor()); return kUiOk;
-    case GraphAttr::FrameColor: *out = UiValue::ofInt(g->FrameColor()); return kUiOk;
-    case GraphAttr::GridColor: *out = UiValue::ofInt(g->GridColor()); return kUiOk;
-    case GraphAttr::LabelColor: *out = UiValue::ofInt(g->LabelColor()); return kUiOk;
-    case GraphAttr::LabelFont: *out = UiValue::ofString(g->LabelFontFamily()); return kUiOk;
-    case GraphAttr::LabelSize: *out = UiValue::ofInt(g->LabelFontSize()); return kUiOk;
-    case GraphAttr::XName: *out = UiValue::ofString(g->AxisName(graph::kXAxis)); return kUiOk;
-    case GraphAttr::YName: *out = UiValue::ofString(g->AxisName(graph::kYAxis)); return kUiOk;
-    case GraphAttr::NumCursors: *out = UiValue::ofInt(g->NumCursors()); return kUiOk;
-    case GraphAttr::DelayedDraw: *out = UiValue::ofInt(g->DelayedDraw() ? 1 : 0); return kUiOk;
+        case GraphAttr::PlotAreaTop: *out = UiValue::ofInt(a.top()); return kUiOk;
+        case GraphAttr::PlotAreaLeft: *out = UiValue::ofInt(a.left()); return kUiOk;
+        case GraphAttr::PlotAreaWidth: *out = UiValue::ofInt(a.width()); return kUiOk;
+        case GraphAttr::PlotAreaHeight: *out = UiValue::ofInt(a.height()); return kUiOk;
+        case GraphAttr::PlotBackColor: *out = UiValue::ofInt(g->PlotBackColor()); return kUiOk;
+        case GraphAttr::FrameColor: *out = UiValue::ofInt(g->FrameColor()); return kUiOk;
+        case GraphAttr::GridColor: *out = UiValue::ofInt(g->GridColor()); return kUiOk;
+        case GraphAttr::LabelColor: *out = UiValue::ofInt(g->LabelColor()); return kUiOk;
+        case GraphAttr::LabelFont: *out = UiValue::ofString(g->LabelFontFamily()); return kUiOk;
+        case GraphAttr::LabelSize: *out = UiValue::ofInt(g->LabelFontSize()); return kUiOk;
+        case GraphAttr::XName: *out = UiValue::ofString(g->AxisName(graph::kXAxis)); return kUiOk;
+        case GraphAttr::YName: *out = UiValue::ofString(g->AxisName(graph::kYAxis)); return kUiOk;
+        case GraphAttr::NumCursors: *out = UiValue::ofInt(g->NumCursors()); return kUiOk;
+        case GraphAttr::DelayedDraw: *out = UiValue::ofInt(g->DelayedDraw() ? 1 : 0); return kUiOk;
     }
     return kUiBadAttribute;
 }
@@ -70,7 +70,8 @@ GraphWidget *Create(QWidget *parent, const UiCtrlDesc *desc, int panel, int cont
     auto *g = new GraphWidget(parent);
     // events go to the control's callback, with the pointer in the panel's client area
     QWidget *w = g;
-    g->SetEventSink([panel, control](int event, int d1, int d2) { return uiRaiseCtrlEvent(panel, control, event, d1, d2); });
+    g->SetEventSink(
+        [panel, control](int event, int d1, int d2) { return uiRaiseCtrlEvent(panel, control, event, d1, d2); });
     g->SetPointMapping([w](QPoint p) { return uiToPanelPoint(w, p); });
     // the panel layer reports clicks, double clicks, keys and focus of every control itself
     g->SetHostRaisesInput(true);
@@ -96,8 +97,8 @@ GraphWidget *Graph(int panel, int control, int *status) {
     return g;
 }
 
-#define GRAPH_OR_RETURN(g)                       \
-    int status_ = kUiOk;                         \
+#define GRAPH_OR_RETURN(g)                            \
+    int status_ = kUiOk;                              \
     GraphWidget *g = Graph(panel, control, &status_); \
     if (g == nullptr) return status_
 

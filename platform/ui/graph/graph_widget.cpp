@@ -18,13 +18,31 @@ namespace {
 
 // Event and key codes of the user-interface layer (ui.h), repeated so that the widget stands alone.
 enum : int {
-    kEvCommit = 1, kEvValueChanged = 2, kEvLeftClick = 3, kEvLeftDoubleClick = 4, kEvRightClick = 5,
-    kEvRightDoubleClick = 6, kEvKeyPress = 7, kEvGotFocus = 8, kEvMouseMove = 33,
+    kEvCommit = 1,
+    kEvValueChanged = 2,
+    kEvLeftClick = 3,
+    kEvLeftDoubleClick = 4,
+    kEvRightClick = 5,
+    kEvRightDoubleClick = 6,
+    kEvKeyPress = 7,
+    kEvGotFocus = 8,
+    kEvMouseMove = 33,
 };
 enum : int {
-    kKeyEsc = 0x1B00, kKeyEnter = 0x0D00, kKeyTab = 0x0900, kKeyBackspace = 0x0800, kKeyDelete = 0x7F00,
-    kKeyUp = 0x0100, kKeyDown = 0x0200, kKeyLeft = 0x0300, kKeyRight = 0x0400, kKeyPageUp = 0x0500,
-    kKeyPageDown = 0x0600, kKeyHome = 0x0700, kKeyEnd = 0x0A00, kKeyF1 = 0x1000,
+    kKeyEsc = 0x1B00,
+    kKeyEnter = 0x0D00,
+    kKeyTab = 0x0900,
+    kKeyBackspace = 0x0800,
+    kKeyDelete = 0x7F00,
+    kKeyUp = 0x0100,
+    kKeyDown = 0x0200,
+    kKeyLeft = 0x0300,
+    kKeyRight = 0x0400,
+    kKeyPageUp = 0x0500,
+    kKeyPageDown = 0x0600,
+    kKeyHome = 0x0700,
+    kKeyEnd = 0x0A00,
+    kKeyF1 = 0x1000,
 };
 enum : int { kModShift = 0x10000, kModCtrl = 0x20000, kModAlt = 0x40000 };
 constexpr int kTransparent = 0x1000000;
@@ -48,29 +66,29 @@ QFont FontFor(const std::string &family, int points) {
 
 Qt::PenStyle PenStyleOf(int lineStyle) {
     switch (lineStyle) {
-    case kLineDash: return Qt::DashLine;
-    case kLineDot: return Qt::DotLine;
-    default: return Qt::SolidLine;
+        case kLineDash: return Qt::DashLine;
+        case kLineDot: return Qt::DotLine;
+        default: return Qt::SolidLine;
     }
 }
 
 int KeyCode(const QKeyEvent *e) {
     switch (e->key()) {
-    case Qt::Key_Escape: return kKeyEsc;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return kKeyEnter;
-    case Qt::Key_Tab: return kKeyTab;
-    case Qt::Key_Backspace: return kKeyBackspace;
-    case Qt::Key_Delete: return kKeyDelete;
-    case Qt::Key_Up: return kKeyUp;
-    case Qt::Key_Down: return kKeyDown;
-    case Qt::Key_Left: return kKeyLeft;
-    case Qt::Key_Right: return kKeyRight;
-    case Qt::Key_PageUp: return kKeyPageUp;
-    case Qt::Key_PageDown: return kKeyPageDown;
-    case Qt::Key_Home: return kKeyHome;
-    case Qt::Key_End: return kKeyEnd;
-    default: break;
+        case Qt::Key_Escape: return kKeyEsc;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return kKeyEnter;
+        case Qt::Key_Tab: return kKeyTab;
+        case Qt::Key_Backspace: return kKeyBackspace;
+        case Qt::Key_Delete: return kKeyDelete;
+        case Qt::Key_Up: return kKeyUp;
+        case Qt::Key_Down: return kKeyDown;
+        case Qt::Key_Left: return kKeyLeft;
+        case Qt::Key_Right: return kKeyRight;
+        case Qt::Key_PageUp: return kKeyPageUp;
+        case Qt::Key_PageDown: return kKeyPageDown;
+        case Qt::Key_Home: return kKeyHome;
+        case Qt::Key_End: return kKeyEnd;
+        default: break;
     }
     if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) return kKeyF1 + ((e->key() - Qt::Key_F1) << 8);
     const QString t = e->text();
@@ -85,32 +103,32 @@ int Modifiers(Qt::KeyboardModifiers m) {
 void DrawPoint(QPainter &p, QPointF c, int style) {
     const double r = 3;
     switch (style) {
-    case kPointEmptySquare: p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)); break;
-    case kPointSolidSquare: p.fillRect(QRectF(c.x() - r, c.y() - r, 2 * r + 1, 2 * r + 1), p.pen().color()); break;
-    case kPointCross:
-        p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
-        p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
-        break;
-    case kPointX:
-        p.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
-        p.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
-        break;
-    case kPointEmptyCircle: p.drawEllipse(c, r, r); break;
-    case kPointSolidCircle: {
-        const QBrush old = p.brush();
-        p.setBrush(p.pen().color());
-        p.drawEllipse(c, r, r);
-        p.setBrush(old);
-        break;
-    }
-    default: p.fillRect(QRectF(c.x() - 1, c.y() - 1, 3, 3), p.pen().color()); break;
+        case kPointEmptySquare: p.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r)); break;
+        case kPointSolidSquare: p.fillRect(QRectF(c.x() - r, c.y() - r, 2 * r + 1, 2 * r + 1), p.pen().color()); break;
+        case kPointCross:
+            p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+            p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+            break;
+        case kPointX:
+            p.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+            p.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
+            break;
+        case kPointEmptyCircle: p.drawEllipse(c, r, r); break;
+        case kPointSolidCircle: {
+            const QBrush old = p.brush();
+            p.setBrush(p.pen().color());
+            p.drawEllipse(c, r, r);
+            p.setBrush(old);
+            break;
+        }
+        default: p.fillRect(QRectF(c.x() - 1, c.y() - 1, 3, 3), p.pen().color()); break;
     }
 }
 
 // One row of the plot area's image: the columns whose run of pixels covers row r take the colour.
 // Branch-free, so that it runs in vector registers (the wider ones where the processor has them).
-__attribute__((target_clones("avx2", "default"))) void FillRow(QRgb *row, int r, const int *tops,
-                                                               const int *bottoms, int w, QRgb colour) {
+__attribute__((target_clones("avx2", "default"))) void FillRow(QRgb *row, int r, const int *tops, const int *bottoms,
+                                                               int w, QRgb colour) {
     for (int c = 0; c < w; ++c) {
         const std::uint32_t inside = 0u - std::uint32_t((r >= tops[c]) & (r <= bottoms[c]));
         row[c] = (row[c] & ~inside) | (colour & inside);
@@ -362,7 +380,7 @@ long GraphWidget::NearestIndex(const Plot &p, double x) const {
     return best;
 }
 
-// ---- axes
+// ---- axes ----
 
 void GraphWidget::SetAxisScaling(int axis, int mode, double min, double max) {
     AxisState &a = axes_[axis == kYAxis ? 1 : 0];
@@ -438,12 +456,24 @@ void GraphWidget::AddAxisLabel(int axis, double value, const std::string &text) 
     Changed();
 }
 
-// ---- look
+// ---- look ----
 
-void GraphWidget::SetPlotBackColor(int rgb) { plotBack_ = rgb; Changed(); }
-void GraphWidget::SetFrameColor(int rgb) { frame_ = rgb; Changed(); }
-void GraphWidget::SetGridColor(int rgb) { grid_ = rgb; Changed(); }
-void GraphWidget::SetLabelColor(int rgb) { labelColor_ = rgb; Changed(); }
+void GraphWidget::SetPlotBackColor(int rgb) {
+    plotBack_ = rgb;
+    Changed();
+}
+void GraphWidget::SetFrameColor(int rgb) {
+    frame_ = rgb;
+    Changed();
+}
+void GraphWidget::SetGridColor(int rgb) {
+    grid_ = rgb;
+    Changed();
+}
+void GraphWidget::SetLabelColor(int rgb) {
+    labelColor_ = rgb;
+    Changed();
+}
 
 void GraphWidget::SetLabelFont(const std::string &family, int points) {
     labelFamily_ = family;
@@ -468,7 +498,7 @@ QRect GraphWidget::PlotArea() const {
                  std::max(1, height() - marginTop_ - marginBottom_));
 }
 
-// ---- cursors
+// ---- cursors ----
 
 void GraphWidget::SetNumCursors(int n) {
     n = std::clamp(n, 0, 10);
@@ -546,7 +576,7 @@ int GraphWidget::CursorStyle(int cursor) const {
     return cursor >= 1 && cursor <= NumCursors() ? cursors_[cursor - 1].style : -1;
 }
 
-// ---- conversions
+// ---- conversions ----
 
 void GraphWidget::PixelToGraph(QPointF px, double *x, double *y) const {
     const QRect a = PlotArea();
@@ -566,7 +596,7 @@ QPointF GraphWidget::GraphToPixel(double x, double y) const {
             AxisMap{ymin, ymax, double(a.top() + a.height()), -double(a.height())}.ToPixel(y)};
 }
 
-// ---- painting
+// ---- painting ----
 
 void GraphWidget::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -625,55 +655,55 @@ void GraphWidget::Paint(QPainter &p) {
     for (const auto &plot : plots_) {
         const QColor color = Rgb(plot->color);
         switch (plot->kind) {
-        case Plot::Waveform: PaintWaveform(p, *plot, area, mx, my, false); break;
-        case Plot::XY: PaintXY(p, *plot, area, mx, my); break;
-        case Plot::Rect: {
-            const QRectF r = QRectF(QPointF(ClampPx(mx.ToPixel(plot->xs[0])), ClampPx(my.ToPixel(plot->ys[0]))),
-                                    QPointF(ClampPx(mx.ToPixel(plot->xs[1])), ClampPx(my.ToPixel(plot->ys[1]))))
-                                 .normalized();
-            if (Visible(plot->fill)) p.fillRect(r, Rgb(plot->fill));
-            if (Visible(plot->color)) {
-                p.setPen(QPen(color, 1));
+            case Plot::Waveform: PaintWaveform(p, *plot, area, mx, my, false); break;
+            case Plot::XY: PaintXY(p, *plot, area, mx, my); break;
+            case Plot::Rect: {
+                const QRectF r = QRectF(QPointF(ClampPx(mx.ToPixel(plot->xs[0])), ClampPx(my.ToPixel(plot->ys[0]))),
+                                        QPointF(ClampPx(mx.ToPixel(plot->xs[1])), ClampPx(my.ToPixel(plot->ys[1]))))
+                                     .normalized();
+                if (Visible(plot->fill)) p.fillRect(r, Rgb(plot->fill));
+                if (Visible(plot->color)) {
+                    p.setPen(QPen(color, 1));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawRect(r);
+                }
+                break;
+            }
+            case Plot::Line:
+                if (Visible(plot->color)) {
+                    p.setPen(QPen(color, 1, PenStyleOf(plot->lineStyle)));
+                    p.drawLine(QPointF(ClampPx(mx.ToPixel(plot->xs[0])), ClampPx(my.ToPixel(plot->ys[0]))),
+                               QPointF(ClampPx(mx.ToPixel(plot->xs[1])), ClampPx(my.ToPixel(plot->ys[1]))));
+                }
+                break;
+            case Plot::Polygon: {
+                QPolygonF poly;
+                for (std::size_t i = 0; i < plot->xs.size(); ++i)
+                    poly << QPointF(ClampPx(mx.ToPixel(plot->xs[i])), ClampPx(my.ToPixel(plot->ys[i])));
+                p.setPen(Visible(plot->color) ? QPen(color, 1) : QPen(Qt::NoPen));
+                p.setBrush(Visible(plot->fill) ? QBrush(Rgb(plot->fill)) : QBrush(Qt::NoBrush));
+                p.drawPolygon(poly);
                 p.setBrush(Qt::NoBrush);
-                p.drawRect(r);
+                break;
             }
-            break;
-        }
-        case Plot::Line:
-            if (Visible(plot->color)) {
-                p.setPen(QPen(color, 1, PenStyleOf(plot->lineStyle)));
-                p.drawLine(QPointF(ClampPx(mx.ToPixel(plot->xs[0])), ClampPx(my.ToPixel(plot->ys[0]))),
-                           QPointF(ClampPx(mx.ToPixel(plot->xs[1])), ClampPx(my.ToPixel(plot->ys[1]))));
+            case Plot::Text: {
+                const QFont f = FontFor(plot->font, labelSize_);
+                const QFontMetrics fm(f);
+                const QString t = QString::fromStdString(plot->text);
+                QRect r(0, 0, fm.horizontalAdvance(t) + 4, fm.height());
+                r.moveTopLeft(QPoint(int(std::lround(ClampPx(mx.ToPixel(plot->xs[0])))),
+                                     int(std::lround(ClampPx(my.ToPixel(plot->ys[0]))))));
+                // a text at an edge of the plot area is moved in so that it stays readable
+                if (r.right() > area.right()) r.moveRight(area.right());
+                if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+                if (r.left() < area.left()) r.moveLeft(area.left());
+                if (r.top() < area.top()) r.moveTop(area.top());
+                if (Visible(plot->back)) p.fillRect(r, Rgb(plot->back));
+                p.setFont(f);
+                p.setPen(color);
+                p.drawText(r, Qt::AlignCenter, t);
+                break;
             }
-            break;
-        case Plot::Polygon: {
-            QPolygonF poly;
-            for (std::size_t i = 0; i < plot->xs.size(); ++i)
-                poly << QPointF(ClampPx(mx.ToPixel(plot->xs[i])), ClampPx(my.ToPixel(plot->ys[i])));
-            p.setPen(Visible(plot->color) ? QPen(color, 1) : QPen(Qt::NoPen));
-            p.setBrush(Visible(plot->fill) ? QBrush(Rgb(plot->fill)) : QBrush(Qt::NoBrush));
-            p.drawPolygon(poly);
-            p.setBrush(Qt::NoBrush);
-            break;
-        }
-        case Plot::Text: {
-            const QFont f = FontFor(plot->font, labelSize_);
-            const QFontMetrics fm(f);
-            const QString t = QString::fromStdString(plot->text);
-            QRect r(0, 0, fm.horizontalAdvance(t) + 4, fm.height());
-            r.moveTopLeft(QPoint(int(std::lround(ClampPx(mx.ToPixel(plot->xs[0])))),
-                                 int(std::lround(ClampPx(my.ToPixel(plot->ys[0]))))));
-            // a text at an edge of the plot area is moved in so that it stays readable
-            if (r.right() > area.right()) r.moveRight(area.right());
-            if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
-            if (r.left() < area.left()) r.moveLeft(area.left());
-            if (r.top() < area.top()) r.moveTop(area.top());
-            if (Visible(plot->back)) p.fillRect(r, Rgb(plot->back));
-            p.setFont(f);
-            p.setPen(color);
-            p.drawText(r, Qt::AlignCenter, t);
-            break;
-        }
         }
     }
     PaintCursors(p, area, mx, my);
@@ -730,7 +760,8 @@ void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double 
         }
     }
     // axis names: x below its labels, y turned along the left edge
-    if (!axes_[0].name.empty()) centredAt(Label(axes_[0].name), area.left() + area.width() / 2.0, labelTop + lineHeight + 1);
+    if (!axes_[0].name.empty())
+        centredAt(Label(axes_[0].name), area.left() + area.width() / 2.0, labelTop + lineHeight + 1);
     if (!axes_[1].name.empty()) {
         p.save();
         p.translate(2, area.top() + area.height() / 2);
@@ -839,7 +870,8 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
         }
     }
     for (int r = rowFirst; r <= rowLast; ++r)
-        FillRow(layerStore_.data() + std::size_t(r) * std::size_t(W), r, spanTop_.data(), spanBottom_.data(), W, colour);
+        FillRow(layerStore_.data() + std::size_t(r) * std::size_t(W), r, spanTop_.data(), spanBottom_.data(), W,
+                colour);
     (void)p;
 }
 
@@ -897,21 +929,21 @@ void GraphWidget::PaintCursors(QPainter &p, const QRect &area, const AxisMap &mx
         const double px = std::round(ClampPx(mx.ToPixel(x))), py = std::round(ClampPx(my.ToPixel(y)));
         p.setPen(QPen(Rgb(c.color), 1));
         switch (c.style) {
-        case kCursorLongCross:
-            p.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
-            p.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
-            break;
-        case kCursorVerticalLine: p.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom())); break;
-        case kCursorHorizontalLine: p.drawLine(QPointF(area.left(), py), QPointF(area.right(), py)); break;
-        default:
-            p.drawLine(QPointF(px - 8, py), QPointF(px + 8, py));
-            p.drawLine(QPointF(px, py - 8), QPointF(px, py + 8));
-            break;
+            case kCursorLongCross:
+                p.drawLine(QPointF(area.left(), py), QPointF(area.right(), py));
+                p.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom()));
+                break;
+            case kCursorVerticalLine: p.drawLine(QPointF(px, area.top()), QPointF(px, area.bottom())); break;
+            case kCursorHorizontalLine: p.drawLine(QPointF(area.left(), py), QPointF(area.right(), py)); break;
+            default:
+                p.drawLine(QPointF(px - 8, py), QPointF(px + 8, py));
+                p.drawLine(QPointF(px, py - 8), QPointF(px, py + 8));
+                break;
         }
     }
 }
 
-// ---- events
+// ---- events ----
 
 int GraphWidget::Raise(int event, int d1, int d2) { return sink_ ? sink_(event, d1, d2) : 0; }
 

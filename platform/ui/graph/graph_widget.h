@@ -30,8 +30,8 @@ enum PointStyle : int {
     kPointDot = 0,          // a 3 x 3 dot
     kPointEmptySquare = 1,  // a 7 x 7 square frame
     kPointSolidSquare = 2,
-    kPointCross = 3,        // +
-    kPointX = 4,            // x
+    kPointCross = 3,  // +
+    kPointX = 4,      // x
     kPointEmptyCircle = 5,
     kPointSolidCircle = 6,
 };
@@ -39,10 +39,10 @@ enum PointStyle : int {
 enum LineStyle : int { kLineSolid = 0, kLineDash = 1, kLineDot = 2 };
 // Cursor styles.
 enum CursorStyle : int {
-    kCursorLongCross = 0,       // lines across the whole plot area
+    kCursorLongCross = 0,  // lines across the whole plot area
     kCursorVerticalLine = 1,
     kCursorHorizontalLine = 2,
-    kCursorShortCross = 3,      // a cross 17 pixels wide (style 4 draws the same)
+    kCursorShortCross = 3,  // a cross 17 pixels wide (style 4 draws the same)
     kCursorShortCrossAlt = 4,
 };
 enum Axis : int { kXAxis = 0, kYAxis = 1 };
@@ -72,9 +72,10 @@ public:
     // moves before the panel layer reports the click.
     void SetHostRaisesInput(bool host) { hostRaisesInput_ = host; }
 
-    // ---- plots: each returns a new handle (> 0, never reused in the process), or 0 on failure
-    int PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx,
-                     int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color);
+    // ---- plots ----
+    // Each returns a new handle (> 0, never reused in the process), or 0 on failure
+    int PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx, int plotStyle,
+                     int pointStyle, int lineStyle, int pointFrequency, int color);
     int PlotXY(const double *x, const double *y, std::size_t n, int plotStyle, int pointStyle, int lineStyle,
                int pointFrequency, int color);
     int PlotText(double x, double y, const std::string &text, const std::string &font, int textColor, int backColor);
@@ -97,7 +98,7 @@ public:
     bool DelayedDraw() const { return delayed_; }
     void Refresh();
 
-    // ---- axes
+    // ---- axes ----
     void SetAxisScaling(int axis, int mode, double min, double max);
     // The mode and the range in force (autoscaling gives the range the plots need now).
     void AxisScaling(int axis, int *mode, double *min, double *max) const;
@@ -106,7 +107,7 @@ public:
     void ClearAxisLabels(int axis);
     void AddAxisLabel(int axis, double value, const std::string &text);
 
-    // ---- look
+    // ---- look ----
     void SetPlotBackColor(int rgb);
     int PlotBackColor() const { return plotBack_; }
     void SetFrameColor(int rgb);
@@ -121,7 +122,7 @@ public:
     // The plot area in widget pixels.
     QRect PlotArea() const;
 
-    // ---- cursors, numbered from 1
+    // ---- cursors, numbered from 1 ----
     void SetNumCursors(int n);
     int NumCursors() const { return static_cast<int>(cursors_.size()); }
     bool SetCursor(int cursor, double x, double y);
@@ -135,7 +136,8 @@ public:
     bool SetCursorStyle(int cursor, int style);
     int CursorStyle(int cursor) const;
 
-    // ---- conversions between widget pixels and graph units (within or outside the plot area)
+    // ---- conversions ----
+    // Between widget pixels and graph units, within or outside the plot area.
     void PixelToGraph(QPointF px, double *x, double *y) const;
     QPointF GraphToPixel(double x, double y) const;
 
@@ -159,7 +161,7 @@ public:
         double x = 0, y = 0;
         int color = 0x1000000;  // transparent: hidden
         int style = kCursorLongCross;
-        int plot = 0;     // attached plot handle, 0 free
+        int plot = 0;  // attached plot handle, 0 free
         long index = 0;
     };
     struct AxisState {
@@ -199,6 +201,7 @@ private:
     QPoint Out(QPoint p) const { return mapOut_ ? mapOut_(p) : p; }
     int Raise(int event, int d1, int d2);
     int RaiseMouse(int event, QPoint widgetPos);
+
 public:
     void MoveDragCursor(QPoint widgetPos);
 

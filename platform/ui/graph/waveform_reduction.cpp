@@ -49,7 +49,6 @@ MinMax CarefulBlock(const double *s, std::size_t count, std::size_t stride, std:
     return {static_cast<float>(lo), static_cast<float>(hi)};
 }
 
-
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
@@ -120,9 +119,7 @@ bool WaveformReduction::SizeLevels(std::size_t blocks) {
             l.resize(m);
             m = (m + 1) / 2;
         }
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+    } catch (const std::bad_alloc &) { return false; }
     return true;
 }
 

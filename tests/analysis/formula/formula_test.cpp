@@ -24,10 +24,10 @@ public:
     std::string SignalName(int slot) override { return Names()[slot].Name; }
     int64_t SignalPoints(int slot) override {
         switch (slot) {
-            case 0: return 100;
-            case 2: return 100;
-            case 3: return 64;
-            default: return 0;
+        case 0: return 100;
+        case 2: return 100;
+        case 3: return 64;
+        default: return 0;
         }
     }
     double SignalSample(int slot, int64_t index) override {
@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"1+R", "Error parameter setting: R\n", "Ошибка задания параметра: R\n"},
         ErrorCase{"sin()", "Error parameter setting: \n", "Ошибка задания параметра: \n"},
         ErrorCase{"1e999", "Error parameter setting: 1e999\n", "Ошибка задания параметра: 1e999\n"},
-        ErrorCase{"C2+1", "Error parameter setting: C2\n Absent data.", "Ошибка задания параметра: C2\nНет данных сигнала."},
+        ErrorCase{"C2+1", "Error parameter setting: C2\n Absent data.",
+                  "Ошибка задания параметра: C2\nНет данных сигнала."},
         ErrorCase{"SUMi0:10(i)", "Error function setting: SUMi0:10\n Only SUMj and SUMk are acceptable.",
                   "Ошибка задания функции: SUMi0:10\n Допустимы только SUMj и SUMk."},
         ErrorCase{"SUMj0;10(j)", "Error function setting: SUMj0;10\n", "Ошибка задания функции: SUMj0;10\n"},
@@ -201,9 +202,9 @@ TEST(FormulaCompiler, BlanksAreRemovedAndOnly255CharactersRead) {
 }
 
 TEST(FormulaCompiler, ExamplesOfTheKeypadCompile) {
-    for (const char *f : {"sin(2*Pi*t*10e+6)", "cos(2*Pi*t*10e+6)", "0.01*tg(1+2*Pi*t*10e+6)", "0.01*ctg(1+2*Pi*t*10e+6)",
-                          "ln(1+2*Pi*t*10e+6)", "log(1+2*Pi*t*10e+6)", "exp(t*1e+6)", "D(C1)", "E(C1)", "FFT(C1)",
-                          "IFFT(C1)", "T(i)*10e6"}) {
+    for (const char *f : {"sin(2*Pi*t*10e+6)", "cos(2*Pi*t*10e+6)", "0.01*tg(1+2*Pi*t*10e+6)",
+                          "0.01*ctg(1+2*Pi*t*10e+6)", "ln(1+2*Pi*t*10e+6)", "log(1+2*Pi*t*10e+6)", "exp(t*1e+6)",
+                          "D(C1)", "E(C1)", "FFT(C1)", "IFFT(C1)", "T(i)*10e6"}) {
         Compiled c = Compile(f);
         EXPECT_EQ(c.status, 0) << f << ": " << c.error;
     }

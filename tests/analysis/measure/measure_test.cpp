@@ -17,15 +17,15 @@
 namespace {
 
 const char *const kRussianLabels[kMeasureRingLabels] = {
-    "Средн.знач,В", "Макс.знач,В",    "Мин.знач,В",   "X макс.знач,с",  "X мин.знач,с",    "Размах,В",
-    "Период,с",     "Частота,Гц",     "Фаза,град.",   "Фаза,рад.",      "Коэф.гармоник,%", "Площадь,В*с",
-    "Перем.составл,В", "Пост.составл,В", "Ст.отклонение,В", "Действ.знач.U,В", "Мощность,Вт", "Отношение,дБ",
+    "Средн.знач,В",    "Макс.знач,В",    "Мин.знач,В",      "X макс.знач,с",   "X мин.знач,с",    "Размах,В",
+    "Период,с",        "Частота,Гц",     "Фаза,град.",      "Фаза,рад.",       "Коэф.гармоник,%", "Площадь,В*с",
+    "Перем.составл,В", "Пост.составл,В", "Ст.отклонение,В", "Действ.знач.U,В", "Мощность,Вт",     "Отношение,дБ",
 };
 // The parameter each ring label stands for, in ring order.
 const int kRingParameters[kMeasureRingLabels] = {
-    MeasureMean,  MeasureMax,   MeasureMin, MeasureXMax,   MeasureXMin, MeasurePeakToPeak,
-    MeasurePeriod, MeasureFrequency, MeasurePhase, MeasurePhase, MeasureTHD, MeasureArea,
-    MeasureAC,    MeasureDC,    MeasureStdDev, MeasureRMS, MeasurePower, MeasureRegard,
+    MeasureMean,   MeasureMax,       MeasureMin,    MeasureXMax,  MeasureXMin,  MeasurePeakToPeak,
+    MeasurePeriod, MeasureFrequency, MeasurePhase,  MeasurePhase, MeasureTHD,   MeasureArea,
+    MeasureAC,     MeasureDC,        MeasureStdDev, MeasureRMS,   MeasurePower, MeasureRegard,
 };
 
 TEST(MeasureKeywords, RingLabelsSelectTheirParameterInTheirLanguageOnly) {
@@ -103,7 +103,8 @@ TEST(MeasureValues, StatisticalParametersOfASmallRecord) {
         {"Power,W", 46.0 / 8 / 2, 1.0, 2.0},
         {"Area,V*s", 8 * dt},
     };
-    for (const Case &c : cases) EXPECT_NEAR(Value(c.name, x, dt, from, c.referenceVoltage, c.resistance), c.expected, 1e-12) << c.name;
+    for (const Case &c : cases)
+        EXPECT_NEAR(Value(c.name, x, dt, from, c.referenceVoltage, c.resistance), c.expected, 1e-12) << c.name;
     MeasureStatus status;
     Value("Regard,dB", x, dt, from, 0.0, 50.0, nullptr, &status);
     EXPECT_EQ(status, MeasureStatusSkip);
@@ -203,7 +204,8 @@ TEST(MeasureValues, InterpolatedShortSegmentGivesThePhaseOfItsSamples) {
         std::vector<double> t(s.size()), y2(s.size()), out(s.size() * 4);
         for (size_t i = 0; i < s.size(); ++i) t[i] = double(i);
         Spline(t.data(), s.data(), int64_t(s.size()), 0, 0, y2.data());
-        for (size_t j = 0; j < out.size(); ++j) SpInterp(t.data(), s.data(), y2.data(), int64_t(s.size()), j / 4.0, &out[j]);
+        for (size_t j = 0; j < out.size(); ++j)
+            SpInterp(t.data(), s.data(), y2.data(), int64_t(s.size()), j / 4.0, &out[j]);
         return out;
     };
     const auto xf = fine(x), yf = fine(y);
@@ -227,7 +229,7 @@ struct PassFixture : ::testing::Test {
     MeasurePassInput input;
     std::vector<std::string> messages, stages;
     int fetches = 0, releases = 0, stops = 0;
-    int stopAfter = -1;      // checkStop reports a stop from this call on
+    int stopAfter = -1;  // checkStop reports a stop from this call on
     bool failFetch = false;
     bool ownBlocks = false;
 
@@ -235,7 +237,7 @@ struct PassFixture : ::testing::Test {
         samples1.resize(kPoints);
         samples2.resize(kPoints);
         for (uint32_t i = 0; i < kPoints; ++i) {
-            samples1[i] = double(i % 10);   // mean 4.5 over whole tens
+            samples1[i] = double(i % 10);  // mean 4.5 over whole tens
             samples2[i] = std::sin(2 * M_PI * i / 100.0);
         }
         Prepare(c1, "C1", samples1);
@@ -353,7 +355,7 @@ TEST_F(PassFixture, HalvingAverageAndCountsOfLoopAndButtonPasses) {
         const char *result, *average;
         int count;
     } steps[] = {
-        {1.0, 1, "1.000", "1.000", 1}, {3.0, 1, "3.000", "2.000", 2}, {3.0, 1, "3.000", "2.500", 3},
+        {1.0, 1, "1.000", "1.000", 1}, {3.0, 1, "3.000", "2.000", 2},    {3.0, 1, "3.000", "2.500", 3},
         {4.0, 0, "4.000", "3.250", 3}, {1.2344, 0, "1.234", "2.242", 3},
     };
     for (const Step &s : steps) {
@@ -390,8 +392,8 @@ TEST_F(PassFixture, EnglishLabelsAreMeasuredAndRussianOnesGiveNothingInEnglish) 
     for (int i = 1; i < r; ++i) EXPECT_NE(cells[i].Result, "-") << cells[i].Name;
     EXPECT_EQ(cells[r].Result, "-");
     // A hundred samples per period over ten periods.
-    EXPECT_EQ(cells[8].Result, "10.000000");   // Freaquency
-    EXPECT_EQ(cells[7].Result, "0.100000");    // Period
+    EXPECT_EQ(cells[8].Result, "10.000000");  // Freaquency
+    EXPECT_EQ(cells[7].Result, "0.100000");   // Period
 }
 
 TEST_F(PassFixture, StagesCarryTheProgressTextUnitsAndColour) {

@@ -41,10 +41,8 @@ void ExpectRecord(const PulseRecord &r, const Expected &e, const std::vector<dou
         EXPECT_EQ(r.PointIndex[k], e.points[k]) << "point " << k;
         if (r.PointIndex[k] >= 0 && r.PointIndex[k] < static_cast<int>(x.size())) {
             const double raw = x[static_cast<size_t>(r.PointIndex[k])];
-            if (raw == raw)
-                EXPECT_EQ(r.PointValue[k], raw) << "value at point " << k;
-            else
-                EXPECT_NE(r.PointValue[k], r.PointValue[k]) << "value at point " << k;
+            if (raw == raw) EXPECT_EQ(r.PointValue[k], raw) << "value at point " << k;
+            else EXPECT_NE(r.PointValue[k], r.PointValue[k]) << "value at point " << k;
         }
     }
 }
@@ -53,9 +51,8 @@ std::vector<PulseRecord> Analyse(const std::vector<double> &x, int polarity, dou
                                  double durationLimit = 0.0, int findFeet = 0, int maxCount = 10,
                                  double zeroLevel = 0.0, const int16_t *stop = nullptr) {
     std::vector<PulseRecord> records(static_cast<size_t>(maxCount > 0 ? maxCount : 1));
-    const int32_t n = AnalysePulses(polarity, 0, x.data(), static_cast<int32_t>(x.size()), kDt, kStart,
-                                    durationLimit, zeroLevel, amplitudeLimit, records.data(), maxCount, findFeet,
-                                    stop);
+    const int32_t n = AnalysePulses(polarity, 0, x.data(), static_cast<int32_t>(x.size()), kDt, kStart, durationLimit,
+                                    zeroLevel, amplitudeLimit, records.data(), maxCount, findFeet, stop);
     records.resize(static_cast<size_t>(n));
     return records;
 }
@@ -67,7 +64,8 @@ std::vector<double> Mirror(std::vector<double> x) {
 
 const std::vector<double> kSquare = {0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0};
 const Expected kSquareFirst = {1, 1, 1, 6, 2, 8, 1, 1, 0, 0, {2, 2, 2, 2, 2, 2, 8, 8, 8, 3, 5, 6, 2, 2}};
-const Expected kSquareSecond = {1, 1, 1, 3, 11, 14, 1, 1, 0, 0, {11, 11, 11, 11, 11, 11, 14, 14, 14, 11, 12, 13, 11, 11}};
+const Expected kSquareSecond = {
+    1, 1, 1, 3, 11, 14, 1, 1, 0, 0, {11, 11, 11, 11, 11, 11, 14, 14, 14, 11, 12, 13, 11, 11}};
 
 // The first pass (thresholds from the amplitude limit) puts the start at index 2; the passes
 // against the pulse's own top move it to the 50 % crossing at index 3.
@@ -147,7 +145,8 @@ TEST(PulseScan, HandWorkedRecords) {
         SCOPED_TRACE(c.name);
         const std::vector<PulseRecord> got = Analyse(c.samples, c.polarity, c.amplitudeLimit, c.durationLimit);
         ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i) ExpectRecord(got[i], c.expected[i], c.samples, "record " + std::to_string(i));
+        for (size_t i = 0; i < got.size(); ++i)
+            ExpectRecord(got[i], c.expected[i], c.samples, "record " + std::to_string(i));
     }
 }
 
@@ -194,9 +193,9 @@ TEST(PulseScan, FeetSearchedBackToThePreviousPulse) {
         int findFeet;
         int foot;
     };
-    for (const Case &c : {Case{"no feet", pedestal, 0, 15}, Case{"feet", pedestal, 1, 9},
-                          Case{"feet bounded by the previous pulse", touching, 1, 15},
-                          Case{"no feet, touching", touching, 0, 15}}) {
+    for (const Case &c :
+         {Case{"no feet", pedestal, 0, 15}, Case{"feet", pedestal, 1, 9},
+          Case{"feet bounded by the previous pulse", touching, 1, 15}, Case{"no feet, touching", touching, 0, 15}}) {
         SCOPED_TRACE(c.name);
         const std::vector<PulseRecord> got = Analyse(c.x, 0, 0.5, 0.0, c.findFeet);
         ASSERT_EQ(got.size(), 2u);
@@ -215,8 +214,7 @@ TEST(PulseScan, BothPolaritiesInterleavedAndCapped) {
         std::vector<int> starts;
         std::vector<double> amplitudes;
     };
-    for (const Case &c : {Case{10, {1, 5, 9, 13}, {1, -1, 1, -1}}, Case{3, {1, 5, 9}, {1, -1, 1}},
-                          Case{1, {1}, {1}}}) {
+    for (const Case &c : {Case{10, {1, 5, 9, 13}, {1, -1, 1, -1}}, Case{3, {1, 5, 9}, {1, -1, 1}}, Case{1, {1}, {1}}}) {
         SCOPED_TRACE(c.maxCount);
         const std::vector<PulseRecord> got = Analyse(x, 2, 0.5, 0.0, 0, c.maxCount);
         ASSERT_EQ(got.size(), c.starts.size());
@@ -269,16 +267,12 @@ TEST(PulseScan, BadArgumentsGiveNoRecords) {
         int32_t n, maxCount;
         PulseRecord *records;
     };
-    for (const Case &c : {Case{"polarity -1", -1, 0, x, n, 4, records.data()},
-                          Case{"polarity 3", 3, 0, x, n, 4, records.data()},
-                          Case{"mode -1", 0, -1, x, n, 4, records.data()},
-                          Case{"mode 2", 0, 2, x, n, 4, records.data()},
-                          Case{"n 0", 0, 0, x, 0, 4, records.data()},
-                          Case{"n negative", 2, 0, x, -3, 4, records.data()},
-                          Case{"maxCount 0", 0, 0, x, n, 0, records.data()},
-                          Case{"maxCount negative", 2, 0, x, n, -1, records.data()},
-                          Case{"no samples", 0, 0, nullptr, n, 4, records.data()},
-                          Case{"no records", 0, 0, x, n, 4, nullptr}}) {
+    for (const Case &c :
+         {Case{"polarity -1", -1, 0, x, n, 4, records.data()}, Case{"polarity 3", 3, 0, x, n, 4, records.data()},
+          Case{"mode -1", 0, -1, x, n, 4, records.data()}, Case{"mode 2", 0, 2, x, n, 4, records.data()},
+          Case{"n 0", 0, 0, x, 0, 4, records.data()}, Case{"n negative", 2, 0, x, -3, 4, records.data()},
+          Case{"maxCount 0", 0, 0, x, n, 0, records.data()}, Case{"maxCount negative", 2, 0, x, n, -1, records.data()},
+          Case{"no samples", 0, 0, nullptr, n, 4, records.data()}, Case{"no records", 0, 0, x, n, 4, nullptr}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AnalysePulses(c.polarity, c.mode, c.samples, c.n, kDt, kStart, 0.0, 0.0, 0.5, c.records, c.maxCount,
                                 1, nullptr),
@@ -307,8 +301,8 @@ TEST(PulseScan, NestedAnalysisDuringAScanIsRefused) {
     ScriptedPump pump([&](int) {
         EXPECT_TRUE(PulseAnalysisRunning());
         PulseRecord r[4];
-        nested.push_back(
-            AnalysePulses(0, 0, kSquare.data(), static_cast<int32_t>(kSquare.size()), kDt, 0, 0, 0, 0.5, r, 4, 0, nullptr));
+        nested.push_back(AnalysePulses(0, 0, kSquare.data(), static_cast<int32_t>(kSquare.size()), kDt, 0, 0, 0, 0.5, r,
+                                       4, 0, nullptr));
     });
     const std::vector<PulseRecord> got = Analyse(x, 2, 0.5, 0.0, 0, 10, 0.0, &stop);
     EXPECT_EQ(got.size(), 3u);
@@ -347,13 +341,11 @@ TEST(PulseMerge, ByStartTimeTiesToThePositiveList) {
         int32_t maxCount, pc, nc;
         std::vector<double> starts, amplitudes;
     };
-    for (const Case &c : {Case{10, 3, 3, {1, 2, 3, 3, 4, 5}, {1, -1, 1, -1, -1, 1}},
-                          Case{4, 3, 3, {1, 2, 3, 3}, {1, -1, 1, -1}},
-                          Case{10, 1, 3, {1, 2, 3, 4}, {1, -1, -1, -1}},
-                          // An empty list: the other is copied whole.
-                          Case{10, 0, 3, {2, 3, 4}, {-1, -1, -1}},
-                          Case{10, 3, 0, {1, 3, 5}, {1, 1, 1}},
-                          Case{10, 0, 0, {}, {}}}) {
+    for (const Case &c :
+         {Case{10, 3, 3, {1, 2, 3, 3, 4, 5}, {1, -1, 1, -1, -1, 1}}, Case{4, 3, 3, {1, 2, 3, 3}, {1, -1, 1, -1}},
+          Case{10, 1, 3, {1, 2, 3, 4}, {1, -1, -1, -1}},
+          // An empty list: the other is copied whole.
+          Case{10, 0, 3, {2, 3, 4}, {-1, -1, -1}}, Case{10, 3, 0, {1, 3, 5}, {1, 1, 1}}, Case{10, 0, 0, {}, {}}}) {
         SCOPED_TRACE(testing::Message() << c.maxCount << " " << c.pc << " " << c.nc);
         PulseRecord out[8] = {};
         const int32_t n = MergePulseLists(c.maxCount, c.pc, c.nc, out, positive, negative);

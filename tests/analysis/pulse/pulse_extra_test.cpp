@@ -57,12 +57,11 @@ TEST(PulseEdges, MergeStopsAtMaxEdgesOnEveryPath) {
         int32_t maxEdges, pc, nc;
         std::vector<double> times;
     };
-    for (const Case &c : {Case{"both lists", 20, 4, 4, {1, 2, 3, 4, 5, 6, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
-                          Case{"both lists, capped", 5, 4, 4, {1, 2, 3, 4, 5, 6}},
-                          Case{"positive only, capped", 3, 4, 0, {1, 2, 5, 6}},
-                          Case{"negative only, capped", 4, 0, 4, {3, 4, 5, 8}},
-                          Case{"negative only", 20, 0, 2, {3, 4, 5, 8}},
-                          Case{"none", 20, 0, 0, {}}}) {
+    for (const Case &c :
+         {Case{"both lists", 20, 4, 4, {1, 2, 3, 4, 5, 6, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+          Case{"both lists, capped", 5, 4, 4, {1, 2, 3, 4, 5, 6}}, Case{"positive only, capped", 3, 4, 0, {1, 2, 5, 6}},
+          Case{"negative only, capped", 4, 0, 4, {3, 4, 5, 8}}, Case{"negative only", 20, 0, 2, {3, 4, 5, 8}},
+          Case{"none", 20, 0, 0, {}}}) {
         SCOPED_TRACE(c.name);
         std::vector<PulseEdge> edges(40);
         for (PulseEdge &e : edges) e.kind = 77;
@@ -79,7 +78,8 @@ TEST(PulseEdges, AnalyseEdgesClosesPulsesAtBothEnds) {
     std::vector<double> x = {1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1};
     const std::vector<double> before = x;
     std::vector<PulseEdge> edges(12);
-    const int32_t n = AnalyseEdges(x.data(), static_cast<int32_t>(x.size()), 0.5, 10.0, 0.0, 0.0, 0.5, edges.data(), 10);
+    const int32_t n =
+        AnalyseEdges(x.data(), static_cast<int32_t>(x.size()), 0.5, 10.0, 0.0, 0.0, 0.5, edges.data(), 10);
     ASSERT_EQ(n, 6);
     const double times[6] = {1, 3, 6, 9, 11, 13};
     for (int i = 0; i < n; ++i) {
@@ -154,7 +154,8 @@ TEST(Distortion, CoherentSineWithSecondHarmonic) {
         std::vector<double> x(n);
         for (int i = 0; i < n; ++i) {
             const double a = 2 * M_PI * 16 * i / n;
-            x[static_cast<size_t>(i)] = 0.3 + std::sin(a) + c.second * std::sin(2 * a + 0.4) + c.third * std::sin(3 * a);
+            x[static_cast<size_t>(i)] =
+                0.3 + std::sin(a) + c.second * std::sin(2 * a + 0.4) + c.third * std::sin(3 * a);
         }
         double thd = -1;
         EXPECT_EQ(ComputeDistortion(x.data(), n, dt, c.harmonics, &thd), 0);
@@ -233,15 +234,12 @@ TEST(Normality, ChiSquareTest) {
         int n, bins, column;
         int32_t ret, result;
     };
-    for (const Case &c : {Case{"normal data", normal, 2000, 10, 10, 0, 1},
-                          Case{"normal data, 30 classes", normal, 2000, 30, 10, 0, 1},
-                          Case{"uniform data", uniform, 2000, 10, 10, 0, 0},
-                          Case{"df 0", normal, 2000, 3, 10, -1, -1},
-                          Case{"df 31", normal, 2000, 34, 10, -1, -1},
-                          Case{"column 16", normal, 2000, 10, 16, -1, -1},
-                          Case{"column -1", normal, 2000, 10, -1, -1, -1},
-                          Case{"no samples", normal, 0, 10, 10, -1, -1},
-                          Case{"constant data", constant, 100, 10, 10, -1, -1}}) {
+    for (const Case &c :
+         {Case{"normal data", normal, 2000, 10, 10, 0, 1}, Case{"normal data, 30 classes", normal, 2000, 30, 10, 0, 1},
+          Case{"uniform data", uniform, 2000, 10, 10, 0, 0}, Case{"df 0", normal, 2000, 3, 10, -1, -1},
+          Case{"df 31", normal, 2000, 34, 10, -1, -1}, Case{"column 16", normal, 2000, 10, 16, -1, -1},
+          Case{"column -1", normal, 2000, 10, -1, -1, -1}, Case{"no samples", normal, 0, 10, 10, -1, -1},
+          Case{"constant data", constant, 100, 10, 10, -1, -1}}) {
         SCOPED_TRACE(c.name);
         int32_t result = 99;
         EXPECT_EQ(TestNormality(c.x.data(), c.n, c.bins, c.column, &result), c.ret);
@@ -311,10 +309,8 @@ TEST(NormalityTables, EntriesFromTheDefinitions) {
         const double exact = std::erf(z / std::sqrt(2.0));
         const double got = NormalTable[i / 10][i % 10];
         SCOPED_TRACE(z);
-        if (i >= 500)
-            EXPECT_EQ(got, 1.0);
-        else
-            EXPECT_NEAR(got, exact, (i >= 400 ? 0.5e-5 : 0.5e-4) + 1e-12);
+        if (i >= 500) EXPECT_EQ(got, 1.0);
+        else EXPECT_NEAR(got, exact, (i >= 400 ? 0.5e-5 : 0.5e-4) + 1e-12);
     }
     EXPECT_EQ(NormalTableLookup(-1.969), NormalTable[19][6]);  // truncated, not rounded
     EXPECT_EQ(NormalTableLookup(0.29), NormalTable[2][9]);

@@ -244,8 +244,9 @@ TEST_F(PulseMeasurement, RegionsAndRefusals) {
         size_t rows;
         int gets;
     };
-    for (const Case &c : {Case{"empty region", 600e-6, 400e-6, 0, 0}, Case{"region beyond the record", -1.0, 5.0, 13, 2},
-                          Case{"part of the record", 300e-6, 720e-6, 13, 2}}) {
+    for (const Case &c :
+         {Case{"empty region", 600e-6, 400e-6, 0, 0}, Case{"region beyond the record", -1.0, 5.0, 13, 2},
+          Case{"part of the record", 300e-6, 720e-6, 13, 2}}) {
         SCOPED_TRACE(c.name);
         host_.gets = host_.failedGets = host_.releases = 0;
         host_.indicators.clear();

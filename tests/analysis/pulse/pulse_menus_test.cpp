@@ -10,12 +10,12 @@ TEST(PulseMenus, PicturesOfTheChoices) {
     struct Case {
         int bar, item, picture;
     };
-    for (const Case &c : {Case{MIMP, 3, IMAGES_PLU}, Case{MIMP, 4, IMAGES_MIN}, Case{MIMP, 5, IMAGES_ALL},
-                          Case{MIMP, 6, 0}, Case{MMT, 3, IMAGES_FSIN}, Case{MMT, 4, IMAGES_FSQV},
-                          Case{MMT, 5, IMAGES_FTRG}, Case{MMT, 6, IMAGES_FORM}, Case{MMT, 7, 0},
-                          Case{MCR, 3, IMAGES_NO}, Case{MCR, 4, IMAGES_POINT}, Case{MCR, 5, IMAGES_PIK},
-                          Case{MXX, 3, IMAGES_D0}, Case{MXX, 6, IMAGES_D0}, Case{MXX, 7, 0}, Case{MXX, 2, 0},
-                          Case{MIMP, 2, 0}, Case{MCRS, 3, 0}}) {
+    for (const Case &c :
+         {Case{MIMP, 3, IMAGES_PLU}, Case{MIMP, 4, IMAGES_MIN}, Case{MIMP, 5, IMAGES_ALL}, Case{MIMP, 6, 0},
+          Case{MMT, 3, IMAGES_FSIN}, Case{MMT, 4, IMAGES_FSQV}, Case{MMT, 5, IMAGES_FTRG}, Case{MMT, 6, IMAGES_FORM},
+          Case{MMT, 7, 0}, Case{MCR, 3, IMAGES_NO}, Case{MCR, 4, IMAGES_POINT}, Case{MCR, 5, IMAGES_PIK},
+          Case{MXX, 3, IMAGES_D0}, Case{MXX, 6, IMAGES_D0}, Case{MXX, 7, 0}, Case{MXX, 2, 0}, Case{MIMP, 2, 0},
+          Case{MCRS, 3, 0}}) {
         SCOPED_TRACE(testing::Message() << c.bar << " " << c.item);
         EXPECT_EQ(PulseMenuPicture(c.bar, c.item), c.picture);
     }

@@ -16,16 +16,16 @@
 #include "framework/messages.h"
 #include "framework/progress.h"
 #include "framework/session.h"
+#include "framework/toolbar_callbacks.h"
 #include "framework/toolbar_tables.h"
 #include "platform/toolbar/toolbar.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
-#include "ui/resource_tables.h"
-#include "framework/toolbar_callbacks.h"
+#include "tests/analysis/pulse/pulse_test_util.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
+#include "ui/resource_tables.h"
 #include "views/signal_slots.h"
-#include "tests/analysis/pulse/pulse_test_util.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ TEST_F(PulsePane, BothPolaritiesFromTheSession) {
     EXPECT_EQ(Rows(), 31);
     EXPECT_EQ(Label(21), "20");
     EXPECT_EQ(Cell(3, 1), Shown(0, -1.0, 4));
-    EXPECT_EQ(Cell(1, 1), Shown(0, 1.0, 4));  // the mean of the absolute values
+    EXPECT_EQ(Cell(1, 1), Shown(0, 1.0, 4));                   // the mean of the absolute values
     EXPECT_NEAR(Indicator(kPulseExtraPeriod), 100e-6, 1e-15);  // one sign's period
 }
 
@@ -224,7 +224,6 @@ TEST_F(PulsePane, SearchFillsTableAndIndicators) {
     EXPECT_EQ(r->Progress.CurrentStage.load(), StagePulses);
     EXPECT_TRUE(PopupHistory().empty());
 }
-
 
 TEST_F(PulsePane, ThroughTheViewsSampleAccess) {
     // Both records held in memory and read through the views' own sample access.
@@ -410,7 +409,8 @@ TEST_F(PulseCallbacks, SearchButtonMeasuresAndEndsTheStage) {
 }
 
 TEST_F(PulseCallbacks, PaneTogglesShowAndHideTheirPanes) {
-    BasePanelNode *root = bp_NewPanel(nullptr, nullptr, nullptr, 0, LayoutColumn, -1, 0, 0, 1.0, 1, 0, 0, 0, 0, 0, nullptr);
+    BasePanelNode *root =
+        bp_NewPanel(nullptr, nullptr, nullptr, 0, LayoutColumn, -1, 0, 0, 1.0, 1, 0, 0, 0, 0, 0, nullptr);
     ASSERT_TRUE(root);
     r->PulseSettingNode = bp_NewPanel(nullptr, root, root, 0, LayoutLeaf, -1, 0, 0, 1.0, 0, 0, 0, 0, 0, 0, nullptr);
     r->PulseExtraNode = bp_NewPanel(nullptr, root, root, 0, LayoutLeaf, -1, 0, 0, 1.0, 0, 0, 0, 0, 0, 0, nullptr);
@@ -454,7 +454,8 @@ TEST_F(PulseCallbacks, EdgeButtonsAndMarkToggles) {
     IMPCallback(tb, r->PulseItems[kPulseItemDrawPoints].Index, kEvCommit, r.get(), 0, 0);
     IMPCallback(tb, x[kPulseExtraDrawPhase].Index, kEvCommit, r.get(), 0, 0);
     IMPCallback(tb, x[kPulseExtraDrawDelay].Index, kEvCommit, r.get(), 0, 0);
-    EXPECT_EQ(g_marks, (std::vector<std::pair<SignalRecord *, int>>{{C1(), 0}, {C1(), 1}, {C2(), 1}, {C1(), 2}, {C2(), 2}}));
+    EXPECT_EQ(g_marks,
+              (std::vector<std::pair<SignalRecord *, int>>{{C1(), 0}, {C1(), 1}, {C2(), 1}, {C1(), 2}, {C2(), 2}}));
 }
 
 TEST_F(PulseCallbacks, PolarityMenu) {
@@ -489,11 +490,12 @@ TEST_F(PulseCallbacks, RegionMenu) {
         double from, to;  // the region before
         double expectedFrom, expectedTo;
     };
-    for (const Case &c : {Case{"whole record", 3, 7e-6, 8e-6, 0, 1000e-6}, Case{"visible window", 4, 0, 0, 100e-6, 300e-6},
-                          Case{"between cursors, swapped", 5, 0, 0, 100e-6, 400e-6},
-                          Case{"typed, From after To", 6, 500e-6, 200e-6, 200e-6, 200e-6},
-                          Case{"typed, negative To", 6, -5e-6, -3e-6, 0, 0},
-                          Case{"typed, To beyond the record", 6, 10e-6, 5.0, 10e-6, 1000e-6}}) {
+    for (const Case &c :
+         {Case{"whole record", 3, 7e-6, 8e-6, 0, 1000e-6}, Case{"visible window", 4, 0, 0, 100e-6, 300e-6},
+          Case{"between cursors, swapped", 5, 0, 0, 100e-6, 400e-6},
+          Case{"typed, From after To", 6, 500e-6, 200e-6, 200e-6, 200e-6},
+          Case{"typed, negative To", 6, -5e-6, -3e-6, 0, 0},
+          Case{"typed, To beyond the record", 6, 10e-6, 5.0, 10e-6, 1000e-6}}) {
         SCOPED_TRACE(c.name);
         r->PulseRegion.From = c.from;
         r->PulseRegion.To = c.to;
@@ -515,7 +517,8 @@ TEST_F(PulseCallbacks, MeasurementRegionMenu) {
     r->MeasurePanel = Load(MSR);
     ASSERT_GE(InsertTableRows(r->MeasurePanel, MSR_TABLE, -1, 3), 0);
     for (int i = 0; i < 21; ++i) r->MeasureSettingItemsCopy[i] = MeasureSettingItems[i];
-    for (int item : {17, 19}) r->MeasureSettingItemsCopy[item].PopupPanelHandle = Load(MeasureSettingItems[item].PopupPanel);
+    for (int item : {17, 19})
+        r->MeasureSettingItemsCopy[item].PopupPanelHandle = Load(MeasureSettingItems[item].PopupPanel);
     const int bar = Menu(MXX, 3, 6);
     r->MeasureSettingItemsCopy[20].MenuBarHandle = bar;
     MeasureRow *rows = r->MeasureRows[0];
@@ -586,8 +589,8 @@ TEST_F(PulseCallbacks, ShapeMenuOfAFormulaSignal) {
     for (int i = 0; i < 21; ++i) {
         ToolbarItemDesc &d = slot.Toolbar[i];
         if (d.Kind < 0) continue;
-        d.Index = Toolbar_InsertItem(tb, -1, d.Kind == ToolbarTextField ? kToolbarTextField : kToolbarCommandButton,
-                                     1, "", 0, 0, nullptr, r.get(), nullptr);
+        d.Index = Toolbar_InsertItem(tb, -1, d.Kind == ToolbarTextField ? kToolbarTextField : kToolbarCommandButton, 1,
+                                     "", 0, 0, nullptr, r.get(), nullptr);
         d.Toolbar = tb;
     }
     slot.FormulaPanel = Load(CLC);

@@ -63,7 +63,8 @@ TEST(PulseTable, RoundedValuesAndMeans) {
 }
 
 TEST(PulseTable, DutyRatioFromPulsesTwoOn) {
-    std::vector<PulseRecord> r = {Record(1, 100, 0, 0, 0, 0, 0), Record(1, 2, 0, 0, 0, 0, 0), Record(1, 4, 0, 0, 0, 0, 0)};
+    std::vector<PulseRecord> r = {Record(1, 100, 0, 0, 0, 0, 0), Record(1, 2, 0, 0, 0, 0, 0),
+                                  Record(1, 4, 0, 0, 0, 0, 0)};
     EXPECT_DOUBLE_EQ(PulseDutyRatio(r.data(), 3, 9.0), 3.0);
     EXPECT_TRUE(std::isnan(PulseDutyRatio(r.data(), 2, 9.0)));
 }
@@ -111,9 +112,9 @@ TEST(PulseRegion, SpanKeptWithinTheRecord) {
         double from, to;
         int64_t start, count;
     };
-    for (const Case &c : {Case{0.0, 1.0, 0, 1000}, Case{0.0105, 0.5, 11, 489}, Case{-5.0, 0.0025, 0, 3},
-                          Case{0.5, 7.0, 500, 500}, Case{0.6, 0.4, 600, 0}, Case{kNaN, 0.1, 0, 100},
-                          Case{0.1, HUGE_VAL, 100, 900}}) {
+    for (const Case &c :
+         {Case{0.0, 1.0, 0, 1000}, Case{0.0105, 0.5, 11, 489}, Case{-5.0, 0.0025, 0, 3}, Case{0.5, 7.0, 500, 500},
+          Case{0.6, 0.4, 600, 0}, Case{kNaN, 0.1, 0, 100}, Case{0.1, HUGE_VAL, 100, 900}}) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.to);
         const PulseSampleSpan s = PulseRegionSpan(c.from, c.to, 1e-3, 1000);
         EXPECT_EQ(s.start, c.start);
@@ -129,11 +130,11 @@ TEST(PulseRegion, LimitsByMode) {
         double expectedFrom, expectedTo;
     };
     const double dt = 0.5;  // 1000 points: the record spans 500 s
-    for (const Case &c : {Case{"whole record", 0, 7, 8, 0, 500}, Case{"visible window", 1, 7, 8, 50, 150},
-                          Case{"between cursors, swapped", 2, 7, 8, 30, 120},
-                          Case{"typed", 3, 10, 20, 10, 20}, Case{"typed, From after To", 3, 30, 20, 20, 20},
-                          Case{"typed, negative To", 3, -5, -3, 0, 0}, Case{"typed, To beyond", 3, 10, 900, 10, 500},
-                          Case{"typed, negative From", 3, -10, 40, 0, 40}}) {
+    for (const Case &c :
+         {Case{"whole record", 0, 7, 8, 0, 500}, Case{"visible window", 1, 7, 8, 50, 150},
+          Case{"between cursors, swapped", 2, 7, 8, 30, 120}, Case{"typed", 3, 10, 20, 10, 20},
+          Case{"typed, From after To", 3, 30, 20, 20, 20}, Case{"typed, negative To", 3, -5, -3, 0, 0},
+          Case{"typed, To beyond", 3, 10, 900, 10, 500}, Case{"typed, negative From", 3, -10, 40, 0, 40}}) {
         SCOPED_TRACE(c.name);
         double from = c.from, to = c.to;
         PulseRegionLimits(c.mode, 1000, dt, 100, 200, 120.0, 30.0, &from, &to);

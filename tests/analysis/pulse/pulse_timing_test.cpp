@@ -49,10 +49,8 @@ TEST(PulseTrainPeriod, RecursiveMeanOfSpacings) {
         SCOPED_TRACE(c.name);
         const std::vector<PulseRecord> r = Train(c.feet, c.signs);
         const double p = PulseTrainPeriod(r.data(), static_cast<int32_t>(r.size()), c.polarity, 0.25);
-        if (std::isnan(c.expected))
-            EXPECT_TRUE(std::isnan(p));
-        else
-            EXPECT_DOUBLE_EQ(p, c.expected * 0.25);
+        if (std::isnan(c.expected)) EXPECT_TRUE(std::isnan(p));
+        else EXPECT_DOUBLE_EQ(p, c.expected * 0.25);
     }
 }
 
@@ -65,11 +63,10 @@ TEST(PulseTrainPhase, ShiftedTrains) {
         double phase;
         double markMeasured, markReference;
     };
-    for (const Case &c : {Case{"measured 10 samples later", 0, 10, 36, 1, 1},
-                          Case{"measured 10 samples earlier wraps", 20, 10, -36, 2, 1},
-                          Case{"a quarter period", 0, 25, 90, 1, 1},
-                          Case{"exactly half a period", 0, 50, -180, 1, 1},
-                          Case{"more than half a period", 0, 60, -144, 1, 1}}) {
+    for (const Case &c :
+         {Case{"measured 10 samples later", 0, 10, 36, 1, 1},
+          Case{"measured 10 samples earlier wraps", 20, 10, -36, 2, 1}, Case{"a quarter period", 0, 25, 90, 1, 1},
+          Case{"exactly half a period", 0, 50, -180, 1, 1}, Case{"more than half a period", 0, 60, -144, 1, 1}}) {
         SCOPED_TRACE(c.name);
         const std::vector<PulseRecord> ref = Train(Feet(c.referenceFirst, 100, 6));
         const std::vector<PulseRecord> mea = Train(Feet(c.measuredFirst, 100, 6));
@@ -103,8 +100,7 @@ TEST(PulseTrainPhase, SpacingToleranceAndSigns) {
     // With 50: the first match is reference 1 (negative), so the negative pulses 1, 3, 5, 7 pair
     // with each other, 20 samples apart.
     marks[0] = marks[1] = -1;
-    EXPECT_NEAR(PulseTrainPhase(meaBoth.data(), 8, refBoth.data(), 8, 50.0, 2, interval, marks), 360 * 20 / 50.0,
-                1e-9);
+    EXPECT_NEAR(PulseTrainPhase(meaBoth.data(), 8, refBoth.data(), 8, 50.0, 2, interval, marks), 360 * 20 / 50.0, 1e-9);
     EXPECT_EQ(marks[0], 1);
     EXPECT_EQ(marks[1], 1);
 
@@ -116,8 +112,8 @@ TEST(PulseTrainPhase, SpacingToleranceAndSigns) {
     for (const Bad &b : {Bad{"too few measured pulses", 2, 0, 100.0}, Bad{"too few for both polarities", 4, 2, 100.0},
                          Bad{"no matching spacing", 6, 0, 150.0}, Bad{"period not a number", 6, 0, std::nan("")}}) {
         SCOPED_TRACE(b.name);
-        EXPECT_TRUE(std::isnan(PulseTrainPhase(mea.data(), b.measuredCount, ref.data(), 6, b.period, b.polarity,
-                                               interval, nullptr)));
+        EXPECT_TRUE(std::isnan(
+            PulseTrainPhase(mea.data(), b.measuredCount, ref.data(), 6, b.period, b.polarity, interval, nullptr)));
     }
 }
 

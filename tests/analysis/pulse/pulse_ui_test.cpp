@@ -11,9 +11,7 @@ namespace {
 
 const std::vector<double> kSquare = {0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0};
 
-TEST(PulseUi, BindingsInstalledAtLoad) {
-    EXPECT_EQ(SetPulseEventPump(UiPulseEventPump()), UiPulseEventPump());
-}
+TEST(PulseUi, BindingsInstalledAtLoad) { EXPECT_EQ(SetPulseEventPump(UiPulseEventPump()), UiPulseEventPump()); }
 
 TEST(PulseUi, ScanLetsPendingEventsRun) {
     // A stop requested by an event that is pending when the scan starts ends it before its

@@ -12,9 +12,9 @@
 #include "analysis/spectrum.h"
 #include "framework/session.h"
 #include "framework/toolbar_backend.h"
+#include "framework/toolbar_callbacks.h"
 #include "framework/toolbar_tables.h"
 #include "platform/ui/ui.h"
-#include "framework/toolbar_callbacks.h"
 #include "ui/callbacks.h"
 
 namespace {
@@ -64,8 +64,8 @@ TEST_F(SpectrumMenus, WindowChoiceSetsTheFieldAndTheItemText) {
     struct Case {
         int item, value;
         const char *text;
-    } cases[] = {{3, 0, "None"}, {4, 1, "Hanning"}, {6, 3, "BlackHarris"}, {9, 6, "FlatTop"},
-                 {8, 5, "Blackman"}, {2, 5, "Blackman"}, {10, 5, "Blackman"}, {-4, 5, "Blackman"}};
+    } cases[] = {{3, 0, "None"},     {4, 1, "Hanning"},  {6, 3, "BlackHarris"}, {9, 6, "FlatTop"},
+                 {8, 5, "Blackman"}, {2, 5, "Blackman"}, {10, 5, "Blackman"},   {-4, 5, "Blackman"}};
     for (const Case &c : cases) {
         backend.labels.clear();
         backend.widths.clear();

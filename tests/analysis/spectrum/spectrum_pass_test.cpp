@@ -237,7 +237,7 @@ TEST_F(SpectrumPass, AmplitudeAndPhaseOverViewOnesBins) {
     EXPECT_DOUBLE_EQ(im[0], 90.0);
     EXPECT_DOUBLE_EQ(re[1], 2.0);
     EXPECT_NEAR(im[1], 180.0, 1e-12);  // pi/2 + pi/2 = pi is not above pi
-    EXPECT_EQ(re[2], 7.0);  // beyond view 1's bins: untouched
+    EXPECT_EQ(re[2], 7.0);             // beyond view 1's bins: untouched
 }
 
 }  // namespace

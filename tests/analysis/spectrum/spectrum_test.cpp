@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -147,9 +147,9 @@ TEST(HistogramRegion, ClampedRoundedAndLimitedInSize) {
         int64_t first, last;
     } cases[] = {
         {0.0, 1e-6, 1000, 1, 0, 1000},
-        {-5e-6, 5e-6, 1000, 1, 0, 1000},            // clamped into the record
-        {0.4e-9, 2.5e-9, 1000, 1, 0, 3},            // rounded, halves away from zero
-        {5e-7, 4e-7, 1000, 0, 500, 400},            // reversed: nothing
+        {-5e-6, 5e-6, 1000, 1, 0, 1000},  // clamped into the record
+        {0.4e-9, 2.5e-9, 1000, 1, 0, 3},  // rounded, halves away from zero
+        {5e-7, 4e-7, 1000, 0, 500, 400},  // reversed: nothing
         {3e-7, 3e-7, 1000, 0, 300, 300},
         {0.0, 0x2000000 * dt, big, -1, 0, 0x2000000},
         {1e-9, 0x2000000 * dt, big, 1, 1, 0x2000000},

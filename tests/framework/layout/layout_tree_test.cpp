@@ -33,7 +33,8 @@ public:
     }
     int LoadPanel(int parent, int resource, bool) override {
         FakePanel p{.parent = parent};
-        if (auto it = loadSizes.find(resource); it != loadSizes.end()) p.height = it->second.first, p.width = it->second.second;
+        if (auto it = loadSizes.find(resource); it != loadSizes.end())
+            p.height = it->second.first, p.width = it->second.second;
         p.title = "Панель " + std::to_string(resource);
         panels[next] = p;
         return next++;
@@ -86,7 +87,8 @@ public:
     // What the operator does: drags the panel to a new geometry; the window raises the event.
     void OperatorSizes(BasePanelNode *node, int top, int left, int height, int width) {
         SetGeometry(node->Panel, top, left, height, width);
-        bp_pBaseCallback(node->Panel, 0, kEvPanelSize, panels[node->Panel].fn == bp_pBaseCallback ? panels[node->Panel].data : node, 0, 0);
+        bp_pBaseCallback(node->Panel, 0, kEvPanelSize,
+                         panels[node->Panel].fn == bp_pBaseCallback ? panels[node->Panel].data : node, 0, 0);
     }
 };
 
@@ -112,10 +114,10 @@ protected:
         fake.SetGeometry(root->Panel, 0, 0, height, width);
         return root;
     }
-    BasePanelNode *Child(BasePanelNode *parent, double weight, int fixedHeight = 0, int fixedWidth = 0, int position = -1,
-                         int kind = LayoutLeaf, int visible = 1) {
-        return bp_NewPanel(nullptr, root, parent, 0, kind, position, fixedHeight, fixedWidth, weight, visible, 0, 0, 0, 0,
-                           0, nullptr);
+    BasePanelNode *Child(BasePanelNode *parent, double weight, int fixedHeight = 0, int fixedWidth = 0,
+                         int position = -1, int kind = LayoutLeaf, int visible = 1) {
+        return bp_NewPanel(nullptr, root, parent, 0, kind, position, fixedHeight, fixedWidth, weight, visible, 0, 0, 0,
+                           0, 0, nullptr);
     }
 };
 
@@ -197,7 +199,8 @@ TEST_F(LayoutTree, TreeResizesTellLeavesOnceAndNeverDrag) {
 TEST_F(LayoutTree, FloatingPanesArePulledIn) {
     Root(LayoutColumn, 600, 400);
     BasePanelNode *leaf = Child(root, 1.0);
-    BasePanelNode *pane = bp_NewPanel(nullptr, root, leaf, 0, LayoutFloating, -1, 80, 144, 0, 1, 0, 0, 0, 0, 0, nullptr);
+    BasePanelNode *pane =
+        bp_NewPanel(nullptr, root, leaf, 0, LayoutFloating, -1, 80, 144, 0, 1, 0, 0, 0, 0, 0, nullptr);
     bp_Layout(root);
     pane->Left = 300;
     pane->Top = 500;

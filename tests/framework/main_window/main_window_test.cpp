@@ -160,8 +160,12 @@ TEST_P(MainWindowTest, ToolbarsAndMenusAsTheConstructionLeavesThem) {
 
     // The oscillogram's lock menu has no peak binding; the other views keep it.
     std::string name;
-    EXPECT_LT(GetMenuAttr(record->ViewRecords[0].CursorMoveToolbar[2].MenuBarHandle, MCR_MENU_3, MenuAttr::ItemName, &name), 0);
-    EXPECT_EQ(GetMenuAttr(record->ViewRecords[1].CursorMoveToolbar[2].MenuBarHandle, MCR_MENU_3, MenuAttr::ItemName, &name), 0);
+    EXPECT_LT(
+        GetMenuAttr(record->ViewRecords[0].CursorMoveToolbar[2].MenuBarHandle, MCR_MENU_3, MenuAttr::ItemName, &name),
+        0);
+    EXPECT_EQ(
+        GetMenuAttr(record->ViewRecords[1].CursorMoveToolbar[2].MenuBarHandle, MCR_MENU_3, MenuAttr::ItemName, &name),
+        0);
 
     // Range menus end in "all": dimmed with 20 V and 50 V for the calibrations, free for the tests.
     const int calibration = record->CalibrationItems[4].MenuBarHandle;

@@ -67,8 +67,8 @@ TEST_F(PopupAnswers, QuestionButtonsAndResults) {
         EXPECT_EQ(AskQuestion(r.get(), "Завершить работу?"), c.expected);
         EXPECT_EQ(Last().kind, UiPopupKind::Question);
         EXPECT_EQ(Last().title, c.language ? "ZARVIK" : "ЗАРВИК");
-        EXPECT_EQ(Last().buttons, c.language ? (std::vector<std::string>{"OK", "Cancel"})
-                                             : (std::vector<std::string>{"Да", "Нет"}));
+        EXPECT_EQ(Last().buttons,
+                  c.language ? (std::vector<std::string>{"OK", "Cancel"}) : (std::vector<std::string>{"Да", "Нет"}));
         EXPECT_EQ(Last().enterButton, 1);
         EXPECT_EQ(Last().escapeButton, 2);
     }
@@ -127,18 +127,18 @@ struct NumberCase {
 TEST(FormatNumber, CasesWorkedOutFromTheRules) {
     const NumberCase cases[] = {
         // engineering: mantissa in [1, 1000], exponent a multiple of 3
-        {2, 5e-13, 3, nullptr, "0.000", 0.0},          // e = -15 is below -12
-        {2, 1000.0, 3, nullptr, "1000.000", 1000.0},   // not greater than m: stays
+        {2, 5e-13, 3, nullptr, "0.000", 0.0},         // e = -15 is below -12
+        {2, 1000.0, 3, nullptr, "1000.000", 1000.0},  // not greater than m: stays
         {2, 2000.0, 3, nullptr, "2.000E+3", 2000.0},
         {2, 0.0025, 3, nullptr, "2.500E-3", 0.0025},
-        {2, 2e-12, 2, "s", "2.00E-12 s", 2e-12},       // e = -12 is kept
+        {2, 2e-12, 2, "s", "2.00E-12 s", 2e-12},  // e = -12 is kept
         {2, -47000.0, 1, "Hz", "-47.0E+3 Hz", -47000.0},
-        {2, 9.9996, 3, nullptr, "10.000", 10.0},       // rounds up to a mantissa kept as it is
+        {2, 9.9996, 3, nullptr, "10.000", 10.0},  // rounds up to a mantissa kept as it is
         {2, 999.9996, 3, nullptr, "1000.000", 1000.0},
         {2, 0.0, 3, "V", "0.000 V", 0.0},
-        {2, 1e-18, 3, nullptr, "0.000", 0.0},          // below 1e-17 counts as 0
+        {2, 1e-18, 3, nullptr, "0.000", 0.0},  // below 1e-17 counts as 0
         // scientific: mantissa in [1, 10]
-        {1, -2.25, 1, nullptr, "-2.2", -2.2},          // an exact half is cut
+        {1, -2.25, 1, nullptr, "-2.2", -2.2},  // an exact half is cut
         {1, 2.26, 1, nullptr, "2.3", 2.3},
         {1, 12345.0, 2, nullptr, "1.23E+4", 12300.0},
         {1, 0.05, 0, nullptr, "5E-2", 0.05},
@@ -147,18 +147,16 @@ TEST(FormatNumber, CasesWorkedOutFromTheRules) {
         {0, 1234.5678, 2, nullptr, "1230.00", 1230.0},
         {0, 0.00012345, 3, nullptr, "0.000...", 0.0001234},
         {0, 0.5, 3, "V", "0.500 V", 0.5},
-        {0, -0.00012345, 3, nullptr, "-0.000", -0.0001234},  // the sign keeps "..." away
-        {0, 56.0, 0, nullptr, "6E+1", 60.0},           // no decimals: the mantissa form
+        {0, -0.00012345, 3, nullptr, "-0.000", -0.0001234},       // the sign keeps "..." away
+        {0, 56.0, 0, nullptr, "6E+1", 60.0},                      // no decimals: the mantissa form
         {0, 3.14159, 40, nullptr, "3.141590000000000", 3.14159},  // decimals clamped to 15
-        {2, 1.5, -4, nullptr, "1", 1.0},               // negative decimals count as 0 (half cut)
+        {2, 1.5, -4, nullptr, "1", 1.0},                          // negative decimals count as 0 (half cut)
     };
     for (const NumberCase &c : cases) {
         double v = c.value;
         EXPECT_EQ(FormatNumber(c.style, &v, c.decimals, c.unit), c.text) << c.style << " " << c.value;
-        if (c.written == 0.0)
-            EXPECT_EQ(v, 0.0) << c.value;
-        else
-            EXPECT_NEAR(v, c.written, std::fabs(c.written) * 1e-12) << c.value;
+        if (c.written == 0.0) EXPECT_EQ(v, 0.0) << c.value;
+        else EXPECT_NEAR(v, c.written, std::fabs(c.written) * 1e-12) << c.value;
     }
 }
 
@@ -169,10 +167,8 @@ TEST(FormatNumber, NoValueAndInfinitiesGiveADashAndKeepTheValue) {
         for (int style = 0; style < 3; ++style) {
             double v = s;
             EXPECT_EQ(FormatNumber(style, &v, 3, "V"), "-");
-            if (std::isnan(s))
-                EXPECT_TRUE(std::isnan(v));
-            else
-                EXPECT_EQ(v, s);
+            if (std::isnan(s)) EXPECT_TRUE(std::isnan(v));
+            else EXPECT_EQ(v, s);
         }
     }
     EXPECT_EQ(FormatNumber(2, nullptr, 3, nullptr), "-");

@@ -7,8 +7,8 @@
 #include "framework/progress.h"
 #include "framework/session.h"
 #include "platform/clock/clock.h"
-#include "platform/ui/ui.h"
 #include "platform/ui/resource.h"
+#include "platform/ui/ui.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 
@@ -147,7 +147,7 @@ TEST_F(BusyState, LongStageRunsTheProgressThreadUntilEndStage) {
     ClockAdvance(1.5);
     EXPECT_TRUE(WaitForSlide(50.0));
     ClockAdvance(100.0);
-    EXPECT_TRUE(WaitForSlide(100.0));  // never past 100
+    EXPECT_TRUE(WaitForSlide(100.0));                           // never past 100
     BeginStage(r.get(), StageWaveformRead, 100, "next", 0xFF);  // a stage meanwhile keeps the thread
     EXPECT_NE(r->Progress.ThreadId.load(), 0);
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <QFontMetrics>
 #include "framework/session.h"
 #include "framework/toolbar_backend.h"
 #include "framework/toolbar_builder.h"
 #include "framework/toolbar_tables.h"
 #include "platform/toolbar/toolbar.h"
 #include "platform/ui/ui_extend.h"
-#include <QFontMetrics>
 #include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
@@ -31,12 +31,25 @@ int RecordingCallback(int handle, int id, int event, void *data, int, int) {
 }
 
 ToolbarItemDesc Button(int width, int active = 1, int enabled = 1) {
-    return {.Kind = ::ToolbarCommandButton, .Width = width, .Active = active, .Enabled = enabled,
-            .Callback = RecordingCallback, .TipRu = "Кнопка", .TipEn = "Button"};
+    return {.Kind = ::ToolbarCommandButton,
+            .Width = width,
+            .Active = active,
+            .Enabled = enabled,
+            .Callback = RecordingCallback,
+            .TipRu = "Кнопка",
+            .TipEn = "Button"};
 }
 ToolbarItemDesc Field(int popup, int active = 1, int enabled = 1) {
-    return {.Kind = ::ToolbarTextField, .Width = 90, .Active = active, .Enabled = enabled, .CallbackType = 2,
-            .Callback = RecordingCallback, .TipRu = "Поле", .TipEn = "Field", .PopupPanel = popup, .PopupControl = 2};
+    return {.Kind = ::ToolbarTextField,
+            .Width = 90,
+            .Active = active,
+            .Enabled = enabled,
+            .CallbackType = 2,
+            .Callback = RecordingCallback,
+            .TipRu = "Поле",
+            .TipEn = "Field",
+            .PopupPanel = popup,
+            .PopupControl = 2};
 }
 
 class ToolbarBuilderTest : public ::testing::Test {
@@ -81,8 +94,8 @@ protected:
 
 TEST_F(ToolbarBuilderTest, RowsBreakAtRowBreaksAndALeadingBreakChangesNothing) {
     const ToolbarItemDesc plain[] = {Button(30), Button(40), {.Kind = ToolbarRowBreak}, Button(30)};
-    const ToolbarItemDesc leading[] = {{.Kind = ToolbarRowBreak}, Button(30), Button(40), {.Kind = ToolbarRowBreak},
-                                       Button(30)};
+    const ToolbarItemDesc leading[] = {
+        {.Kind = ToolbarRowBreak}, Button(30), Button(40), {.Kind = ToolbarRowBreak}, Button(30)};
     ToolbarItemDesc a[4], b[5];
     Build(a, plain, 4);
     Build(b, leading, 5);
@@ -123,8 +136,14 @@ TEST_F(ToolbarBuilderTest, ColumnModeGivesEveryActiveItemItsOwnToolbarAndLeavesI
 }
 
 TEST_F(ToolbarBuilderTest, RingOfAMenuGetsTheItemNamesValuedFromOne) {
-    const ToolbarItemDesc table[] = {{.Kind = ToolbarMenuRing, .Width = 120, .Active = 1, .Enabled = 1,
-                                      .CallbackType = 2, .TipRu = "Меню", .TipEn = "Menu", .MenuBar = MCR}};
+    const ToolbarItemDesc table[] = {{.Kind = ToolbarMenuRing,
+                                      .Width = 120,
+                                      .Active = 1,
+                                      .Enabled = 1,
+                                      .CallbackType = 2,
+                                      .TipRu = "Меню",
+                                      .TipEn = "Menu",
+                                      .MenuBar = MCR}};
     ToolbarItemDesc items[1];
     Build(items, table, 1);
     ASSERT_GT(items[0].MenuBarHandle, 0);
@@ -305,8 +324,14 @@ TEST_F(ToolbarBuilderTest, TextItemsGetTheLargestFontAtWhichBothLanguagesFitThei
             const QString text = QString::fromUtf8(label);
             EXPECT_LE(QFontMetrics(uiDefaultFont(points)).horizontalAdvance(text), item.Width) << label;
             if (points < 15)  // one point larger would not fit one of the two
-                EXPECT_TRUE(QFontMetrics(uiDefaultFont(points + 1)).horizontalAdvance(QString::fromUtf8(item.LabelRu ? item.LabelRu : "")) + 8 > item.Width ||
-                            QFontMetrics(uiDefaultFont(points + 1)).horizontalAdvance(QString::fromUtf8(item.LabelEn ? item.LabelEn : "")) + 8 > item.Width ||
+                EXPECT_TRUE(QFontMetrics(uiDefaultFont(points + 1))
+                                        .horizontalAdvance(QString::fromUtf8(item.LabelRu ? item.LabelRu : "")) +
+                                    8 >
+                                item.Width ||
+                            QFontMetrics(uiDefaultFont(points + 1))
+                                        .horizontalAdvance(QString::fromUtf8(item.LabelEn ? item.LabelEn : "")) +
+                                    8 >
+                                item.Width ||
                             QFontMetrics(uiDefaultFont(points + 1)).height() > 30)
                     << label;
             ++checked;
@@ -323,8 +348,14 @@ TEST_F(ToolbarBuilderTest, TextItemsGetTheLargestFontAtWhichBothLanguagesFitThei
 }
 
 TEST_F(ToolbarBuilderTest, TextItemWithAMenuShowsTheChosenItemCutToWholeCharacters) {
-    const ToolbarItemDesc table[] = {{.Kind = ToolbarTextButton, .Width = 30, .Active = 1, .Enabled = 1,
-                                      .CallbackType = 2, .TipRu = "Мастер", .TipEn = "Master", .MenuBar = MMSTR}};
+    const ToolbarItemDesc table[] = {{.Kind = ToolbarTextButton,
+                                      .Width = 30,
+                                      .Active = 1,
+                                      .Enabled = 1,
+                                      .CallbackType = 2,
+                                      .TipRu = "Мастер",
+                                      .TipEn = "Master",
+                                      .MenuBar = MMSTR}};
     ToolbarItemDesc items[1];
     Build(items, table, 1);
     ASSERT_GT(items[0].MenuBarHandle, 0);

@@ -21,13 +21,15 @@ TEST(ToolbarTables, TextsAsTheOperatorSeesThem) {
     } cases[] = {
         {MainToolbarItems[kMainItemRun], "Пуск", "Run", "", ""},
         {MainToolbarItems[kMainItemCycle], "Цикл", "Cickl", "", ""},
-        {MainToolbarItems[kMainItemDurationLabel], "Пороги длительности запуска", "Trigger duration levels", "T, с  ", "T, s  "},
+        {MainToolbarItems[kMainItemDurationLabel], "Пороги длительности запуска", "Trigger duration levels", "T, с  ",
+         "T, s  "},
         {MainToolbarItems[kMainItemLevelLabel], "Уровни запуска", "Trigger levels", "L, В ", "L, V "},
         {ViewToolbarItems[0][0], "Осциллограммa", "Waveform", "", ""},  // a Latin 'a' at the end
         {ViewToolbarItems[2][10], "Число отрезков гистограммы", "Histogram segments number", "k  ", "k  "},
         {MeasureSettingItems[0], "Пареметр измерения", "Parameter", "Параметр    ", "Parameter    "},
         {MeasureSettingItems[3], "Измеряемый сигнал", "Measured signal", "Cигнал", "Signal"},
-        {PulseExtraItems[15], "Фронт/Срез сигнала\n(для вычисления задержки)", "Signal rise/fall\n(for delay calculation)", "", ""},
+        {PulseExtraItems[15], "Фронт/Срез сигнала\n(для вычисления задержки)",
+         "Signal rise/fall\n(for delay calculation)", "", ""},
         {SlotToolbarItems[1][4], "Прочитать сигнал", "Read signal", "", ""},
         {SlotToolbarItems[0][15], "Цифровой фильтр, Гц", "Didjit bandwidth, Hz", "", ""},
     };

@@ -118,8 +118,9 @@ TEST_F(WaitAndRead, InMemoryRecordAtTheLargestLength) {
     c1.Stores[1].Complete = 1;
     EXPECT_EQ(WaitAndReadSignals(r), 0);
     ASSERT_EQ(fake::CallsOf("tolvar_readWaveform").size(), 1u);
-    EXPECT_EQ(fake::CallsOf("tolvar_readWaveform")[0].Text(),
-              "tolvar_readWaveform(512, 0, 0, 0, *=8388608, 1, 0, null, buffer, null, null, null) -> points=8388608 = 0");
+    EXPECT_EQ(
+        fake::CallsOf("tolvar_readWaveform")[0].Text(),
+        "tolvar_readWaveform(512, 0, 0, 0, *=8388608, 1, 0, null, buffer, null, null, null) -> points=8388608 = 0");
     EXPECT_EQ(c1.Stores[0].Buffer[MaxInMemoryPoints - 1], ((MaxInMemoryPoints - 1) % 7) * 0.25);
     EXPECT_EQ(c1.Stores[0].Complete, 1);
     EXPECT_EQ(c1.Stores[0].HasOverview, 0);
@@ -196,10 +197,10 @@ TEST_F(WaitAndRead, StopDuringALongReadCancelsItAndGivesUp) {
 TEST_F(WaitAndRead, ProgressCallbackChecksOnlyOnANewBlock) {
     const int32_t start = ReadProgressBlock();
     const int32_t next = (start + 1) * 1024;
-    r->RunningFlag = 0;  // a stop is pending
+    r->RunningFlag = 0;                                                // a stop is pending
     EXPECT_EQ(ReadProgressCallback(0, r, 0, start * 1024 + 5), 0);     // same block: no check
     EXPECT_EQ(ReadProgressCallback(0, r, 0, next), StatusCancelRead);  // new block: stop seen
-    EXPECT_EQ(ReadProgressBlock(), start);                            // the counter stays
+    EXPECT_EQ(ReadProgressBlock(), start);                             // the counter stays
     r->RunningFlag = 1;
     EXPECT_EQ(ReadProgressCallback(0, r, 0, next + 1), 0);
     EXPECT_EQ(ReadProgressBlock(), start + 1);

@@ -14,10 +14,11 @@ Names Join(Names a, const Names &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-const Names kProgramModule = {"tolvar_configMode", "tolvar_configTime", "tolvar_configTrigger",
+const Names kProgramModule = {"tolvar_configMode",    "tolvar_configTime",     "tolvar_configTrigger",
                               "tolvar_configInputEx", "tolvar_configBaseFreq", "tolvar_config"};
-const Names kEventModule = {"tolvar_configMode",    "tolvar_configTime",     "tolvar_configEvents", "tolvar_configTrigger",
-                            "tolvar_configInputEx", "tolvar_configBaseFreq", "tolvar_config"};
+const Names kEventModule = {"tolvar_configMode",    "tolvar_configTime",    "tolvar_configEvents",
+                            "tolvar_configTrigger", "tolvar_configInputEx", "tolvar_configBaseFreq",
+                            "tolvar_config"};
 
 using ConfigureModulesTest = FakeSession;
 
@@ -121,18 +122,24 @@ TEST_F(ConfigureModulesTest, MasterAndReferenceSources) {
         Names events, trigger, baseFreq;
     };
     const Case cases[] = {
-        {1, 0, 2,
+        {1,
+         0,
+         2,
          {"tolvar_configEvents(512, 0, 0, 0, 0, 0, *=0, *=0.5) = 0",
           "tolvar_configEvents(768, 0, 0, 0, 0, 0, null, *=1) = 0"},
          {"tolvar_configTrigger(512, 1, 1) = 0", "tolvar_configTrigger(768, 1, 0) = 0"},
          {"tolvar_configBaseFreq(512, 2) = 0", "tolvar_configBaseFreq(768, 2) = 0"}},
-        {2, 2, 3,
+        {2,
+         2,
+         3,
          {"tolvar_configEvents(512, 0, 0, 0, 0, 0, null, *=1) = 0",
           "tolvar_configEvents(768, 0, 0, 0, 0, 0, *=0, *=0.5) = 0"},
          {"tolvar_configTrigger(512, 1, 0) = 0", "tolvar_configTrigger(768, 1, 1) = 0"},
          {"tolvar_configBaseFreq(512, 3) = 0", "tolvar_configBaseFreq(768, 1) = 0"}},
         // A master past the modules counts as none.
-        {4, 1, 0,
+        {4,
+         1,
+         0,
          {"tolvar_configEvents(512, 0, 0, 0, 0, 0, *=0, *=0.5) = 0",
           "tolvar_configEvents(768, 0, 0, 0, 0, 0, *=0, *=0.5) = 0"},
          {"tolvar_configTrigger(512, 1, 0) = 0", "tolvar_configTrigger(768, 1, 0) = 0"},
@@ -166,7 +173,7 @@ TEST_F(ConfigureModulesTest, FailuresEndTheConfigurationByTheDriverCallRule) {
     const Case cases[] = {
         {"tolvar_configTime", TOLVAR_ERROR_PARAMETER, 1, {"tolvar_configTime", "tolvar_error_message"}},
         {"tolvar_configMode", 5, 1, {"tolvar_configMode", "tolvar_error_message"}},  // a warning fails too
-        {"tolvar_config", -1, 0, {"tolvar_config"}},                                  // -1 is never shown
+        {"tolvar_config", -1, 0, {"tolvar_config"}},                                 // -1 is never shown
         {"tolvar_configInput_Q", TOLVAR_ERROR_PARAMETER, 1, {"tolvar_configInput_Q", "tolvar_error_message"}},
     };
     for (const Case &c : cases) {
@@ -184,9 +191,10 @@ TEST_F(ConfigureModulesTest, FailuresEndTheConfigurationByTheDriverCallRule) {
         ASSERT_EQ(PopupHistory().size(), c.boxes) << c.call;
         if (c.boxes) {
             EXPECT_EQ(PopupHistory()[0].title, "ЗАРВИК");
-            EXPECT_EQ(PopupHistory()[0].text, std::string("ЗАРВИК мез.№ 1 ") +
-                                                  (std::strcmp(c.call, "tolvar_configInput_Q") ? c.call : "tolvar_configInput") +
-                                                  ": bad value");
+            EXPECT_EQ(PopupHistory()[0].text,
+                      std::string("ЗАРВИК мез.№ 1 ") +
+                          (std::strcmp(c.call, "tolvar_configInput_Q") ? c.call : "tolvar_configInput") +
+                          ": bad value");
             EXPECT_EQ(fake::CallsOf("tolvar_error_message")[0].args[0], "512");
         }
     }

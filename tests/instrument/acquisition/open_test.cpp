@@ -161,9 +161,9 @@ TEST_F(Standalone, OpensEveryModuleOfTheTypeOnTheVisaSystem) {
     fake::QueueValue("pelkor_m_type_q", "present", {1, 0, 1, 1});
     fake::QueueValue("pelkor_m_type_q", "type", {45, 45, 17, 45});
     EXPECT_EQ(OpenInstrumentStandalone(r.get(), 45), 0);
-    EXPECT_EQ(fake::Names(), (Names{"pelkor_init", "pelkor_m_type_q", "tolvar_init", "tolvar_connect",
-                                    "pelkor_m_type_q", "pelkor_m_type_q", "pelkor_m_type_q", "tolvar_init",
-                                    "tolvar_connect"}));
+    EXPECT_EQ(fake::Names(),
+              (Names{"pelkor_init", "pelkor_m_type_q", "tolvar_init", "tolvar_connect", "pelkor_m_type_q",
+                     "pelkor_m_type_q", "pelkor_m_type_q", "tolvar_init", "tolvar_connect"}));
     ASSERT_EQ(r->ModuleCount, 2);
     EXPECT_EQ(r->Modules[0].DisplayName, "Мез1: ЗАРВИК (SIM0::1::INSTR)");
     EXPECT_EQ(r->Modules[1].DisplayName, "Мез2: ЗАРВИК (SIM0::1::INSTR)");

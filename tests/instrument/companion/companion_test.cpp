@@ -19,7 +19,8 @@ namespace {
 class TempDir {
 public:
     TempDir() {
-        path_ = fs::temp_directory_path() / ("zarvik-companion-" + std::to_string(getpid()) + "-" + std::to_string(next_++));
+        path_ = fs::temp_directory_path() /
+                ("zarvik-companion-" + std::to_string(getpid()) + "-" + std::to_string(next_++));
         fs::create_directories(path_);
     }
     ~TempDir() { fs::remove_all(path_); }
@@ -112,7 +113,9 @@ TEST(VersionAndDate, FileWithoutBlock) {
     EXPECT_EQ(date, text);
     EXPECT_EQ(time.size(), 5u);
     // A garbled block counts as none.
-    EXPECT_EQ(GetFileVersionAndDate(dir.Put("cut.so", "FileVersionBlock:FileVersion=2.0"), &version, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(GetFileVersionAndDate(dir.Put("cut.so", "FileVersionBlock:FileVersion=2.0"), &version, nullptr, nullptr,
+                                    nullptr),
+              0);
     EXPECT_EQ(version, "n/a");
 }
 
@@ -125,10 +128,8 @@ protected:
         hadPath_ = p != nullptr;
     }
     void TearDown() override {
-        if (hadPath_)
-            setenv("PATH", saved_.c_str(), 1);
-        else
-            unsetenv("PATH");
+        if (hadPath_) setenv("PATH", saved_.c_str(), 1);
+        else unsetenv("PATH");
     }
     std::string saved_;
     bool hadPath_ = false;
@@ -137,7 +138,8 @@ protected:
 TEST_F(SearchPath, Table) {
     TempDir root;
     const std::string cur = (root.path() / "cur").string();
-    const std::string a = (root.path() / "a").string(), b = (root.path() / "b").string(), c = (root.path() / "c").string();
+    const std::string a = (root.path() / "a").string(), b = (root.path() / "b").string(),
+                      c = (root.path() / "c").string();
     for (const auto &d : {cur, a, b, c}) fs::create_directories(d);
 
     struct Case {

@@ -93,17 +93,19 @@ TEST_F(Entry, DisplayRunsTheLoopUntilCloseAndTearsDown) {
     ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &probe.handle), 0);
     SessionRecord *r = static_cast<SessionRecord *>(probe.handle);
     EXPECT_EQ(r->HostPanel, host);
-    PostDeferredCall([](void *data) {
-        DisplayProbe &p = *static_cast<DisplayProbe *>(data);
-        SessionRecord *s = static_cast<SessionRecord *>(p.handle);
-        p.workingDirectory = s->WorkingDirectory;
-        p.directoryDuringLoop = DirectoryExists(s->WorkingDirectory);
-        p.hide = EntryHide(p.handle);
-        GetPanelAttr(s->MainPanel, PanelAttr::Visible, &p.mainVisibleAfterHide);
-        p.secondDisplay = EntryDisplay(p.handle);
-        GetPanelAttr(s->MainPanel, PanelAttr::Visible, &p.mainVisibleAfterSecond);
-        p.close = EntryClose(&p.handle);
-    }, &probe);
+    PostDeferredCall(
+        [](void *data) {
+            DisplayProbe &p = *static_cast<DisplayProbe *>(data);
+            SessionRecord *s = static_cast<SessionRecord *>(p.handle);
+            p.workingDirectory = s->WorkingDirectory;
+            p.directoryDuringLoop = DirectoryExists(s->WorkingDirectory);
+            p.hide = EntryHide(p.handle);
+            GetPanelAttr(s->MainPanel, PanelAttr::Visible, &p.mainVisibleAfterHide);
+            p.secondDisplay = EntryDisplay(p.handle);
+            GetPanelAttr(s->MainPanel, PanelAttr::Visible, &p.mainVisibleAfterSecond);
+            p.close = EntryClose(&p.handle);
+        },
+        &probe);
     EXPECT_EQ(EntryDisplay(probe.handle), 0);
     EXPECT_TRUE(probe.directoryDuringLoop);
     EXPECT_EQ(probe.workingDirectory.rfind(GetProjectDir() + "/tmp", 0), 0u);

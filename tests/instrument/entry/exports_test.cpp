@@ -47,9 +47,8 @@ TEST(Exports, ExactlyTheFourEntryCallsAreExported) {
     char line[1024];
     while (fgets(line, sizeof line, nm)) {
         char address[64], type[8], name[900];
-        if (sscanf(line, "%63s %7s %899s", address, type, name) == 3 && (type[0] == 'T' || type[0] == 'D' ||
-                                                                           type[0] == 'B' || type[0] == 'W' ||
-                                                                           type[0] == 'V' || type[0] == 'R'))
+        if (sscanf(line, "%63s %7s %899s", address, type, name) == 3 &&
+            (type[0] == 'T' || type[0] == 'D' || type[0] == 'B' || type[0] == 'W' || type[0] == 'V' || type[0] == 'R'))
             names.insert(name);
     }
     pclose(nm);

@@ -15,12 +15,11 @@ namespace {
 
 std::vector<double> Sine(int64_t n, double amplitude, double cyclesPerRecord, double offset = 0.0, double phase = 0.0) {
     std::vector<double> x(static_cast<size_t>(n));
-    for (int64_t i = 0; i < n; ++i)
-        x[i] = offset + amplitude * std::sin(2.0 * M_PI * cyclesPerRecord * i / n + phase);
+    for (int64_t i = 0; i < n; ++i) x[i] = offset + amplitude * std::sin(2.0 * M_PI * cyclesPerRecord * i / n + phase);
     return x;
 }
 
-std::vector<std::complex<double>> DirectDft(const std::vector<double>& re, const std::vector<double>& im) {
+std::vector<std::complex<double>> DirectDft(const std::vector<double> &re, const std::vector<double> &im) {
     const size_t n = re.size();
     std::vector<std::complex<double>> out(n);
     for (size_t k = 0; k < n; ++k) {
@@ -36,7 +35,7 @@ std::vector<double> Random(int64_t n, unsigned seed) {
     std::mt19937 g(seed);
     std::uniform_real_distribution<double> d(-1.0, 1.0);
     std::vector<double> x(static_cast<size_t>(n));
-    for (double& v : x) v = d(g);
+    for (double &v : x) v = d(g);
     return x;
 }
 
@@ -74,7 +73,7 @@ TEST(AnalysisStatistics, MaxMinReportsFirstOccurrencesAndSkipsNaN) {
         {{7}, 7, 0, 7, 0},
         {{-INFINITY, 0, INFINITY}, INFINITY, 2, -INFINITY, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         double mx = 0, mn = 0;
         int64_t imx = 9, imn = 9;
         ASSERT_EQ(MaxMin1D(c.x.data(), int64_t(c.x.size()), &mx, &imx, &mn, &imn), AnalysisOk);
@@ -98,10 +97,11 @@ TEST(AnalysisStatistics, AcDcIsExactForOffsetSinesOverWholePeriods) {
         int64_t n;
         double periods, amplitude, offset, phase;
     } cases[] = {
-        {1000, 2, 1.0, 0.5, 0.0}, {1024, 50, 3.0, -2.0, 1.0}, {777, 7, 0.25, 10.0, 2.5}, {5000, 3, 2.0, 0.0, 0.3},
-        {1000, 4, 1e-6, 1000.0, 0.2},  // a large offset does not swamp a small alternating part
+        {1000, 2, 1.0, 0.5, 0.0}, {1024, 50, 3.0, -2.0, 1.0},   {777, 7, 0.25, 10.0, 2.5},
+        {5000, 3, 2.0, 0.0, 0.3}, {1000, 4, 1e-6, 1000.0, 0.2},  // a large offset does not swamp a small alternating
+                                                                 // part
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const auto x = Sine(c.n, c.amplitude, c.periods, c.offset, c.phase);
         double ac = 0, dc = 0;
         ASSERT_EQ(ACDCEstimator(x.data(), c.n, &ac, &dc), AnalysisOk);
@@ -267,7 +267,7 @@ TEST(AnalysisSpectra, HarmonicAnalyzerGivesTheDistortionOfCoherentSines) {
         double h2, h3, h5;
         int window;
     } cases[] = {{0.1, 0.05, 0.0, 0}, {0.0, 0.2, 0.0, 1}, {0.3, 0.0, 0.1, 6}, {0.0, 0.0, 0.0, 3}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::vector<double> x(n);
         for (int64_t i = 0; i < n; ++i) {
             const double t = 2.0 * M_PI * 40.0 * i / n;
@@ -292,7 +292,7 @@ TEST(AnalysisSpectra, HarmonicAnalyzerGivesTheDistortionOfCoherentSines) {
     double amps[40], freqs[40], thd = 0, thdn = 0;
     ASSERT_EQ(HarmonicAnalyzer(s.data(), 64, 128, 40, 0, 128.0, 5.0, amps, freqs, &thd, &thdn), AnalysisOk);
     EXPECT_TRUE(IsNotANumber(thd) && IsNotANumber(thdn));
-    EXPECT_EQ(amps[3], 1.0);  // 20 Hz, bins 19..21
+    EXPECT_EQ(amps[3], 1.0);   // 20 Hz, bins 19..21
     EXPECT_EQ(amps[13], 0.0);  // 70 Hz is beyond 64 Hz
     EXPECT_EQ(freqs[39], 200.0);
 }
@@ -307,7 +307,7 @@ TEST(AnalysisVectorForms, WideAndPlainLoopsGiveTheSameValues) {
     } restore;
     for (const int64_t n : {int64_t{2}, int64_t{7}, int64_t{512}, int64_t{1025}, int64_t{4099}}) {
         auto x = Random(n, 11);
-        for (double& v : x) v += 0.3;
+        for (double &v : x) v += 0.3;
         // Windowing, copied and in place, for every code.
         for (int code = 0; code <= 6; ++code) {
             std::vector<double> forms[2];
@@ -468,7 +468,7 @@ TEST(AnalysisPeaks, PeaksAndValleysLieAtTheParabolasVertex) {
 
 TEST(AnalysisArguments, BadCodesAndSizesReturnANegativeStatus) {
     std::vector<double> x(16, 1.0), y(16), s(16);
-    const double* c = x.data();
+    const double *c = x.data();
     double v = 0, w = 0;
     int64_t k = 0, counts[4];
     WindowConstants wc;

@@ -96,8 +96,8 @@ void Cursors(graph::GraphWidget &g) {
     g.AttachCursor(4, h, 700);
     g.SetCursor(5, 0.9e-6, -0.8);
     g.SetCursorColor(5, 0x1000000);  // hidden
-    g.PlotText(0.15e-6, 0.9, "1: long cross (on point 150), 2: vertical, 3: horizontal, 4: short cross",
-               "", 0xFFFFFF, 0x1000000);
+    g.PlotText(0.15e-6, 0.9, "1: long cross (on point 150), 2: vertical, 3: horizontal, 4: short cross", "", 0xFFFFFF,
+               0x1000000);
 }
 
 // Small pictures drawn from recipes, registered as a resource of the gallery.
@@ -107,7 +107,9 @@ void DrawPlay(QPainter &p, int w, int h) {
     p.setPen(Qt::NoPen);
     p.drawPolygon(QPolygonF({QPointF(w * 0.25, h * 0.2), QPointF(w * 0.8, h * 0.5), QPointF(w * 0.25, h * 0.8)}));
 }
-void DrawStop(QPainter &p, int w, int h) { p.fillRect(QRectF(w * 0.25, h * 0.25, w * 0.5, h * 0.5), QColor(200, 0, 0)); }
+void DrawStop(QPainter &p, int w, int h) {
+    p.fillRect(QRectF(w * 0.25, h * 0.25, w * 0.5, h * 0.5), QColor(200, 0, 0));
+}
 void DrawCycle(QPainter &p, int w, int h) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0, 0, 160), 2));
@@ -121,7 +123,8 @@ void DrawZoom(QPainter &p, int w, int h) {
 }
 void DrawMenu(QPainter &p, int w, int h) {
     p.setPen(QPen(Qt::black, 2));
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(w * 0.2, h * (0.3 + 0.2 * i)), QPointF(w * 0.8, h * (0.3 + 0.2 * i)));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(w * 0.2, h * (0.3 + 0.2 * i)), QPointF(w * 0.8, h * (0.3 + 0.2 * i)));
 }
 const UiPictureDesc kPictures[] = {
     {.id = 9001, .constant = "G_PLAY", .width = 26, .height = 26, .draw = DrawPlay},
@@ -163,8 +166,8 @@ bool ToolbarPicture(const QString &dir) {
     for (const char *name : {"Хэннинга", "Хэмминга", "Блэкмана"}) InsertRingItem(panel, ring, -1, name, 1.0);
     Toolbar_GetCtrlFromIndex(tb, 13, &panel, &colour);
     Toolbar_SetItemAttribute(tb, 13, ToolbarItemAttr::Value, 0xFF0033);
-    Toolbar_SetItemAttribute(tb, 4, ToolbarItemAttr::Value, 1);   // the toggle on
-    Toolbar_SetItemAttribute(tb, 6, ToolbarItemAttr::Value, 1);   // the second of the radio group on
+    Toolbar_SetItemAttribute(tb, 4, ToolbarItemAttr::Value, 1);  // the toggle on
+    Toolbar_SetItemAttribute(tb, 6, ToolbarItemAttr::Value, 1);  // the second of the radio group on
     Toolbar_SetItemAttribute(tb, 15, ToolbarItemAttr::Dimmed, 1);
     // a second row: a column-like run of one-item toolbars would stack the same way
     const int tb2 = Toolbar_New(host, 0, "");

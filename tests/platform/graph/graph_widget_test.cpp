@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QPdfWriter>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -31,7 +31,9 @@ struct Event {
     int event, d1, d2;
     bool operator==(const Event &o) const { return event == o.event && d1 == o.d1 && d2 == o.d2; }
 };
-std::ostream &operator<<(std::ostream &os, const Event &e) { return os << "{" << e.event << "," << e.d1 << "," << e.d2 << "}"; }
+std::ostream &operator<<(std::ostream &os, const Event &e) {
+    return os << "{" << e.event << "," << e.d1 << "," << e.d2 << "}";
+}
 
 class GraphTest : public ::testing::Test {
 protected:
@@ -75,14 +77,21 @@ TEST_F(GraphTest, EveryPlotKindDrawsUntilItsHandleIsDeleted) {
         std::function<int()> plot;
     };
     const std::vector<Kind> kinds = {
-        {"waveform", 0xFF0000, [&] { return g->PlotWaveform(y.data(), y.size(), 1, 0, 1, 2, graph::kPlotThinLine, 0, 0, 1, 0xFF0000); }},
-        {"xy line", 0x00FF00, [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotThinLine, 0, 0, 1, 0x00FF00); }},
-        {"scatter", 0x0000FF, [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotScatter, graph::kPointSolidSquare, 0, 1, 0x0000FF); }},
-        {"bars", 0xFFFF00, [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotVerticalBar, 0, 0, 0, 0xFFFF00); }},
+        {"waveform", 0xFF0000,
+         [&] { return g->PlotWaveform(y.data(), y.size(), 1, 0, 1, 2, graph::kPlotThinLine, 0, 0, 1, 0xFF0000); }},
+        {"xy line", 0x00FF00,
+         [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotThinLine, 0, 0, 1, 0x00FF00); }},
+        {"scatter", 0x0000FF,
+         [&] {
+             return g->PlotXY(x.data(), y.data(), 5, graph::kPlotScatter, graph::kPointSolidSquare, 0, 1, 0x0000FF);
+         }},
+        {"bars", 0xFFFF00,
+         [&] { return g->PlotXY(x.data(), y.data(), 5, graph::kPlotVerticalBar, 0, 0, 0, 0xFFFF00); }},
         {"text", 0xFF00FF, [&] { return g->PlotText(2, 0.5, "W = 0.25", "NIAppMetaFont", 0xFF00FF, 0x000000); }},
         {"filled rectangle", 0x00FFFF, [&] { return g->PlotRectangle(2, -0.5, 4, 0.5, 0x00FFFF, 0x00FFFF); }},
         {"dashed line", 0x808000, [&] { return g->PlotLine(0, 0.1, 10, 0.1, 0x808000, graph::kLineDash); }},
-        {"polygon", 0x008000, [&] {
+        {"polygon", 0x008000,
+         [&] {
              const double px[] = {6, 8, 7}, py[] = {-0.8, -0.8, -0.2};
              return g->PlotPolygon(px, py, 3, 0x008000, 0x008000);
          }},
@@ -148,9 +157,9 @@ TEST_F(GraphTest, MouseAndKeysRaiseTheirEventsWithThePointer) {
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(g.get(), &up);
     const std::vector<Event> want = {
-        {3, in.y(), in.x()},     {2, drag.y(), drag.x()}, {1, drag.y(), drag.x()}, {4, drag.y(), drag.x()},
-        {5, in.y(), in.x()},     {6, in.y(), in.x()},     {33, outside.y(), outside.x()},
-        {7, 0x0300, 0x10000},    {1, 0, 0},               {7, 0x0100, 0},  // swallowed: no commit
+        {3, in.y(), in.x()}, {2, drag.y(), drag.x()}, {1, drag.y(), drag.x()},        {4, drag.y(), drag.x()},
+        {5, in.y(), in.x()}, {6, in.y(), in.x()},     {33, outside.y(), outside.x()}, {7, 0x0300, 0x10000},
+        {1, 0, 0},           {7, 0x0100, 0},  // swallowed: no commit
     };
     EXPECT_EQ(events, want);
     // the drag moved cursor 4 to the pointer, and a press outside the plot area moves nothing
@@ -166,8 +175,8 @@ TEST_F(GraphTest, MouseAndKeysRaiseTheirEventsWithThePointer) {
 }
 
 TEST_F(GraphTest, PixelAndGraphUnitsRoundTripOnBothAxes) {
-    for (auto [xmin, xmax, ymin, ymax] : {std::tuple{0.0, 10.0, -1.0, 1.0}, std::tuple{-5e-9, 3e-9, 0.0, 0.1},
-                                          std::tuple{1e6, 2e6, -90.0, 10.0}}) {
+    for (auto [xmin, xmax, ymin, ymax] :
+         {std::tuple{0.0, 10.0, -1.0, 1.0}, std::tuple{-5e-9, 3e-9, 0.0, 0.1}, std::tuple{1e6, 2e6, -90.0, 10.0}}) {
         g->SetAxisScaling(graph::kXAxis, graph::kManualScale, xmin, xmax);
         g->SetAxisScaling(graph::kYAxis, graph::kManualScale, ymin, ymax);
         const QRect a = g->PlotArea();
@@ -195,9 +204,11 @@ TEST_F(GraphTest, DeepWaveformShowsSteepEdgesAsStrokesAndKeepsLittle) {
     const QImage img = Render();
     const QRect a = g->PlotArea();
     const int edge = int(std::lround(g->GraphToPixel(250000, 0).x()));
-    const int top = int(std::lround(g->GraphToPixel(0, 0.8).y())), bottom = int(std::lround(g->GraphToPixel(0, -0.8).y()));
+    const int top = int(std::lround(g->GraphToPixel(0, 0.8).y())),
+              bottom = int(std::lround(g->GraphToPixel(0, -0.8).y()));
     int best = 0;
-    for (int x = edge - 1; x <= edge + 1; ++x) best = std::max(best, Count(img, 0x00FF00, QRect(x, top, 1, bottom - top + 1)));
+    for (int x = edge - 1; x <= edge + 1; ++x)
+        best = std::max(best, Count(img, 0x00FF00, QRect(x, top, 1, bottom - top + 1)));
     EXPECT_GE(best, bottom - top - 1);
     // flat stretches are one pixel high
     const int mid = int(std::lround(g->GraphToPixel(125000, 0).x()));
@@ -241,8 +252,9 @@ TEST_F(GraphTest, CursorStylesAndTransparentColourHide) {
         int style;
         bool fullRow, fullColumn;
     };
-    for (const Case c : {Case{graph::kCursorLongCross, true, true}, Case{graph::kCursorVerticalLine, false, true},
-                         Case{graph::kCursorHorizontalLine, true, false}, Case{graph::kCursorShortCross, false, false}}) {
+    for (const Case c :
+         {Case{graph::kCursorLongCross, true, true}, Case{graph::kCursorVerticalLine, false, true},
+          Case{graph::kCursorHorizontalLine, true, false}, Case{graph::kCursorShortCross, false, false}}) {
         SCOPED_TRACE(c.style);
         ASSERT_TRUE(g->SetCursorStyle(1, c.style));
         const QImage img = Render();

@@ -73,8 +73,8 @@ TEST(WaveformReduction, RangesValuesAndEnvelopeMatchTheSamples) {
             // a part of a block reads through the codes: within its block's span / 65534
             double span = 0;
             for (std::size_t b0 = a / WaveformReduction::kBlock; b0 * WaveformReduction::kBlock < b; ++b0) {
-                const Extremes blk = Brute(keep, b0 * WaveformReduction::kBlock,
-                                           std::min(rc.n, (b0 + 1) * WaveformReduction::kBlock));
+                const Extremes blk =
+                    Brute(keep, b0 * WaveformReduction::kBlock, std::min(rc.n, (b0 + 1) * WaveformReduction::kBlock));
                 if (blk.lo <= blk.hi) span = std::max(span, blk.hi - blk.lo);
             }
             const double tol = span / 60000 + 1e-7 * std::max(std::fabs(e.lo), std::fabs(e.hi));
@@ -131,7 +131,7 @@ TEST(WaveformReduction, KeepsFewerThanEightBytesPerSampleAndReusesItsStorage) {
     EXPECT_EQ(r.size(), s.size() / 2);
 }
 
-// ---- axis labels
+// ---- axis labels ----
 
 TEST(AxisLabels, StayShortDistinctAndTrueFromPicoToTera) {
     struct Case {
@@ -139,9 +139,8 @@ TEST(AxisLabels, StayShortDistinctAndTrueFromPicoToTera) {
         const char *lastLabel;
     };
     const Case cases[] = {
-        {0, 1e-12, "1.0p"},        {-1, 1, "1.0"},          {0, 2.048e-7, "205n"},
-        {-3e-3, 4e-3, "4.0m"},     {0, 5e6, "5.0M"},        {1e12, 2e12, "2.0T"},
-        {-999.5, -998.5, "-998.5"}, {0, 1e15, "1.0e15"},
+        {0, 1e-12, "1.0p"}, {-1, 1, "1.0"},       {0, 2.048e-7, "205n"},      {-3e-3, 4e-3, "4.0m"},
+        {0, 5e6, "5.0M"},   {1e12, 2e12, "2.0T"}, {-999.5, -998.5, "-998.5"}, {0, 1e15, "1.0e15"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.min);
@@ -150,9 +149,7 @@ TEST(AxisLabels, StayShortDistinctAndTrueFromPicoToTera) {
         EXPECT_EQ(labels.back(), c.lastLabel);
         for (std::size_t i = 0; i < labels.size(); ++i) {
             EXPECT_LE(labels[i].size(), 9u) << labels[i];
-            if (i) {
-                EXPECT_NE(labels[i], labels[i - 1]);
-            }
+            if (i) { EXPECT_NE(labels[i], labels[i - 1]); }
         }
     }
     // a value at rounding distance from zero reads as zero

@@ -58,16 +58,15 @@ TEST_F(IniDir, SettingsRoundTripKeepsSectionAndKeyOrder) {
 
 TEST_F(IniDir, MissingKeysAndBadValuesAreToldApartAndLeaveTheOutputAlone) {
     auto ini = IniMake();
-    ASSERT_EQ(IniReadFromText(ini.get(), "; comment\n[DEFINES]\nWmain = 12x\nTmain=0x10\nbroken line\nLmain = 99999999999\n"),
-              kIniOk);
+    ASSERT_EQ(
+        IniReadFromText(ini.get(), "; comment\n[DEFINES]\nWmain = 12x\nTmain=0x10\nbroken line\nLmain = 99999999999\n"),
+        kIniOk);
     struct Case {
         const char *section, *key;
         int status, value;
     } cases[] = {
-        {"DEFINES", "Tmain", kIniOk, 16},
-        {"DEFINES", "Wmain", kIniBadValue, 7},
-        {"DEFINES", "Lmain", kIniBadValue, 7},
-        {"DEFINES", "Hmain", kIniMissing, 7},
+        {"DEFINES", "Tmain", kIniOk, 16},      {"DEFINES", "Wmain", kIniBadValue, 7},
+        {"DEFINES", "Lmain", kIniBadValue, 7}, {"DEFINES", "Hmain", kIniMissing, 7},
         {"OTHER", "Wmain", kIniMissing, 7},
     };
     for (const Case &c : cases) {

@@ -74,7 +74,8 @@ TEST_P(ScrollBarTest, StepsPagesAndDragsReportTheNewPosition) {
     events.clear();
     // drag the thumb to the far end: the visible part still fits
     const QPoint from = Centre(QStyle::SC_ScrollBarSlider);
-    const QPoint to = GetParam() == Qt::Horizontal ? QPoint(bar->width() + 50, from.y()) : QPoint(from.x(), bar->height() + 50);
+    const QPoint to =
+        GetParam() == Qt::Horizontal ? QPoint(bar->width() + 50, from.y()) : QPoint(from.x(), bar->height() + 50);
     Send(QEvent::MouseButtonPress, from, Qt::LeftButton);
     Send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
     Send(QEvent::MouseMove, to, Qt::LeftButton);
@@ -98,11 +99,9 @@ TEST(ScrollBar, PositionKeepsTheVisiblePartInsideTheMaximum) {
         int maximum, visible, set, read;
     };
     const Case cases[] = {
-        {10000, 1000, 9500, 9000},  // beyond max - visible
-        {10000, 1000, -5, 0},
-        {1024, 1024, 300, 0},       // an unzoomed vertical bar cannot move
-        {2048, 1024, 1024, 1024},
-        {100, 0, 100, 100},
+        {10000, 1000, 9500, 9000},                        // beyond max - visible
+        {10000, 1000, -5, 0},      {1024, 1024, 300, 0},  // an unzoomed vertical bar cannot move
+        {2048, 1024, 1024, 1024},  {100, 0, 100, 100},
     };
     int events = 0;
     bar.SetSink([&](int, int, int) { ++events; });

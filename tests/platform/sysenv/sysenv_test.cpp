@@ -96,9 +96,9 @@ TEST_F(SysenvFiles, FileInfoTellsRegularFilesMissingOnesAndErrorsApart) {
         {(dir / "link").string(), 1, 1234},
         {(dir / "missing").string(), 0, 0},
         {(dir / "dangling").string(), 0, 0},
-        {file + "/below", 0, 0},              // a component that is not a directory
-        {(dir / "sub").string(), 0, 0},       // a directory is no file
-        {"/dev/null", 0, 0},                  // nor is a device
+        {file + "/below", 0, 0},         // a component that is not a directory
+        {(dir / "sub").string(), 0, 0},  // a directory is no file
+        {"/dev/null", 0, 0},             // nor is a device
         {(dir / std::string(300, 'n')).string(), -ENAMETOOLONG, 0},
     };
     for (const Case &c : cases) {
@@ -178,7 +178,10 @@ TEST(SysenvDirectories, CurrentAndProjectDirectory) {
 
 TEST_F(SysenvFiles, VersionBlockIsReadFromTheBytesAndOnlyWhenWellFormed) {
     const std::string tag = "FileVersionBlock:";
-    const std::string bin = std::string("\x7f" "ELF\0\0\x01\x02", 8);
+    const std::string bin = std::string(
+        "\x7f"
+        "ELF\0\0\x01\x02",
+        8);
     struct Case {
         const char *what;
         std::string bytes;
@@ -186,13 +189,14 @@ TEST_F(SysenvFiles, VersionBlockIsReadFromTheBytesAndOnlyWhenWellFormed) {
         std::vector<std::pair<std::string, std::string>> fields;
     } cases[] = {
         {"in the middle of binary data",
-         bin + tag + "FileVersion=1.0;FileDate=01-02-2025;FileTime=03:04" + std::string(1, '\0') + bin, 1,
+         bin + tag + "FileVersion=1.0;FileDate=01-02-2025;FileTime=03:04" + std::string(1, '\0') + bin,
+         1,
          {{"FileVersion", "1.0"}, {"FileDate", "01-02-2025"}, {"FileTime", "03:04"}}},
         {"the first of two blocks counts",
-         tag + "FileVersion=2.5" + std::string(1, '\0') + tag + "FileVersion=9.9" + std::string(1, '\0'), 1,
+         tag + "FileVersion=2.5" + std::string(1, '\0') + tag + "FileVersion=9.9" + std::string(1, '\0'),
+         1,
          {{"FileVersion", "2.5"}}},
-        {"empty fields are skipped", tag + ";FileVersion=1.0;;" + std::string(1, '\0'), 1,
-         {{"FileVersion", "1.0"}}},
+        {"empty fields are skipped", tag + ";FileVersion=1.0;;" + std::string(1, '\0'), 1, {{"FileVersion", "1.0"}}},
         {"no block", bin + "FileVersion=1.0" + std::string(1, '\0'), 0, {}},
         {"tag ends at the end of the file", bin + tag, 0, {}},
         {"no zero byte before the end", tag + "FileVersion=1.0", 0, {}},

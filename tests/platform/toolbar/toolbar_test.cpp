@@ -60,7 +60,7 @@ protected:
 TEST_F(ToolbarTest, EveryKindGetsItsControlAndCallsBackInTheControlShape) {
     const int tb = Toolbar_New(host, 0, "");
     ASSERT_GT(tb, 0);
-    const int kinds[] = {kToolbarSeparator, kToolbarCommandButton, kToolbarToggle, kToolbarRadio,
+    const int kinds[] = {kToolbarSeparator, kToolbarCommandButton, kToolbarToggle,     kToolbarRadio,
                          kToolbarRing,      kToolbarTextField,     kToolbarMenuButton, kToolbarTextButton,
                          kToolbarColorBox,  kToolbarSpacer};
     for (int k : kinds) ASSERT_GT(Insert(tb, k), 0) << k;
@@ -95,7 +95,9 @@ TEST_F(ToolbarTest, RadioGroupsKeepExactlyOneItemOn) {
     const int tb = Toolbar_New(host, 0, "");
     for (int k : {kToolbarRadio, kToolbarRadio, kToolbarRadio, kToolbarSeparator, kToolbarRadio, kToolbarRadio})
         Insert(tb, k);
-    auto values = [&] { return std::vector<int>{Value(tb, 1), Value(tb, 2), Value(tb, 3), Value(tb, 5), Value(tb, 6)}; };
+    auto values = [&] {
+        return std::vector<int>{Value(tb, 1), Value(tb, 2), Value(tb, 3), Value(tb, 5), Value(tb, 6)};
+    };
     EXPECT_EQ(values(), (std::vector<int>{1, 0, 0, 1, 0}));  // each group starts with its first on
     ButtonOf(tb, 2)->click();
     EXPECT_EQ(values(), (std::vector<int>{0, 1, 0, 1, 0}));

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -18,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -97,21 +97,24 @@ protected:
     std::vector<int> panels;
 };
 
-// ---------------------------------------------------------------------------------------------
-
 TEST_F(Ui, EveryKindIsCreatedValuedAndReadBackOnItsWidget) {
     int p = gallery();
     struct KindCase {
         int ctrl;
         UiKind kind;
     } kinds[] = {
-        {kNumInt, UiKind::Numeric}, {kString, UiKind::String}, {kRing, UiKind::Ring}, {kCommand, UiKind::CommandButton},
-        {kToggle, UiKind::ToggleButton}, {kPictureButton, UiKind::PictureButton}, {kSwitch, UiKind::BinarySwitch},
-        {kLed, UiKind::Led}, {kBoolean, UiKind::Boolean}, {kMessage, UiKind::TextMessage}, {kSlide, UiKind::Slide},
-        {kRingSlide, UiKind::RingSlide}, {kKnob, UiKind::Knob}, {kColor, UiKind::ColorNumeric},
-        {kDeco, UiKind::Decoration}, {kPicture, UiKind::Picture}, {kCanvas, UiKind::Canvas},
-        {kSplitter, UiKind::Splitter}, {kTable, UiKind::Table}, {kTree, UiKind::Tree}, {kTextBox, UiKind::TextBox},
-        {kTab, UiKind::Tab}, {kGraph, UiKind::Graph}, {kTimer, UiKind::Timer},
+        {kNumInt, UiKind::Numeric},      {kString, UiKind::String},
+        {kRing, UiKind::Ring},           {kCommand, UiKind::CommandButton},
+        {kToggle, UiKind::ToggleButton}, {kPictureButton, UiKind::PictureButton},
+        {kSwitch, UiKind::BinarySwitch}, {kLed, UiKind::Led},
+        {kBoolean, UiKind::Boolean},     {kMessage, UiKind::TextMessage},
+        {kSlide, UiKind::Slide},         {kRingSlide, UiKind::RingSlide},
+        {kKnob, UiKind::Knob},           {kColor, UiKind::ColorNumeric},
+        {kDeco, UiKind::Decoration},     {kPicture, UiKind::Picture},
+        {kCanvas, UiKind::Canvas},       {kSplitter, UiKind::Splitter},
+        {kTable, UiKind::Table},         {kTree, UiKind::Tree},
+        {kTextBox, UiKind::TextBox},     {kTab, UiKind::Tab},
+        {kGraph, UiKind::Graph},         {kTimer, UiKind::Timer},
     };
     for (auto &k : kinds) {
         int kind = -1;
@@ -140,11 +143,25 @@ TEST_F(Ui, EveryKindIsCreatedValuedAndReadBackOnItsWidget) {
         double set;
         double expect;
     } numbers[] = {
-        {kNumInt, 42, 42},        {kNumInt, 500, 100},   {kNumInt, 7.6, 8},      {kNumSci, 1.5, 1.5},
-        {kNumSci, -20, -10},      {kNumInd, -50, -50},   {kRing, 10, 10},        {kToggle, 1, 1},
-        {kSwitch, 7, 7},          {kSwitch, 3, 3},       {kLed, 1, 1},           {kBoolean, 1, 1},
-        {kSlide, 7.5, 7.5},       {kSlide, 99, 10},      {kRingSlide, 3, 3},     {kKnob, 55, 55},
-        {kColor, 0x123456, 0x123456}, {kTab, 1, 1},      {kPictureButton, 0, 0},
+        {kNumInt, 42, 42},
+        {kNumInt, 500, 100},
+        {kNumInt, 7.6, 8},
+        {kNumSci, 1.5, 1.5},
+        {kNumSci, -20, -10},
+        {kNumInd, -50, -50},
+        {kRing, 10, 10},
+        {kToggle, 1, 1},
+        {kSwitch, 7, 7},
+        {kSwitch, 3, 3},
+        {kLed, 1, 1},
+        {kBoolean, 1, 1},
+        {kSlide, 7.5, 7.5},
+        {kSlide, 99, 10},
+        {kRingSlide, 3, 3},
+        {kKnob, 55, 55},
+        {kColor, 0x123456, 0x123456},
+        {kTab, 1, 1},
+        {kPictureButton, 0, 0},
     };
     for (auto &c : numbers) {
         EXPECT_EQ(SetCtrlValue(p, c.ctrl, c.set), 0) << c.ctrl;
@@ -155,7 +172,8 @@ TEST_F(Ui, EveryKindIsCreatedValuedAndReadBackOnItsWidget) {
     struct TextCase {
         int ctrl;
         const char *text;
-    } texts[] = {{kString, "Строка ёЖ"}, {kMessage, "Новое сообщение"}, {kTextBox, "первая\nвторая"}, {kStrRing, "first"}};
+    } texts[] = {
+        {kString, "Строка ёЖ"}, {kMessage, "Новое сообщение"}, {kTextBox, "первая\nвторая"}, {kStrRing, "first"}};
     for (auto &c : texts) {
         EXPECT_EQ(SetCtrlValue(p, c.ctrl, c.text), 0) << c.ctrl;
         EXPECT_EQ(GetCtrlValue(p, c.ctrl, &s), 0);
@@ -282,8 +300,7 @@ TEST_F(Ui, OperatorDragsRaiseMoveAndSizeButGeometryFromCodeDoesNot) {
     EXPECT_TRUE(eventsOf(kEvPanelMove).empty());
 }
 
-// ---------------------------------------------------------------------------------------------
-// Nested dispatch and deferred release
+// ---- Nested dispatch and deferred release ----
 
 struct NestState {
     int victim = 0, victimCtrl = 0;
@@ -416,8 +433,7 @@ TEST_F(Ui, ValuesSetFromAnotherThreadArriveOnTheLoopThread) {
     EXPECT_EQ(label, "Из потока");
 }
 
-// ---------------------------------------------------------------------------------------------
-// Popups
+// ---- Popups ----
 
 TEST_F(Ui, TheAnswerHookAnswersQuestionBoxesWithEachButtonEnterAndEsc) {
     struct Case {
@@ -474,8 +490,7 @@ TEST_F(Ui, FilePopupsReportNewOrExistingFilesAndRememberTheDirectory) {
     fs::remove_all(dir);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Menus
+// ---- Menus ----
 
 std::vector<std::pair<int, int>> g_menuCalls;  // item, panel
 void menuCallback(int, int item, void *, int panel) { g_menuCalls.emplace_back(item, panel); }
@@ -561,8 +576,7 @@ TEST_F(Ui, AMenuBarInAPanelCallsBackWithThatPanel) {
     EXPECT_TRUE(open->isChecked());
 }
 
-// ---------------------------------------------------------------------------------------------
-// Handles
+// ---- Handles ----
 
 TEST_F(Ui, DeadAndForeignHandlesGiveErrorsAndChangeNothing) {
     int p = gallery();
@@ -596,7 +610,11 @@ TEST_F(Ui, DeadAndForeignHandlesGiveErrorsAndChangeNothing) {
         {"text line outside", [&] { return GetTextBoxLine(p, kTextBox, 3, &s); }},
         {"tab page outside", [&] { return SetTabPageAttr(p, kTab, 7, TabAttr::Label, "x"); }},
         {"duplicate to dead", [&] { return DuplicateCtrl(p, kCommand, dead, nullptr, 0, 0); }},
-        {"discard control twice", [&] { DiscardCtrl(p, kColor); return DiscardCtrl(p, kColor); }},
+        {"discard control twice",
+         [&] {
+             DiscardCtrl(p, kColor);
+             return DiscardCtrl(p, kColor);
+         }},
         {"children of dead", [&] { return GetChildPanels(dead, &v); }},
         {"print dead", [&] { return PrintPanel(dead, "/tmp/never.pdf"); }},
         {"image of dead", [&] { return SavePanelImage(dead, "/tmp/never.png"); }},
@@ -634,8 +652,7 @@ TEST_F(Ui, HandlesComeFromOneCounterAndAreNeverReused) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Lists
+// ---- Lists ----
 
 TEST_F(Ui, RingsTakeItemsAtRunTimeWithDuplicateValues) {
     int p = gallery();
@@ -873,8 +890,7 @@ TEST_F(Ui, TabPagesArePanelsWithLabelsPicturesAndAnActivePage) {
     EXPECT_EQ(n, 2);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Control events, duplicates, printing
+// ---- Control events, duplicates, printing ----
 
 TEST_F(Ui, ControlEventsCarryPanelCoordinatesKeysAndCommits) {
     int p = gallery();

@@ -48,9 +48,10 @@ protected:
     std::string log;
 };
 
-const char *kMenus = "menubar ZB\n  menu M \"m\"\n    item A \"a\" cb=ZCb\n"
-                     "menubar AB\n  menu F \"f\"\n    item P \"p\" cb=ACb\n      submenu S\n"
-                     "        item X \"x\" cb=ACb checked\n    separator SEP\n    item Q \"q\" cb=-Nowhere\n";
+const char *kMenus =
+    "menubar ZB\n  menu M \"m\"\n    item A \"a\" cb=ZCb\n"
+    "menubar AB\n  menu F \"f\"\n    item P \"p\" cb=ACb\n      submenu S\n"
+    "        item X \"x\" cb=ACb checked\n    separator SEP\n    item Q \"q\" cb=-Nowhere\n";
 
 TEST_F(Generator, NumbersInByteOrderListOrderAndWalkOrder) {
     ASSERT_EQ(run("panel Pb \"b\" 10x10\npanel PB \"B\" 10x10\n  numeric Z\n  text A text=\"t\"\n"

@@ -4,7 +4,8 @@
 // Texts are measured in the layer's default font (DejaVu Sans, 12 pixels; a control's own size
 // in points and boldness when it sets them). Labels sit as the layer puts them: above the control,
 // starting at its left edge and ending 2 pixels above it; to the left, ending 4 pixels before it,
-// centred on its height; to the right likewise. A ring leaves 24 pixels for its arrow. Buttons show their caption on their face.
+// centred on its height; to the right likewise. A ring leaves 24 pixels for its arrow. Buttons show their caption on
+// their face.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -88,8 +89,8 @@ void checkPanel(const UiPanelDesc &p, const Texts &text, std::vector<std::string
         QFontMetrics fm(face);
         // captions and texts on the control itself
         if (isButton(c.kind)) {
-            for (auto [suffix, stored] : {std::pair<const char *, const char *>{".label", c.label}, {".on", c.onText},
-                                          {".off", c.offText}}) {
+            for (auto [suffix, stored] :
+                 {std::pair<const char *, const char *>{".label", c.label}, {".on", c.onText}, {".off", c.offText}}) {
                 std::string s = t(cc + suffix, stored);
                 if (textWidth(face, s) + 6 > c.width) problem(cc + " caption \"" + s + "\" does not fit");
             }

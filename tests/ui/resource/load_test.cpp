@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/localize/localize.h"
-#include "tests/ui/resource/language_file.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
+#include "tests/ui/resource/language_file.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 

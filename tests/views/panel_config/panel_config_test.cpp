@@ -112,19 +112,28 @@ TEST(PanelConfig, FieldsLandAtTheirFileOffsets) {
         uint64_t value;
     };
     const Case cases[] = {
-        {0x02, 2, 0x0102},           {0x04, 2, 0x0304},
-        {0x08, 2, 0x0506},           {0x0E, 2, 0x0708},
-        {0x16, 2, 0xFFFE},           {0x1A, 2, 0x090A},
-        {0x2F, 1, 0x5A},             {0x30, 8, Bits(1.5)},
-        {0x48, 8, Bits(-3.25)},      {0x50, 8, Bits(7e-9)},
-        {0x60, 2, 0x0B0C},           {0x68, 8, Bits(600.0)},
-        {0x70, 4, 0xFFFFFFFB},       {0x74, 4, 0xC0FFEE},
-        {0x7C, 4, 8},                {0x8C, 4, 0x11223344},
-        {0x94, 4, 1},                {0xF8 + 0x08, 4, 0xDEADBEEF},
-        {0xF8 + 0x20, 8, Bits(-0.5)}, {0xC8 + 0x2F, 1, 0xA5},
+        {0x02, 2, 0x0102},
+        {0x04, 2, 0x0304},
+        {0x08, 2, 0x0506},
+        {0x0E, 2, 0x0708},
+        {0x16, 2, 0xFFFE},
+        {0x1A, 2, 0x090A},
+        {0x2F, 1, 0x5A},
+        {0x30, 8, Bits(1.5)},
+        {0x48, 8, Bits(-3.25)},
+        {0x50, 8, Bits(7e-9)},
+        {0x60, 2, 0x0B0C},
+        {0x68, 8, Bits(600.0)},
+        {0x70, 4, 0xFFFFFFFB},
+        {0x74, 4, 0xC0FFEE},
+        {0x7C, 4, 8},
+        {0x8C, 4, 0x11223344},
+        {0x94, 4, 1},
+        {0xF8 + 0x08, 4, 0xDEADBEEF},
+        {0xF8 + 0x20, 8, Bits(-0.5)},
+        {0xC8 + 0x2F, 1, 0xA5},
     };
-    for (const Case &k : cases)
-        EXPECT_EQ(LeAt(b, k.offset, k.size), k.value) << "offset 0x" << std::hex << k.offset;
+    for (const Case &k : cases) EXPECT_EQ(LeAt(b, k.offset, k.size), k.value) << "offset 0x" << std::hex << k.offset;
 }
 
 TEST(PanelConfig, DecodeThenEncodeReproducesAnyBlock) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,8 +69,11 @@ protected:
         viClose(rm);
     }
     // Lets the posted run (and whatever it posts) finish.
+    // Lets the run loop finish: bounded by real time, not by a count of empty event passes, so a
+    // long record on a loaded machine is still read and drawn before the checks.
     static void Settle(SessionRecord *r) {
-        for (int i = 0; i < 100000 && r->RunLoopActive.load(); ++i) ProcessSystemEvents();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (r->RunLoopActive.load() && std::chrono::steady_clock::now() < deadline) ProcessSystemEvents();
         ProcessSystemEvents();
     }
     static void Click(SessionRecord *r, int item) {
@@ -159,18 +163,20 @@ TEST_F(RunLoopTest, RepeatModeRunsPassAfterPassUntilStop) {
     Session([&](SessionRecord *r) {
         r->Config.RepeatMode = 1;
         Click(r, kMainItemRun);
-        Watch([&] {
-            const int h = r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle;
-            if (h > 0 && h != lastHandle) {
-                lastHandle = h;
-                ++passes;
-                busyBetween &= r->RunningFlag.load() == 1 && r->MainItems[kMainItemStop].Active == 1;
-            }
-            if (passes < 3) return false;
-            stoppedAt = Timer();
-            Click(r, kMainItemStop);
-            return true;
-        }, &budget);
+        Watch(
+            [&] {
+                const int h = r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle;
+                if (h > 0 && h != lastHandle) {
+                    lastHandle = h;
+                    ++passes;
+                    busyBetween &= r->RunningFlag.load() == 1 && r->MainItems[kMainItemStop].Active == 1;
+                }
+                if (passes < 3) return false;
+                stoppedAt = Timer();
+                Click(r, kMainItemStop);
+                return true;
+            },
+            &budget);
         Settle(r);
         EXPECT_EQ(r->RunningFlag.load(), 0);
         EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
@@ -190,13 +196,15 @@ TEST_F(RunLoopTest, CycleOffEndsTheRunAfterTheCurrentPass) {
         EXPECT_EQ(r->Config.RepeatMode, 1);
         EXPECT_EQ(Indicator(r, ARM_AUTO), 1);
         Click(r, kMainItemRun);
-        Watch([&] {
-            if (Indicator(r, ARM_WAIT) != 1) return false;  // in the wait of a pass
-            handleAtToggle = r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle;
-            SetCtrlValue(cycle.ItemPanel, cycle.ItemControl, 0);
-            CiklCallback(cycle.Toolbar, cycle.Index, kEvCommit, r, 0, 0);
-            return true;
-        }, &budget);
+        Watch(
+            [&] {
+                if (Indicator(r, ARM_WAIT) != 1) return false;  // in the wait of a pass
+                handleAtToggle = r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle;
+                SetCtrlValue(cycle.ItemPanel, cycle.ItemControl, 0);
+                CiklCallback(cycle.Toolbar, cycle.Index, kEvCommit, r, 0, 0);
+                return true;
+            },
+            &budget);
         Settle(r);
         EXPECT_EQ(r->Config.RepeatMode, 0);
         EXPECT_EQ(Indicator(r, ARM_AUTO), 0);
@@ -221,13 +229,15 @@ TEST_F(RunLoopTest, StopDuringTheWaitEndsWithoutAPostPass) {
         r->Config.RepeatMode = 1;
         r->SettingsChanged = 1;
         Click(r, kMainItemRun);
-        Watch([&] {
-            if (Indicator(r, ARM_WAIT) != 1) return false;
-            Click(r, kMainItemStop);
-            // Idle at once, before the loop has even seen the stop.
-            EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
-            return true;
-        }, &budget);
+        Watch(
+            [&] {
+                if (Indicator(r, ARM_WAIT) != 1) return false;
+                Click(r, kMainItemStop);
+                // Idle at once, before the loop has even seen the stop.
+                EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
+                return true;
+            },
+            &budget);
         Settle(r);
         EXPECT_EQ(r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle, 0);
         EXPECT_EQ(r->LastDriverStatus, -1);
@@ -243,7 +253,7 @@ struct FailureCase {
     int32_t status;
     int64_t readEnd;  // the simulated read ends early there (-1: no)
     bool postPass;    // the post-acquisition pass ran
-    int messages;  // boxes shown
+    int messages;     // boxes shown
 };
 
 class RunLoopFailureTest : public RunLoopTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -269,7 +279,6 @@ TEST_P(RunLoopFailureTest, DriverResultsEndTheRunOrLetThePostPassRun) {
         EXPECT_EQ(p.text.rfind("ЗАРВИК", 0), 0u) << p.text;
         EXPECT_NE(p.text.find(std::string(c.call) + ": "), std::string::npos) << p.text;
     }
-
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -315,25 +324,29 @@ TEST_F(RunLoopTest, StartButtonStartsWhenIdleAndStopsWhenRed) {
         r->Config.RepeatMode = 1;
         StartButton(r);
         EXPECT_EQ(r->RunLoopActive.load(), 1);
-        Watch([&] {
-            if (r->MainItems[kMainItemStop].Active != 1) return false;
-            Click(r, kMainItemStop);
-            return true;
-        }, &budget);
+        Watch(
+            [&] {
+                if (r->MainItems[kMainItemStop].Active != 1) return false;
+                Click(r, kMainItemStop);
+                return true;
+            },
+            &budget);
         Settle(r);
         EXPECT_EQ(r->RunningFlag.load(), 0);
         // With C1: started, then stopped by the button itself while red.
         AttachSignal(r, 0, c1);
         StartButton(r);
         budget = 200000;
-        Watch([&] {
-            int colour = 0;
-            GetCtrlAttr(r->ControlPanel, ARM_GO, CtrlAttr::ButtonColor, &colour);
-            if (colour != 0xFF0000) return false;
-            StartButton(r);
-            EXPECT_EQ(r->RunningFlag.load(), 0);
-            return true;
-        }, &budget);
+        Watch(
+            [&] {
+                int colour = 0;
+                GetCtrlAttr(r->ControlPanel, ARM_GO, CtrlAttr::ButtonColor, &colour);
+                if (colour != 0xFF0000) return false;
+                StartButton(r);
+                EXPECT_EQ(r->RunningFlag.load(), 0);
+                return true;
+            },
+            &budget);
         Settle(r);
         int colour = 0;
         GetCtrlAttr(r->ControlPanel, ARM_GO, CtrlAttr::ButtonColor, &colour);
@@ -348,19 +361,21 @@ TEST_F(RunLoopTest, SignalChangesAreRefusedWhileARunIsActive) {
         r->Config.RepeatMode = 1;
         Click(r, kMainItemRun);
         SignalRecord *c2 = &r->Signals[SignalTypeC][1];
-        Watch([&] {
-            if (r->MainItems[kMainItemStop].Active != 1) return false;
-            EXPECT_EQ(SignalChangeRefused(r), 1);
-            // The safety nets: nothing is removed or added under the run.
-            DetachSignals(r, 0, c1);
-            EXPECT_EQ(r->ViewRecords[0].SlotCount, 1);
-            EXPECT_EQ(AttachSignal(r, 0, c2), -1);
-            EXPECT_EQ(CreateSignal(r, SignalTypeF, 0, "x.wfm", nullptr), nullptr);
-            EXPECT_EQ(r->ViewRecords[0].SlotCount, 1);
-            EXPECT_EQ(r->RunLoopActive.load(), 1);
-            Click(r, kMainItemStop);
-            return true;
-        }, &budget);
+        Watch(
+            [&] {
+                if (r->MainItems[kMainItemStop].Active != 1) return false;
+                EXPECT_EQ(SignalChangeRefused(r), 1);
+                // The safety nets: nothing is removed or added under the run.
+                DetachSignals(r, 0, c1);
+                EXPECT_EQ(r->ViewRecords[0].SlotCount, 1);
+                EXPECT_EQ(AttachSignal(r, 0, c2), -1);
+                EXPECT_EQ(CreateSignal(r, SignalTypeF, 0, "x.wfm", nullptr), nullptr);
+                EXPECT_EQ(r->ViewRecords[0].SlotCount, 1);
+                EXPECT_EQ(r->RunLoopActive.load(), 1);
+                Click(r, kMainItemStop);
+                return true;
+            },
+            &budget);
         Settle(r);
         EXPECT_EQ(SignalChangeRefused(r), 0);
         EXPECT_EQ(AttachSignal(r, 0, c2), 0);
@@ -461,21 +476,23 @@ TEST_F(RunLoopTest, ALongRecordIsDrawnFromItsOverviewAndZoomedAtFullResolution) 
 // Pictures of the window after a run, for a person to look at: trace, range and scale labels.
 TEST_F(RunLoopTest, PicturesAfterARunInBothLanguages) {
     for (int english = 0; english < 2; ++english) {
-        Session([&](SessionRecord *r) {
-            r->Config.RepeatMode = 0;
-            // Ten periods of the 1 MHz sine across the window, at full height of the 1 V range.
-            c1->RangeIndex = 4;
-            c1->Range = 1.0;
-            TimebaseRecord &tb = r->Config.Timebases[0];
-            tb.SampleInterval = 10e-9;
-            tb.WindowLength = tb.Points * tb.SampleInterval;
-            r->SettingsChanged = 1;
-            Click(r, kMainItemRun);
-            Settle(r);
-            ASSERT_GT(r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle, 0);
-            const std::string file = english ? "run_loop_en.png" : "run_loop_ru.png";
-            EXPECT_EQ(SavePanelImage(r->MainPanel, file.c_str()), 0);
-        }, english);
+        Session(
+            [&](SessionRecord *r) {
+                r->Config.RepeatMode = 0;
+                // Ten periods of the 1 MHz sine across the window, at full height of the 1 V range.
+                c1->RangeIndex = 4;
+                c1->Range = 1.0;
+                TimebaseRecord &tb = r->Config.Timebases[0];
+                tb.SampleInterval = 10e-9;
+                tb.WindowLength = tb.Points * tb.SampleInterval;
+                r->SettingsChanged = 1;
+                Click(r, kMainItemRun);
+                Settle(r);
+                ASSERT_GT(r->ViewRecords[0].Slots[0].Plots[kPlotTrace].Handle, 0);
+                const std::string file = english ? "run_loop_en.png" : "run_loop_ru.png";
+                EXPECT_EQ(SavePanelImage(r->MainPanel, file.c_str()), 0);
+            },
+            english);
     }
 }
 

@@ -132,7 +132,7 @@ TEST_F(SampleAccessTest, HalfWayValuesFollowTheNaturalSplineOfTheSamples) {
     InMemory(1024, [](int64_t i) { return i == 1 ? 1.0 : 0.0; });
     const int n = 512;
     std::vector<double> b(n, 4.0), d(n, 0.0), m(n, 0.0);
-    d[0] = 6.0;    // row 0 is unused (M_0 = 0); rows 1 and 2 see the spike
+    d[0] = 6.0;  // row 0 is unused (M_0 = 0); rows 1 and 2 see the spike
     d[1] = -12.0;
     d[2] = 6.0;
     for (int i = 2; i < n - 1; ++i) {
@@ -268,23 +268,21 @@ TEST_P(SampleStepTest, StepsToTheNearestSampleWithinTheThreshold) {
     EXPECT_EQ(r->Config.SampleWidth, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SampleStepTest,
-    ::testing::Values(StepCase{"up", 0, 7, 3, 0.005}, StepCase{"down", 6, 0, 3, 0.005},
-                      StepCase{"at the limit", 4, 4, 4, 0.7}, StepCase{"none within", 1, 2, 1, 0.3},
-                      StepCase{"limit past the end", 4, 100, 4, 0.8}),
-    [](const auto &info) {
-        std::string n = info.param.name;
-        for (char &ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, SampleStepTest,
+                         ::testing::Values(StepCase{"up", 0, 7, 3, 0.005}, StepCase{"down", 6, 0, 3, 0.005},
+                                           StepCase{"at the limit", 4, 4, 4, 0.7},
+                                           StepCase{"none within", 1, 2, 1, 0.3},
+                                           StepCase{"limit past the end", 4, 100, 4, 0.8}),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
 
 TEST_F(SampleAccessTest, PeakSearchHonoursTheExcludeRule) {
     // Peaks at 10 (3.0), 30 (2.0), 50 (1.0) and 70 (2.0) on a zero line.
-    InMemory(100, [](int64_t i) {
-        return i == 10 ? 3.0 : i == 30 ? 2.0 : i == 50 ? 1.0 : i == 70 ? 2.0 : 0.0;
-    });
+    InMemory(100, [](int64_t i) { return i == 10 ? 3.0 : i == 30 ? 2.0 : i == 50 ? 1.0 : i == 70 ? 2.0 : 0.0; });
     struct Case {
         int64_t index, from, to, exclude;
         int64_t expectedIndex;

@@ -74,7 +74,8 @@ std::vector<double> ReferenceOverview(const double *x, int64_t n) {
 // A block of n doubles whose untouched pages read as zero without being committed.
 struct LazyDoubles {
     explicit LazyDoubles(int64_t n) : n(n) {
-        void *m = mmap(nullptr, size_t(n) * 8, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void *m =
+            mmap(nullptr, size_t(n) * 8, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         p = m == MAP_FAILED ? nullptr : static_cast<double *>(m);
     }
     ~LazyDoubles() {
@@ -142,7 +143,8 @@ TEST_F(SampleStoreTest, CreateWithoutWorkingDirectoryMakesNoPaths) {
         EXPECT_TRUE(s.OverviewPath.empty());
     }
     const double x[3] = {1, 2, 3};
-    EXPECT_EQ(WriteSamplesToStore(record.get(), signal->Stores[1].DataPath, signal->Stores[1].OverviewPath, 0, 3, x), 0);
+    EXPECT_EQ(WriteSamplesToStore(record.get(), signal->Stores[1].DataPath, signal->Stores[1].OverviewPath, 0, 3, x),
+              0);
 }
 
 TEST_F(SampleStoreTest, FailedReservationLeavesNoBufferAndReadsZero) {
@@ -329,8 +331,8 @@ TEST_F(CopyTest, CopiesAndConvertsFromTheCurrentPosition) {
     file.insert(file.end(), body.begin(), body.end());
     WriteBytes(Path("in8"), file.data(), file.size());
     EXPECT_EQ(Copy(Path("in8"), 4, 4, 8, 8, 3.0, 1.0, true), 1);
-    EXPECT_EQ(ReadBytes(Path("out.wfm")), body);                  // gain and offset ignored
-    EXPECT_EQ(ReadBytes(Path("out_o.wfm")), LeDoubles({-1.0}));   // one even block: its minimum
+    EXPECT_EQ(ReadBytes(Path("out.wfm")), body);                 // gain and offset ignored
+    EXPECT_EQ(ReadBytes(Path("out_o.wfm")), LeDoubles({-1.0}));  // one even block: its minimum
 
     const int8_t bytes[3] = {-128, 0, 127};
     WriteBytes(Path("in1"), bytes, 3);
@@ -347,7 +349,7 @@ TEST_F(CopyTest, ShortInputStopsAndRefusedWidthsFail) {
     const std::vector<uint8_t> body = LeDoubles({1, 2, 3});
     WriteBytes(Path("in8"), body.data(), body.size());
     EXPECT_EQ(Copy(Path("in8"), 0, 5, 8, 8, 1.0, 0.0, true), 0);
-    EXPECT_EQ(ReadBytes(Path("out.wfm")), body);  // what was there is copied
+    EXPECT_EQ(ReadBytes(Path("out.wfm")), body);        // what was there is copied
     EXPECT_TRUE(ReadBytes(Path("out_o.wfm")).empty());  // an incomplete copy gets no overview
 
     for (auto [wIn, wOut] : {std::pair{8, 4}, std::pair{4, 1}, std::pair{2, 8}, std::pair{8, 0}}) {
@@ -387,7 +389,8 @@ TEST_F(SampleStoreTest, SeekPositionsOnceAndReportsFailure) {
         long position;
     };
     const Case cases[] = {
-        {8, 2, 0, 16}, {4, 3, 0, 12}, {1, 7, 0, 7}, {0, 1, 0, 8},  // no width yet: doubles
+        {8, 2, 0, 16},   {4, 3, 0, 12},
+        {1, 7, 0, 7},    {0, 1, 0, 8},  // no width yet: doubles
         {8, -1, -1, -1}, {8, INT64_MAX / 4, -1, -1},
     };
     for (const Case &k : cases) {

@@ -18,10 +18,10 @@
 #include "framework/session.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
-#include "tests/support/panel_fixtures.h"
 #include "views/sample_store.h"
 #include "views/signal_slots.h"
 #include "views/timebase_tables.h"
@@ -38,7 +38,8 @@ std::string ReadBytes(const fs::path &p) {
 
 WfmDecodedFile Decode(const fs::path &p) {
     const std::string bytes = ReadBytes(p);
-    const WfmLimits limits{.MaxRecordPoints = MaxRecordPointsFor(1), .Intervals = SampleIntervalTable,
+    const WfmLimits limits{.MaxRecordPoints = MaxRecordPointsFor(1),
+                           .Intervals = SampleIntervalTable,
                            .IntervalCount = kSampleIntervalCount};
     return DecodeWfmBytes(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), limits, 1u << 26);
 }
@@ -324,7 +325,9 @@ TEST_F(SignalMenus, AnotherTimebaseIsAskedFor) {
     Open(path);
     ASSERT_EQ(Questions(), 1);
     const std::string &text = PopupHistory().back().text;
-    EXPECT_EQ(text.rfind("     ВНИМАНИЕ!\nОткрытие файла приведет к изменению параметров панели:\n  - время измерения: ", 0), 0u)
+    EXPECT_EQ(
+        text.rfind("     ВНИМАНИЕ!\nОткрытие файла приведет к изменению параметров панели:\n  - время измерения: ", 0),
+        0u)
         << text;
     EXPECT_NE(text.find("\n  - период дискретизации: "), std::string::npos);
     EXPECT_NE(text.find("\n\nПродолжить чтение данных?"), std::string::npos);
@@ -483,7 +486,8 @@ TEST_F(SignalMenus, CursorReadoutRowsFollowTheMenu) {
     const int panel = r->ViewRecords[0].CursorTablePanel;
     int items[3];
     SignalRecord *chosen[3] = {m1, m2, m3};
-    for (int k = 0; k < 3; ++k) items[k] = NewMenuItem(bar, MADD1_CH, chosen[k]->Name.c_str(), -1, MADD1Callback, chosen[k]);
+    for (int k = 0; k < 3; ++k)
+        items[k] = NewMenuItem(bar, MADD1_CH, chosen[k]->Name.c_str(), -1, MADD1Callback, chosen[k]);
     const std::vector<std::string> all{"M1=12", "M2=13", "M3=14"};
 
     MADD1Callback(bar, MADD1_CH_ALL, r, panel);

@@ -11,9 +11,9 @@
 
 #include "framework/session.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
-#include "tests/support/panel_fixtures.h"
 #include "views/signal_slots.h"
 
 namespace {
@@ -43,14 +43,15 @@ protected:
     void TearDown() override {
         for (int v = 0; v < 3; ++v) DetachSignals(r, v, nullptr);
         ReleaseAllSignals(r);
-        for (int v = 0; v < 3; ++v) DiscardPanel(r->ViewRecords[v].GraphPanel), DiscardPanel(r->ViewRecords[v].CursorPane);
+        for (int v = 0; v < 3; ++v)
+            DiscardPanel(r->ViewRecords[v].GraphPanel), DiscardPanel(r->ViewRecords[v].CursorPane);
         DiscardPanel(r->ImagesPanel);
         FreeSessionRecord(r);
         SetPopupHook({});
         std::filesystem::remove_all(dir);
     }
     SignalRecord *Make(int type, int home = 0) {
-        void *source = type == SignalTypeC ? static_cast<void *>(&r->ChannelSources[0])
+        void *source = type == SignalTypeC   ? static_cast<void *>(&r->ChannelSources[0])
                        : type == SignalTypeF ? static_cast<void *>(&r->FileSources[0])
                                              : static_cast<void *>(&r->FormulaRecords[0]);
         return CreateSignal(r, type, home, "source", source);
@@ -137,8 +138,8 @@ TEST_F(SignalSlots, CursorsFollowTheirSignals) {
     AttachSignal(r, 0, f1);
     AttachSignal(r, 0, m1);
     ViewRecord &v = r->ViewRecords[0];
-    v.Cursors[0].Slot = 0;  // on F1
-    v.Cursors[1].Slot = 1;  // on M1
+    v.Cursors[0].Slot = 0;   // on F1
+    v.Cursors[1].Slot = 1;   // on M1
     AttachSignal(r, 0, c1);  // goes before both
     EXPECT_EQ(v.Slots[v.Cursors[0].Slot].Signal, f1);
     EXPECT_EQ(v.Slots[v.Cursors[1].Slot].Signal, m1);

@@ -39,10 +39,10 @@ TEST(WfmCodec, HeaderAndBlockLayout) {
     uint8_t block[kWfmBlockHeadSize];
     EncodeWfmBlockHead({.Range = 5.0, .Gain = 1.0, .Offset = 0.0, .Colour = 0xFF12AB34}, block);
     std::vector<uint8_t> head = LittleEndian(0x4014000000000000ull, 8);  // 5.0
-    const auto gain = LittleEndian(0x3FF0000000000000ull, 8);             // 1.0
+    const auto gain = LittleEndian(0x3FF0000000000000ull, 8);            // 1.0
     head.insert(head.end(), gain.begin(), gain.end());
-    head.insert(head.end(), 8, 0);                                        // 0.0
-    const auto colour = Bytes({0x34, 0xAB, 0x12, 0x00});                  // BB GG RR 00
+    head.insert(head.end(), 8, 0);                        // 0.0
+    const auto colour = Bytes({0x34, 0xAB, 0x12, 0x00});  // BB GG RR 00
     head.insert(head.end(), colour.begin(), colour.end());
     EXPECT_EQ(std::vector<uint8_t>(block, block + kWfmBlockHeadSize), head);
 
