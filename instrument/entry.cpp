@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,22 @@ std::string FormatText(const char *format, ...) {
     va_end(args);
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
+}
+
+// Makes the session's working directory, named by the date and time. A directory of that name that
+// is already there belongs to another session (two panels opened within the same microsecond):
+// its swap files are not shared, the name gets a number instead. Empty when none can be made, so
+// that no swap file lands anywhere else.
+std::string MakeWorkingDirectory(const std::string &projectDirectory) {
+    const std::string base = FormatText("%s/tmp%f", projectDirectory.c_str(), CurrentDateTimeNumber());
+    std::string path = base;
+    for (int k = 1; k <= 1000; ++k) {
+        const int rc = MakeDir(path);
+        if (rc == 0) return path;
+        if (rc != -EEXIST) break;
+        path = base + "_" + std::to_string(k);
+    }
+    return std::string();
 }
 
 // Looks for the companion library and shows what its file says: a warning box when it is
@@ -188,8 +205,7 @@ int32_t EntryDisplay(void *vg) {
     record->ImagesPanel = images > 0 ? images : 0;
 
     record->ProjectDirectory = GetProjectDir();
-    record->WorkingDirectory = FormatText("%s/tmp%f", record->ProjectDirectory.c_str(), CurrentDateTimeNumber());
-    MakeDir(record->WorkingDirectory);
+    record->WorkingDirectory = MakeWorkingDirectory(record->ProjectDirectory);
     record->ModuleCount = 1;
     BuildMainWindow(record);
     CheckCompanionFile(record);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "drivers/visa.h"
 #include "framework/session.h"
 #include "instrument/entry.h"
 #include "instrument/visa_binding.h"
+#include "platform/clock/clock.h"
 #include "platform/sysenv/sysenv.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
@@ -128,6 +131,37 @@ TEST_F(Entry, DisplayRunsTheLoopUntilCloseAndTearsDown) {
     const bool present = stat((GetDir() + "/libtolvar_math.so").c_str(), &st) == 0;
     EXPECT_EQ(warned, !present);
     DiscardPanel(host);
+}
+
+// Two panels opened within the same microsecond: the second must neither share nor, at its
+// teardown, delete the first one's working directory with its swap files.
+TEST_F(Entry, AWorkingDirectoryOfTheSameNameIsLeftToItsSession) {
+    ClockUseVirtual(true);  // the date and time stand still, so the name the panel takes is known
+    char name[64];
+    std::snprintf(name, sizeof name, "/tmp%f", CurrentDateTimeNumber());
+    const std::string taken = GetProjectDir() + name;
+    ASSERT_EQ(MakeDir(taken), 0);
+    const std::string swapFile = taken + "/C1.wfm";
+    std::fclose(std::fopen(swapFile.c_str(), "wb"));
+    DisplayProbe probe;
+    ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &probe.handle), 0);
+    UiEnsureApplication();
+    PostDeferredCall(
+        [](void *data) {
+            DisplayProbe &p = *static_cast<DisplayProbe *>(data);
+            p.workingDirectory = static_cast<SessionRecord *>(p.handle)->WorkingDirectory;
+            p.directoryDuringLoop = DirectoryExists(p.workingDirectory);
+            p.close = EntryClose(&p.handle);
+        },
+        &probe);
+    EXPECT_EQ(EntryDisplay(probe.handle), 0);
+    ClockUseVirtual(false);
+    EXPECT_NE(probe.workingDirectory, taken);
+    EXPECT_EQ(probe.workingDirectory.rfind(taken, 0), 0u);  // the same name with a number
+    EXPECT_TRUE(probe.directoryDuringLoop);
+    EXPECT_FALSE(DirectoryExists(probe.workingDirectory));
+    EXPECT_TRUE(std::filesystem::exists(swapFile));
+    std::filesystem::remove_all(taken);
 }
 
 int g_callbacks = 0;
