@@ -14,6 +14,10 @@ struct ClockState {
     std::atomic<bool> virtualOn{false};
     std::mutex lock;
     double virtualNow = 0.0;  // seconds since the origin, while virtual
+    // The date and time when the virtual clock was switched on, and its reading then: while it is
+    // on, the date and time move only as it does, so they stand still between advances.
+    std::chrono::system_clock::time_point wallAtOn;
+    double virtualAtOn = 0.0;
     SteadyClock::time_point origin = SteadyClock::now();
 };
 
@@ -56,7 +60,10 @@ void SleepMs(unsigned milliseconds) { Delay(milliseconds / 1000.0); }
 void ClockUseVirtual(bool on) {
     ClockState &s = State();
     std::lock_guard<std::mutex> g(s.lock);
-    if (on && !s.virtualOn.load()) s.virtualNow = RealSeconds();
+    if (on && !s.virtualOn.load()) {
+        s.virtualNow = s.virtualAtOn = RealSeconds();
+        s.wallAtOn = std::chrono::system_clock::now();
+    }
     s.virtualOn.store(on);
 }
 
@@ -65,13 +72,11 @@ bool ClockIsVirtual() { return State().virtualOn.load(); }
 namespace {
 
 std::chrono::system_clock::time_point WallNow() {
-    auto now = std::chrono::system_clock::now();
     ClockState &s = State();
-    if (s.virtualOn.load()) {
-        double ahead = Timer() - RealSeconds();
-        now += std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(ahead));
-    }
-    return now;
+    if (!s.virtualOn.load()) return std::chrono::system_clock::now();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.wallAtOn + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            std::chrono::duration<double>(s.virtualNow - s.virtualAtOn));
 }
 
 }  // namespace
