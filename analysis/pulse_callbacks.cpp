@@ -147,11 +147,13 @@ void ApplyMeasureRegion(SessionRecord *s, int mode, bool fromMenu) {
         ResetMeasureRow(s, current);
         return;
     }
-    // From code (the time base changed): every row follows its own mode.
+    // From code (the time base, the zoom or the cursors changed): every row follows its own mode;
+    // a row whose segment stays as it was keeps its result, average and count.
     for (int k = 1; k <= rows; ++k) {
         MeasureRow &row = s->MeasureRows[0][k];
         double f = row.From, t = row.To;
         RegionLimits(s, row.RegionMode, &f, &t);
+        if (f == row.From && t == row.To) continue;
         row.From = f, row.To = t;
         ResetMeasureRow(s, k);
     }

@@ -10,8 +10,6 @@ ZARVIK_PLACEHOLDER int CursorCCallback(int, int, int, void *, int, int) { return
 ZARVIK_PLACEHOLDER int FsCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int FsnCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int MBPCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int MSRCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int MSRXCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int MoveUDCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int RscLogCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int SlopeCallback(int, int, int, void *, int, int) { return 0; }

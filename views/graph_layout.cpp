@@ -301,7 +301,8 @@ void UpdateTimeLimits(SessionRecord *r, int v) {
         SetFieldRange(r, 0, ms[kMeasureBeginItem]);
         SetFieldRange(r, 0, ms[kMeasureEndItem]);
         const int row = std::clamp(r->CurrentMeasureRow, 0, kMeasureRows - 1);
-        RunMenuItem(ms[kMeasureRegionItem].MenuBarHandle, r->MeasureRows[0][row].RegionMode + 3, r->MeasureParamPanel);
+        // As code (panel 0): every row follows its own mode.
+        RunMenuItem(ms[kMeasureRegionItem].MenuBarHandle, r->MeasureRows[0][row].RegionMode + 3, 0);
     }
     const ToolbarItemDesc *ps = r->PulseSettingItemsCopy;
     if (HasField(ps[kPulseBeginItem])) {

@@ -5,6 +5,9 @@ struct SessionRecord;
 
 // Re-applies the view's measuring cursors (and the level cursor) after a redraw or a re-layout.
 void RefreshCursors(SessionRecord *record, int view);
+// Moves measuring cursor c (0, 1) or the level cursor (2) of the view to (x, y) and updates the
+// readout.
+void UpdateCursorTable(SessionRecord *record, int view, int c, double x, double y);
 // Tells the cursor readouts that the view's axes or signals changed.
 void NotifyCursorsChanged(SessionRecord *record, int view);
 // Puts the vertical scroll bar's maximum and position in line with the view's vertical window.

@@ -10,16 +10,13 @@
 
 ZARVIK_PLACEHOLDER void RefreshCursors(SessionRecord *, int) {}
 ZARVIK_PLACEHOLDER void NotifyCursorsChanged(SessionRecord *, int) {}
+ZARVIK_PLACEHOLDER void UpdateCursorTable(SessionRecord *, int, int, double, double) {}
 ZARVIK_PLACEHOLDER void UpdateScrollBars(SessionRecord *, int) {}
 ZARVIK_PLACEHOLDER int ScrolH(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int ScrolW(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER void ApplyTimebase(SessionRecord *) {}
 ZARVIK_PLACEHOLDER void UpdateTriggerControls(SessionRecord *) {}
 
-ZARVIK_PLACEHOLDER void AddSignalToChoosers(SessionRecord *, SignalRecord *) {}
-ZARVIK_PLACEHOLDER void RemoveSignalFromChoosers(SessionRecord *, SignalRecord *) {}
-ZARVIK_PLACEHOLDER void UpdateViewSignalMenus(SessionRecord *, int, SignalRecord *, int) {}
-ZARVIK_PLACEHOLDER void UpdateSignalLabel(SessionRecord *, int, int) {}
 ZARVIK_PLACEHOLDER void ApplyBandwidth(SessionRecord *, SignalRecord *) {}
 // Until the channel controls land, only the range follows its index, so that traces scale.
 ZARVIK_PLACEHOLDER void ApplyInputRange(SessionRecord *, SignalRecord *signal) {

@@ -227,7 +227,7 @@ int AttachSignal(SessionRecord *record, int view, SignalRecord *signal) {
     BuildSignalSlot(record, view, position);
     if (view == signal->HomeView) ActivateSignalSlot(record, view, position);
     RenumberSignalRows(record, view);
-    AddSignalToChoosers(record, signal);
+    AddSignalToChoosers(record, view, signal);
     UpdateViewSignalMenus(record, view, signal, 1);
     return 0;
 }
@@ -369,6 +369,8 @@ void DetachSlot(SessionRecord *record, int view, int slotIndex) {
                     s.Complete = 0;
                     s.HasOverview = 0;
                 }
+                // Switched off, it is no longer offered anywhere; switched on, it comes back.
+                RemoveSignalFromChoosers(record, signal);
             } else {
                 DeleteSignalStorage(record, signal);
                 RemoveSignalFromChoosers(record, signal);

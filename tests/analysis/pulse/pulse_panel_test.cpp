@@ -550,19 +550,20 @@ TEST_F(PulseCallbacks, MeasurementRegionMenu) {
     EXPECT_EQ(rows[1].Average, 5);  // the other rows keep theirs
     EXPECT_EQ(rows[3].Average, 5);
 
-    // From code: every row by its own mode.
+    // From code: every row by its own mode; a row whose segment stays keeps its average.
     rows[3].From = 1e-6, rows[3].To = 2e-6;
+    rows[2].Average = 7;
     MIMPCallback(bar, 3, nullptr, 0);
     EXPECT_NEAR(rows[1].From, 10e-6, 1e-15);
     EXPECT_NEAR(rows[1].To, 20e-6, 1e-15);
+    EXPECT_EQ(rows[1].Average, 5);
+    EXPECT_EQ(rows[2].Average, 7);
     EXPECT_NEAR(rows[3].From, 0, 1e-15);
     EXPECT_NEAR(rows[3].To, 1000e-6, 1e-15);
-    for (int k = 1; k <= 3; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(rows[k].Average, 0);
-        EXPECT_EQ(cell(k, 3), "-");
-        EXPECT_NEAR(number(k, 5), rows[k].From, 1e-15);
-    }
+    EXPECT_EQ(rows[3].Average, 0);
+    EXPECT_EQ(cell(3, 3), "-");
+    EXPECT_NEAR(number(3, 5), rows[3].From, 1e-15);
+    EXPECT_NEAR(number(3, 6), rows[3].To, 1e-15);
 }
 
 TEST_F(PulseCallbacks, HistogramRegionMenu) {
