@@ -146,15 +146,27 @@ SignalFileOpen OpenSignalFile(const std::string &path, int16_t recordLengthDivis
     uint8_t header[kWfmHeaderSize];
     if (std::fread(header, 1, sizeof header, f) != sizeof header) {
         std::fclose(f);
+        reader->Check = WfmHeaderCheck::TooShort;
         return SignalFileOpen::Invalid;
     }
     WfmHeader h = DecodeWfmHeader(header);
+    reader->Header = h;
     const WfmLimits limits{.MaxRecordPoints = MaxRecordPointsFor(recordLengthDivisor),
                            .Intervals = SampleIntervalTable,
                            .IntervalCount = kSampleIntervalCount};
-    if (ValidateWfmHeader(h, size, limits) != WfmHeaderCheck::Ok) {
+    reader->Check = ValidateWfmHeader(h, size, limits);
+    if (reader->Check != WfmHeaderCheck::Ok) {
         std::fclose(f);
         return SignalFileOpen::Invalid;
+    }
+    // Every announced block must be there: counted by division, so no count overflows.
+    const uint64_t blockSize =
+        kWfmBlockHeadSize + static_cast<uint64_t>(h.Points) * static_cast<uint64_t>(h.SampleWidth);
+    if ((size - kWfmHeaderSize) / blockSize < static_cast<uint64_t>(h.BlockCount)) {
+        std::fclose(f);
+        reader->Header = h;
+        reader->Size = size;
+        return SignalFileOpen::Truncated;
     }
     if (reader->File) std::fclose(reader->File);
     reader->File = f;

@@ -24,16 +24,19 @@ int SaveSignalFile(SessionRecord *record, const std::string &path, const std::ve
 // its samples where they should be (the memory buffer, or the sample file for long records).
 bool SignalHasRecord(const SignalRecord *signal, int32_t points, double interval);
 
-enum class SignalFileOpen { Ok, Empty, Invalid, CannotOpen };
+// Truncated: the header promises more blocks or points than the file holds.
+enum class SignalFileOpen { Ok, Empty, Invalid, CannotOpen, Truncated };
 
 struct SignalFileReader {
     FILE *File = nullptr;
     uint64_t Size = 0;
-    WfmHeader Header;
+    WfmHeader Header;                                 // as read, also when refused
+    WfmHeaderCheck Check = WfmHeaderCheck::TooShort;  // why an Invalid header was refused
     ~SignalFileReader();
 };
 
-// Opens a signal file and checks its header (the interval is then the time base's own value).
+// Opens a signal file and checks its header (the interval is then the time base's own value) and
+// that every block it announces lies within the file, before anything is read.
 SignalFileOpen OpenSignalFile(const std::string &path, int16_t recordLengthDivisor, SignalFileReader *reader);
 
 // Reads block k into the signal: range, range index, colour, and its samples into store 0 (the

@@ -3,6 +3,7 @@
 // menu of each view's cursor readout table (which signals have a row).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,9 +17,11 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/plotting.h"
+#include "views/run_loop.h"
 #include "views/sample_store.h"
 #include "views/signal_file.h"
 #include "views/signal_slots.h"
+#include "views/timebase_tables.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +116,11 @@ void DeleteAllRows(SessionRecord *r, int view) {
     if (table > 0 && GetNumTableRows(table, PCR_TABY, &rows) >= 0 && rows > 0) DeleteTableRows(table, PCR_TABY, 1, -1);
 }
 
+// What was taken out goes from the graphs at once.
+void RedrawViews(SessionRecord *r) {
+    for (int v = 0; v < kViewCount; ++v) RedrawView(r, v, nullptr);
+}
+
 // ---- Signal files ----
 
 void SaveSignals(SessionRecord *r, int view, int item, SignalRecord *chosen) {
@@ -147,6 +155,47 @@ void SaveSignals(SessionRecord *r, int view, int item, SignalRecord *chosen) {
     EndStage(r);
 }
 
+// Why a file was refused, in the panel's language.
+std::string RefusalReason(SessionRecord *r, SignalFileOpen result, const SignalFileReader &reader) {
+    const WfmHeader &h = reader.Header;
+    char text[256];
+    switch (result) {
+    case SignalFileOpen::Empty: return Text(r, "файл пуст", "the file is empty");
+    case SignalFileOpen::CannotOpen: return Text(r, "файл не открывается", "the file cannot be opened");
+    case SignalFileOpen::Truncated:
+        std::snprintf(text, sizeof text,
+                      Text(r, "файл короче, чем указано в заголовке (%d сигн. по %d точек, а в файле %llu байт)",
+                           "the file is shorter than its header says (%d signals of %d points, but %llu bytes)"),
+                      h.BlockCount, h.Points, static_cast<unsigned long long>(reader.Size));
+        return text;
+    default: break;
+    }
+    switch (reader.Check) {
+    case WfmHeaderCheck::TooShort: return Text(r, "файл короче заголовка", "the file is shorter than its header");
+    case WfmHeaderCheck::NoBlocks: return Text(r, "в файле нет сигналов", "the file holds no signal");
+    case WfmHeaderCheck::BadWidth:
+        std::snprintf(text, sizeof text, Text(r, "неверный размер отсчёта: %d байт", "bad sample width: %d bytes"),
+                      h.SampleWidth);
+        return text;
+    case WfmHeaderCheck::BadPoints:
+        std::snprintf(text, sizeof text,
+                      Text(r, "число точек %d не степень двойки от 1024 до %lld",
+                           "the point count %d is not a power of two from 1024 to %lld"),
+                      h.Points, static_cast<long long>(MaxRecordPointsFor(r->Config.RecordLengthDivisor)));
+        return text;
+    case WfmHeaderCheck::BadInterval:
+        std::snprintf(text, sizeof text, Text(r, "неверный период дискретизации: %g с", "bad sample interval: %g s"),
+                      h.SampleInterval);
+        return text;
+    default: return Text(r, "файл не распознан", "the file is not recognised");
+    }
+}
+
+// The panel's text, then the file's name and the reason.
+void ShowReadRefusal(SessionRecord *r, const char *panelText, const std::string &path, const std::string &reason) {
+    ShowMessage(r, "%s\n%s: %s", panelText, fs::path(path).filename().string().c_str(), reason.c_str());
+}
+
 void ReadSignals(SessionRecord *r) {
     std::string path;
     if (FileOpenPopup(r->ProjectDirectory.c_str(), "", kSignalFileFilter, kOpenTitle, &path) == kFileNone ||
@@ -154,10 +203,17 @@ void ReadSignals(SessionRecord *r) {
         return;
     r->LastFilePath = path;
     SignalFileReader reader;
-    switch (OpenSignalFile(path, r->Config.RecordLengthDivisor, &reader)) {
+    const SignalFileOpen opened = OpenSignalFile(path, r->Config.RecordLengthDivisor, &reader);
+    switch (opened) {
     case SignalFileOpen::Ok: break;
-    case SignalFileOpen::Empty: ShowMessage(r, "%s", Text(r, "Ошибка чтения данных", "Error data reading")); return;
-    default: ShowMessage(r, "%s", Text(r, "Ошибка чтения данных", "Error reading data")); return;
+    case SignalFileOpen::Empty:
+        ShowReadRefusal(r, Text(r, "Ошибка чтения данных", "Error data reading"), path,
+                        RefusalReason(r, opened, reader));
+        return;
+    default:
+        ShowReadRefusal(r, Text(r, "Ошибка чтения данных", "Error reading data"), path,
+                        RefusalReason(r, opened, reader));
+        return;
     }
     const WfmHeader &h = reader.Header;
     TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
@@ -174,6 +230,7 @@ void ReadSignals(SessionRecord *r) {
                                          h.Points * h.SampleInterval, h.SampleInterval);
         if (declined) return;
     }
+    int attached = 0;
     for (int32_t block = 0; block < h.BlockCount; ++block) {
         SignalRecord *signal = CreateSignal(r, SignalTypeF, 0, path, nullptr);
         if (!signal) break;  // every file place is taken; CreateSignal has said so
@@ -184,9 +241,11 @@ void ReadSignals(SessionRecord *r) {
             // Its memory buffer and any partly written swap files go with it.
             DeleteSignalStorage(r, signal);
             DeleteSignal(r, signal);
-            ShowMessage(r, "%s", Text(r, "Ошибка чтения данных", "Error reading data"));
-            EndStage(r);
-            return;
+            char reason[128];
+            std::snprintf(reason, sizeof reason, Text(r, "сигнал %d не прочитан", "signal %d could not be read"),
+                          block + 1);
+            ShowReadRefusal(r, Text(r, "Ошибка чтения данных", "Error reading data"), path, reason);
+            break;
         }
         // Showing the slot applies the range index; the signal keeps the range it was saved with.
         signal->Range = range;
@@ -194,10 +253,14 @@ void ReadSignals(SessionRecord *r) {
         store.Points = static_cast<uint32_t>(h.Points);
         store.Step = h.SampleInterval;
         store.Span = h.Points * h.SampleInterval;
+        ++attached;
     }
-    tb.Points = static_cast<uint32_t>(h.Points);
-    tb.SampleInterval = h.SampleInterval;
-    ApplyTimebase(r);
+    // The time base is the file's once one of its signals is shown.
+    if (attached > 0) {
+        tb.Points = static_cast<uint32_t>(h.Points);
+        tb.SampleInterval = h.SampleInterval;
+        ApplyTimebase(r);
+    }
     RedrawView(r, kViewOscillogram, nullptr);
     EndStage(r);
 }
@@ -205,8 +268,12 @@ void ReadSignals(SessionRecord *r) {
 // A signal's item of a view's "Add signal" menu: it goes out of the view when it is in it, else
 // it comes in; the check mark shows where it ended up.
 void ToggleSignalInView(SessionRecord *r, int view, int menuBar, SignalRecord *signal) {
-    if (SlotOf(r, view, signal) >= 0) DetachSignals(r, view, signal);
-    else AttachSignal(r, view, signal);
+    if (SlotOf(r, view, signal) >= 0) {
+        DetachSignals(r, view, signal);
+        RedrawViews(r);
+    } else if (AttachSignal(r, view, signal) == 0) {
+        RedrawView(r, view, signal);
+    }
     CheckSignalItem(menuBar, signal, SlotOf(r, view, signal) >= 0 ? 1 : 0);
 }
 
@@ -236,7 +303,14 @@ void MADDCallback(int menuBar, int menuItem, void *callbackData, int panel) {
     int view = ViewOfToolbarMenu(r, menuBar);
     if (view < 0) view = ViewOfPanel(r, panel);
     if (view < 0) return;
-    if (SignalRecord *signal = AsSignal(callbackData)) {
+    // Signals are added, removed and loaded only while the panel is idle; refused, nothing changes.
+    SignalRecord *signal = AsSignal(callbackData);
+    const bool changes =
+        signal ||
+        (view == kViewOscillogram && (menuItem == MADD_CH_OS || menuItem == MADD_CH_FL || menuItem == MADD_CH_DEL)) ||
+        (view != kViewOscillogram && (menuItem == MADD1_CH_ALL || menuItem == MADD1_CH_CANCEL));
+    if (changes && SignalChangeRefused(r)) return;
+    if (signal) {
         ToggleSignalInView(r, view, menuBar, signal);
         return;
     }
@@ -244,7 +318,10 @@ void MADDCallback(int menuBar, int menuItem, void *callbackData, int panel) {
         switch (menuItem) {
         case MADD_CH_OS: AddFormulaSignal(r); break;
         case MADD_CH_FL: ReadSignals(r); break;
-        case MADD_CH_DEL: DetachSignals(r, kViewOscillogram, nullptr); break;
+        case MADD_CH_DEL:
+            DetachSignals(r, kViewOscillogram, nullptr);
+            RedrawViews(r);
+            break;
         default: break;
         }
         return;
@@ -258,9 +335,11 @@ void MADDCallback(int menuBar, int menuItem, void *callbackData, int panel) {
             AttachSignal(r, view, signal);
             CheckSignalItem(menuBar, signal, SlotOf(r, view, signal) >= 0 ? 1 : 0);
         }
+        RedrawView(r, view, nullptr);
     } else if (menuItem == MADD1_CH_CANCEL) {
         DetachSignals(r, view, nullptr);
         for (const auto &[id, s] : SignalItems(menuBar)) SetMenuAttr(menuBar, id, MenuAttr::Checked, 0);
+        RedrawView(r, view, nullptr);
     }
 }
 

@@ -134,8 +134,15 @@ TEST_F(SignalFiles, RefusedAndShortFiles) {
     SignalRecord *a = Signal("C1", 1024, 1e-9, 0, 1, 1), *b = Signal("C2", 1024, 1e-9, 0, 1, 1);
     const fs::path path = dir / "cut.wfm";
     ASSERT_EQ(SaveSignalFile(record, path.string(), {a, b}, 1024, 1e-9), 0);
+    // A header that promises more than the file holds is refused before any block is read.
     fs::resize_file(path, fs::file_size(path) - 8);  // the second block loses its last sample
+    EXPECT_EQ(OpenSignalFile(path.string(), 1, &reader), SignalFileOpen::Truncated);
+    EXPECT_EQ(reader.Header.BlockCount, 2);
+    EXPECT_EQ(reader.File, nullptr);
+    // A file cut after it was opened: the short block is not taken.
+    fs::resize_file(path, fs::file_size(path) + 8);
     ASSERT_EQ(OpenSignalFile(path.string(), 1, &reader), SignalFileOpen::Ok);
+    fs::resize_file(path, fs::file_size(path) - 8);
     SignalRecord *f1 = Signal("F1", 1024, 1e-9, 0, 1, 1), *f2 = Signal("F2", 1024, 1e-9, 0, 1, 1);
     f2->Stores[0].Complete = 0;
     EXPECT_EQ(ReadSignalBlock(record, &reader, 0, f1), 1);

@@ -348,49 +348,90 @@ TEST_F(SignalMenus, AnotherTimebaseIsAskedFor) {
     EXPECT_EQ(tb.SampleInterval, 1e-9);
 }
 
-TEST_F(SignalMenus, BadFilesLoseNothing) {
+TEST_F(SignalMenus, BadFilesAreRefusedBeforeAnySignalIsMadeAndSayWhy) {
     Formula(5.0, 0.0);
     Formula(3.0, 1.0);
     const fs::path path = dir / "cut.wfm";
     SaveAll(path);
     MADDCallback(addBar[0], MADD_CH_DEL, r, r->ViewRecords[0].GraphPanel);
-    std::string bytes = ReadBytes(path);
-    bytes.resize(bytes.size() - 100);  // the second block is cut short
-    std::ofstream(dir / "cut2.wfm", std::ios::binary) << bytes;
-    std::ofstream(dir / "empty.wfm", std::ios::binary);
-    std::string foreign = ReadBytes(path);
-    foreign[16] = 2;  // two bytes per sample
-    std::ofstream(dir / "foreign.wfm", std::ios::binary) << foreign;
+    const std::string good = ReadBytes(path);
+    auto write = [&](const char *name, std::string bytes) { std::ofstream(dir / name, std::ios::binary) << bytes; };
+    auto patched = [&](size_t at, int32_t value) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at, &value, 4);
+        return bytes;
+    };
+    write("cut2.wfm", good.substr(0, good.size() - 100));  // the second block is cut short
+    write("empty.wfm", "");
+    write("stub.wfm", good.substr(0, 12));
+    write("foreign.wfm", patched(16, 2));  // two bytes per sample
+    write("odd.wfm", patched(4, 1000));    // not a power of two
+    write("none.wfm", patched(0, 0));      // no block
+    write("more.wfm", patched(0, 3));      // a third block that is not there
+    std::string slow = good;
+    const double interval = 3e-9;
+    std::memcpy(slow.data() + 8, &interval, 8);
+    write("slow.wfm", slow);
     TimebaseRecord &tb = r->Config.Timebases[0];
     tb.Points = 2048;
 
     struct Case {
         const char *file;
-        std::vector<std::string> names;
-        const char *message;
+        const char *russian;
+        const char *english;
     } cases[] = {
-        {"cut2.wfm", {"F1"}, "Ошибка чтения данных"},
-        {"empty.wfm", {"F1"}, "Ошибка чтения данных"},
-        {"foreign.wfm", {"F1"}, "Ошибка чтения данных"},
+        {"cut2.wfm",
+         "Ошибка чтения данных\ncut2.wfm: файл короче, чем указано в заголовке (2 сигн. по 1024 точек, а в файле "
+         "16360 байт)",
+         "Error reading data\ncut2.wfm: the file is shorter than its header says (2 signals of 1024 points, but "
+         "16360 bytes)"},
+        {"more.wfm",
+         "Ошибка чтения данных\nmore.wfm: файл короче, чем указано в заголовке (3 сигн. по 1024 точек, а в файле "
+         "16460 байт)",
+         "Error reading data\nmore.wfm: the file is shorter than its header says (3 signals of 1024 points, but "
+         "16460 bytes)"},
+        {"empty.wfm", "Ошибка чтения данных\nempty.wfm: файл пуст", "Error data reading\nempty.wfm: the file is empty"},
+        {"stub.wfm", "Ошибка чтения данных\nstub.wfm: файл короче заголовка",
+         "Error reading data\nstub.wfm: the file is shorter than its header"},
+        {"foreign.wfm", "Ошибка чтения данных\nforeign.wfm: неверный размер отсчёта: 2 байт",
+         "Error reading data\nforeign.wfm: bad sample width: 2 bytes"},
+        {"odd.wfm", "Ошибка чтения данных\nodd.wfm: число точек 1000 не степень двойки от 1024 до 1073741824",
+         "Error reading data\nodd.wfm: the point count 1000 is not a power of two from 1024 to 1073741824"},
+        {"none.wfm", "Ошибка чтения данных\nnone.wfm: в файле нет сигналов",
+         "Error reading data\nnone.wfm: the file holds no signal"},
+        {"slow.wfm", "Ошибка чтения данных\nslow.wfm: неверный период дискретизации: 3e-09 с",
+         "Error reading data\nslow.wfm: bad sample interval: 3e-09 s"},
+        {"missing.wfm", "Ошибка чтения данных\nmissing.wfm: файл не открывается",
+         "Error reading data\nmissing.wfm: the file cannot be opened"},
     };
-    for (const Case &c : cases) {
-        ClearPopupHistory();
-        Open(dir / c.file);
-        EXPECT_EQ(SlotNames(0), c.names) << c.file;
-        EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.file;
-        EXPECT_EQ(tb.Points, 2048u) << c.file;  // the time base stays
+    for (int english : {0, 1}) {
+        r->LanguageFlag = english;
+        for (const Case &c : cases) {
+            ClearPopupHistory();
+            Open(dir / c.file);
+            EXPECT_TRUE(SlotNames(0).empty()) << c.file;
+            EXPECT_EQ(Messages(), std::vector<std::string>{english ? c.english : c.russian}) << c.file;
+            EXPECT_EQ(Questions(), 0) << c.file;  // refused before the time base is asked about
+            EXPECT_EQ(tb.Points, 2048u) << c.file;
+            EXPECT_EQ(r->SignalCount[SignalTypeF], 0) << c.file;
+        }
     }
-    // The cut block's signal went with its storage; its place is free again.
-    EXPECT_EQ(r->SignalCount[SignalTypeF], 1);
-    EXPECT_EQ(r->Signals[SignalTypeF][1].Stores[0].Buffer, nullptr);
+}
 
-    r->LanguageFlag = 1;
+TEST_F(SignalMenus, AFileWithoutAPlaceLeavesTheTimeBase) {
+    // Six file signals take every place; a seventh file is refused with its time base.
+    for (int k = 0; k < 6; ++k) ASSERT_NE(CreateSignal(r, SignalTypeF, 0, "x", nullptr), nullptr);
+    Formula(5.0, 0.0);
+    const fs::path path = dir / "one.wfm";
+    SaveAll(path);
+    TimebaseRecord &tb = r->Config.Timebases[0];
+    tb.Points = 2048;
     ClearPopupHistory();
-    Open(dir / "empty.wfm");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Error data reading"});
-    ClearPopupHistory();
-    Open(dir / "foreign.wfm");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Error reading data"});
+    Open(path);
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{"Ресурсы панели не позволяют отобразить более 6 сигналов данного типа"});
+    EXPECT_EQ(tb.Points, 2048u);
+    EXPECT_EQ(tb.SampleInterval, 1e-9);
 }
 
 TEST_F(SignalMenus, DeepRecordThroughTheSwapFiles) {
