@@ -22,6 +22,8 @@
 #include "views/signal_file.h"
 #include "views/signal_slots.h"
 #include "views/timebase_tables.h"
+// Last: its Qt headers define a macro of a name the headers above use.
+#include "platform/ui/graph/graph.h"
 
 namespace fs = std::filesystem;
 
@@ -116,9 +118,14 @@ void DeleteAllRows(SessionRecord *r, int view) {
     if (table > 0 && GetNumTableRows(table, PCR_TABY, &rows) >= 0 && rows > 0) DeleteTableRows(table, PCR_TABY, 1, -1);
 }
 
-// What was taken out goes from the graphs at once.
+// What was taken out goes from the graph at once, also when nothing is left to draw there.
+void RedrawAfterRemoval(SessionRecord *r, int view) {
+    RedrawView(r, view, nullptr);
+    const int panel = r->ViewRecords[view].GraphPanel;
+    if (panel > 0) RefreshGraph(panel, GP_GRAPH);
+}
 void RedrawViews(SessionRecord *r) {
-    for (int v = 0; v < kViewCount; ++v) RedrawView(r, v, nullptr);
+    for (int v = 0; v < kViewCount; ++v) RedrawAfterRemoval(r, v);
 }
 
 // ---- Signal files ----
@@ -339,7 +346,7 @@ void MADDCallback(int menuBar, int menuItem, void *callbackData, int panel) {
     } else if (menuItem == MADD1_CH_CANCEL) {
         DetachSignals(r, view, nullptr);
         for (const auto &[id, s] : SignalItems(menuBar)) SetMenuAttr(menuBar, id, MenuAttr::Checked, 0);
-        RedrawView(r, view, nullptr);
+        RedrawAfterRemoval(r, view);
     }
 }
 

@@ -63,11 +63,15 @@ class NumField : public QAbstractSpinBox {
 public:
     explicit NumField(QWidget *parent) : QAbstractSpinBox(parent) {
         setAccelerated(true);
+        // The spin box forgets the line edit's modified state when Enter is pressed (before it
+        // says that editing finished), so the operator's typing is noted here as well.
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { edited_ = true; });
         connect(this, &QAbstractSpinBox::editingFinished, this, [this] { commitText(); });
     }
     void show(const Control *c) {
         lineEdit()->setText(qs(formatNumber(c->num, c->type, c->format, c->precision)));
         lineEdit()->setModified(false);
+        edited_ = false;
     }
 
 protected:
@@ -91,9 +95,11 @@ protected:
     QValidator::State validate(QString &, int &) const override { return QValidator::Acceptable; }
 
 private:
+    bool edited_ = false;
     void commitText() {
         Control *c = ctrlOf(this);
-        if (!c || c->updating || isIndicator(c) || !lineEdit()->isModified()) return;
+        if (!c || c->updating || isIndicator(c) || !(edited_ || lineEdit()->isModified())) return;
+        edited_ = false;
         double v;
         if (!parseNumber(ss(lineEdit()->text()), &v)) {
             show(c);  // a text that is no number leaves the value as it was

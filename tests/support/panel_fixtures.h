@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+class QWidget;
 struct SessionRecord;
 struct SignalRecord;
+struct ToolbarItemDesc;
 
 namespace test_support {
 
@@ -29,6 +31,25 @@ std::vector<std::string> SlotNames(const SessionRecord *record, int view);
 std::vector<std::string> CursorTableRows(const SessionRecord *record, int view, bool withIdentity = false);
 // The height of the view's cursor pane.
 int CursorPaneHeight(const SessionRecord *record, int view);
+
+// The main window built offscreen over a demonstration session (no driver) with `modules` module
+// entries named "Модуль 1", "Модуль 2", ... (two channel signals each), in Russian (english 0) or
+// English, with a working directory of its own; view 0 holds 1,024 points at 1 ns. Null when the
+// window could not be built. FreeDemoPanel takes every signal out and releases it all.
+SessionRecord *NewDemoPanel(int english, int modules, const std::string &prefix);
+void FreeDemoPanel(SessionRecord *record);
+// Finds the widget of a toolbar item's control (its button, its pop-up control when it has one).
+QWidget *ItemWidget(const ToolbarItemDesc &item);
+// Clicks a toolbar item as the operator would (a button's click; a menu button then asks the popup
+// hook which item to choose).
+void ClickItem(const ToolbarItemDesc &item);
+// Chooses entry index of a ring control as the operator would in its drop-down list.
+void ChooseRingEntry(int panel, int control, int index);
+
+// Types text into a number or text field as the operator would (all of it replaced, then Enter).
+void TypeValue(int panel, int control, const std::string &text);
+// A left click (a double click when asked) on a cell of a table control, as the mouse gives it.
+void ClickTableCell(int panel, int control, int row, int column, bool twice = false);
 
 // Opens the simulated carrier "SIM0::1::INSTR" through VISA: VI_SUCCESS and its session (and the
 // resource manager's, when asked for), or the status of the call that failed.
