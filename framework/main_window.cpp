@@ -217,9 +217,11 @@ void BuildMeasurementPane(SessionRecord *r, BasePanelNode *parent, double weight
     r->ModePaneNodes[kPaneMeasure] = node;
     const int host = Build(r, r->MeasureItems, MeasureToolbarItems, 6, TOOL, r->MeasurePanel, 32, 2000);
     Own(node, 0, r->MeasureItems, 6, host);
-    r->MeasureParamNode = Floating(r, node, 110, 250, 50, 150, IMAGES_EXIT, &r->MeasureParamPanel);
+    // Four toolbar rows of 34 pixels, the widest (the segment with its region menu) about 262: the pane
+    // and its host hold them all.
+    r->MeasureParamNode = Floating(r, node, 136, 272, 50, 150, IMAGES_EXIT, &r->MeasureParamPanel);
     const int paramHost =
-        Build(r, r->MeasureSettingItemsCopy, MeasureSettingItems, 21, TOOL, r->MeasureParamPanel, 120, 250);
+        Build(r, r->MeasureSettingItemsCopy, MeasureSettingItems, 21, TOOL, r->MeasureParamPanel, 136, 272);
     Own(r->MeasureParamNode, 0, r->MeasureSettingItemsCopy, 21, paramHost);
     ApplyMeasureRingLabels(r);  // the parameter choice in the panel's language
     SetCtrlAttr(r->MeasurePanel, MSR_TABLE, kCtrlAttrEnableTableMenu, 0);

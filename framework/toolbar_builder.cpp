@@ -67,10 +67,17 @@ void PlacePopupOverItem(const ToolbarItemDesc &item) {
     ToolbarBackend *tb = CurrentToolbarBackend();
     int panel = 0, control = 0;
     if (!tb || tb->GetCtrl(item.Toolbar, item.Index, &panel, &control) < 0 || control <= 0) return;
-    int top = 0, left = 0;
+    int top = 0, left = 0, width = 0, height = 0;
     GetCtrlAttr(panel, control, CtrlAttr::Top, &top);
     GetCtrlAttr(panel, control, CtrlAttr::Left, &left);
+    GetCtrlAttr(panel, control, CtrlAttr::Width, &width);
+    GetCtrlAttr(panel, control, CtrlAttr::Height, &height);
     SetPanelPos(item.PopupPanelHandle, top + 2, left + 2);
+    // An item made while inactive had its default size then; the pop-up takes the item's size now.
+    if (width > 0 && height > 0) {
+        SetPanelSize(item.PopupPanelHandle, std::max(1, height - 3), std::max(1, width - 5));
+        SetCtrlAttr(item.PopupPanelHandle, 2, CtrlAttr::Width, width);
+    }
 }
 
 }  // namespace
@@ -114,6 +121,9 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
         if (host > 0 && record && record->LanguageFlag) LocalizePanel(host, ZarvikLanguageFile().c_str());
         if (host <= 0) return host;
     }
+    // The host has its size before the rows are stacked on it: a row is kept inside its host as
+    // the host is at that moment.
+    if (hostHeight != 0 && hostWidth != 0) SetPanelSize(host, hostHeight, hostWidth);
     const int images = record ? record->ImagesPanel : 0;
 
     bool newToolbarDue = true;

@@ -531,3 +531,28 @@ TEST_F(MeasureControls, ZoomingKeepsTheAveragesAndARecordLengthChangeIsFollowedR
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures for a person to look at: the measurement pane with measured rows and the parameter pane
+// of a phase row, in both languages (written beside the test).
+TEST_F(MeasureControls, PicturesOfThePaneAndItsParameterPane) {
+    for (int english : {0, 1}) {
+        Open(english);
+        SetPanelSize(r->MainPanel, 900, 1400);
+        r->LayoutRoot->Height = 900;
+        r->LayoutRoot->Width = 1400;
+        bp_Layout(r->LayoutRoot);
+        AddRow(english ? "Mean value,V" : "Средн.знач,В", "C1");
+        AddRow(english ? "Power,W" : "Мощность,Вт", "C2");
+        AddRow(english ? "Phase,deg." : "Фаза,град.", "C2");
+        ChooseSignal(kMeasureSettingReference, "C1");
+        Click(kMeasureItemMeasure);
+        ProcessSystemEvents();
+        EXPECT_TRUE(ParameterPaneShown());
+        const std::string file = std::string("measure_pane_") + (english ? "en" : "ru") + ".png";
+        EXPECT_EQ(SavePanelImage(r->MainPanel, file.c_str()), 0) << file;
+    }
+}
+
+}  // namespace

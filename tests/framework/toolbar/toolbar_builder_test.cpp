@@ -213,6 +213,33 @@ TEST_F(ToolbarBuilderTest, PopupLiesOverItsItemAndFollowsItWhenAnEarlierItemAppe
     EXPECT_EQ(visible, 0);
 }
 
+TEST_F(ToolbarBuilderTest, RowsOfASizedHostStackInsideItAndAnItemShownLaterGivesItsPopupItsSize) {
+    // Three rows of small buttons on a backing panel of the resource sized to hold them (as loaded
+    // it holds one row); the last row's field starts hidden.
+    const ToolbarItemDesc table[] = {
+        Button(30), {.Kind = ToolbarRowBreak}, Button(30), {.Kind = ToolbarRowBreak}, Field(PT0, 0)};
+    ToolbarItemDesc items[5];
+    const int host = BuildToolbar(record, items, table, 5, IMAGES_OSN2, TOOL, parent, 3 * 21, 200, ToolbarRows, 17);
+    ASSERT_GT(host, 0);
+    for (int row = 0; row < 3; ++row) {
+        int panel = 0, control = 0, top = -1;
+        Toolbar_GetCtrlFromIndex(items[2 * row].Toolbar, items[2 * row].Index, &panel, &control);
+        GetPanelAttr(panel, PanelAttr::Top, &top);
+        EXPECT_EQ(top, 21 * row) << row;
+    }
+    items[4].Active = 1;
+    ApplyToolbarItemStates(items, 5);
+    int panel = 0, control = 0, t, l, h, w;
+    Toolbar_GetCtrlFromIndex(items[4].Toolbar, items[4].Index, &panel, &control);
+    CtrlRect(panel, control, &t, &l, &h, &w);
+    ASSERT_EQ(w, 90);
+    int pw = 0, cw = 0;
+    GetPanelAttr(items[4].PopupPanelHandle, PanelAttr::Width, &pw);
+    GetCtrlAttr(items[4].PopupPanelHandle, 2, CtrlAttr::Width, &cw);
+    EXPECT_EQ(pw, w - 5);
+    EXPECT_EQ(cw, w);
+}
+
 TEST_F(ToolbarBuilderTest, ItemAndItsPopupReachTheSameCallbackWithTheirOwnHandles) {
     const ToolbarItemDesc table[] = {Button(30), Field(PT0)};
     ToolbarItemDesc items[2];

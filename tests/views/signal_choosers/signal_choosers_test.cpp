@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/measure_controls.h"
+#include "framework/layout_tree.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
 #include "platform/toolbar/toolbar.h"
@@ -628,6 +629,30 @@ TEST_F(SignalChoosers, RemoveAllTakesTheTracesAndLabelsOffTheGraphAtOnce) {
     test_support::ClickItem(r->ViewRecords[0].ViewToolbar[2]);
     EXPECT_EQ(v.SlotCount, 0);
     EXPECT_EQ(tracePixels(), 0);
+}
+
+// A picture for a person to look at: the oscillogram's cursor panes, the lock ring on a signal, in
+// both languages (written beside the test).
+TEST_F(SignalChoosers, PicturesOfTheCursorPanesWithTheirRings) {
+    for (int english : {0, 1}) {
+        test_support::FreeDemoPanel(r);
+        r = test_support::NewDemoPanel(english, 2, "zarvik-choosers-");
+        ASSERT_NE(r, nullptr);
+        SetPanelSize(r->MainPanel, 900, 1400);
+        r->LayoutRoot->Height = 900;
+        r->LayoutRoot->Width = 1400;
+        bp_Layout(r->LayoutRoot);
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(AttachSignal(r, 0, &r->Signals[SignalTypeC][k]), 0);
+        ViewRecord &v = r->ViewRecords[0];
+        bp_ShowPanel(v.CursorPaneNode);
+        bp_ShowPanel(v.CursorMovePaneNode);
+        const ToolbarItemDesc &lock = v.CursorMoveToolbar[8];
+        test_support::ChooseRingEntry(lock.PopupPanelHandle, 2, 2);
+        EXPECT_EQ(v.Cursors[0].Slot, 1);
+        ProcessSystemEvents();
+        const std::string file = std::string("cursor_panes_") + (english ? "en" : "ru") + ".png";
+        EXPECT_EQ(SavePanelImage(r->MainPanel, file.c_str()), 0) << file;
+    }
 }
 
 }  // namespace
