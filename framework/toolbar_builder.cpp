@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ ToolbarBackend *g_backend = nullptr;
 
 constexpr int kLargestItemFont = 15;
 constexpr int kSmallestItemFont = 6;
-constexpr int kTextPadding = 8;  // frame and inner margin of a text item
-constexpr int kRingArrow = 20;   // the drop-down arrow of a ring, beside its text
+constexpr int kTextPadding = 8;    // frame and inner margin of a text item
+constexpr int kRingArrow = 20;     // the drop-down arrow of a ring, beside its text
+constexpr int kNumberArrows = 18;  // the increment arrows of a number field, beside its text
 
 // The largest size up to 15 points at which every text fits the width (and the height, when
 // one is given).
@@ -73,11 +75,27 @@ void PlacePopupOverItem(const ToolbarItemDesc &item) {
     GetCtrlAttr(panel, control, CtrlAttr::Width, &width);
     GetCtrlAttr(panel, control, CtrlAttr::Height, &height);
     SetPanelPos(item.PopupPanelHandle, top + 2, left + 2);
-    // An item made while inactive had its default size then; the pop-up takes the item's size now.
-    if (width > 0 && height > 0) {
-        SetPanelSize(item.PopupPanelHandle, std::max(1, height - 3), std::max(1, width - 5));
-        SetCtrlAttr(item.PopupPanelHandle, 2, CtrlAttr::Width, width);
-    }
+    // An item made while inactive had its default size then; the pop-up takes the item's size now,
+    // and a number field a font at which its value fits beside its arrows.
+    const int popup = item.PopupPanelHandle;
+    int oldWidth = 0;
+    GetCtrlAttr(popup, 2, CtrlAttr::Width, &oldWidth);
+    if (width <= 0 || height <= 0 || width == oldWidth) return;
+    SetPanelSize(popup, std::max(1, height - 3), std::max(1, width - 5));
+    SetCtrlAttr(popup, 2, CtrlAttr::Width, width);
+    int kind = 0;
+    GetCtrlAttr(popup, 2, CtrlAttr::Kind, &kind);
+    if (kind != int(UiKind::Numeric) || item.PopupPanel == PCRS) return;
+    double value = 0.0;
+    int precision = 2, arrows = 1, fieldHeight = 0;
+    GetCtrlValue(popup, 2, &value);
+    GetCtrlAttr(popup, 2, CtrlAttr::Precision, &precision);
+    GetCtrlAttr(popup, 2, CtrlAttr::ShowIncDecArrows, &arrows);
+    GetCtrlAttr(popup, 2, CtrlAttr::Height, &fieldHeight);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(precision, 0, 15), value);
+    SetCtrlAttr(popup, 2, CtrlAttr::TextSize,
+                FittingFontSize({text}, width - (arrows ? kNumberArrows : 0), fieldHeight));
 }
 
 }  // namespace

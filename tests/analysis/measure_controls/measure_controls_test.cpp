@@ -550,8 +550,12 @@ TEST_F(MeasureControls, PicturesOfThePaneAndItsParameterPane) {
         Click(kMeasureItemMeasure);
         ProcessSystemEvents();
         EXPECT_TRUE(ParameterPaneShown());
-        const std::string file = std::string("measure_pane_") + (english ? "en" : "ru") + ".png";
-        EXPECT_EQ(SavePanelImage(r->MainPanel, file.c_str()), 0) << file;
+        const std::string language = english ? "en" : "ru";
+        EXPECT_EQ(SavePanelImage(r->MainPanel, ("measure_pane_" + language + ".png").c_str()), 0);
+        ClickRow(2);  // the power row, with its load
+        test_support::TypeValue(Popup(kMeasureSettingResistance), 2, "75");
+        ProcessSystemEvents();
+        EXPECT_EQ(SavePanelImage(r->MainPanel, ("measure_pane_power_" + language + ".png").c_str()), 0);
     }
 }
 
