@@ -600,6 +600,22 @@ TEST_F(SignalChoosers, ASignalSavedThroughItsEntryReadsBackTheSame) {
     EXPECT_NE(EntryOf(addBar, back[2]), 0);
 }
 
+TEST_F(SignalChoosers, TheCursorTableMenuListsAndUnlistsItsSignals) {
+    Run({"+0 C1", "+0 F1", "+1 F1"});
+    const ToolbarItemDesc &item = r->ViewRecords[0].CursorTableToolbar[1];
+    const int bar = item.MenuBarHandle;
+    menuChoices.push_back(EntryOf(bar, S("F1")));
+    test_support::ClickItem(item);
+    EXPECT_EQ(test_support::CursorTableRows(r, 0), std::vector<std::string>{"C1"});
+    EXPECT_EQ(MenuText(bar), "C1* F1");
+    menuChoices.push_back(EntryOf(bar, S("F1")));
+    test_support::ClickItem(item);
+    EXPECT_EQ(test_support::CursorTableRows(r, 0), (std::vector<std::string>{"C1", "F1"}));
+    EXPECT_EQ(MenuText(bar), "C1* F1*");
+    // The spectrum's menu is its own.
+    EXPECT_EQ(MenuText(r->ViewRecords[1].CursorTableToolbar[1].MenuBarHandle), "F1*");
+}
+
 TEST_F(SignalChoosers, RemoveAllTakesTheTracesAndLabelsOffTheGraphAtOnce) {
     menuChoices.push_back(EntryOf(r->ViewRecords[0].ViewToolbar[2].MenuBarHandle, S("C1"), true));
     test_support::ClickItem(r->ViewRecords[0].ViewToolbar[2]);  // C1 from "add a real signal"
