@@ -88,7 +88,8 @@ protected:
         r = test_support::NewDemoPanel(0, 2, "zarvik-choosers-");
         ASSERT_NE(r, nullptr);
         ClearPopupHistory();
-        for (int k = 0; k < 4; ++k) byName["C" + std::to_string(k + 1)] = &r->Signals[SignalTypeC][k];
+        const char *const channels[] = {"C1", "C2", "C3", "C4"};
+        for (int k = 0; k < 4; ++k) byName[channels[k]] = &r->Signals[SignalTypeC][k];
         // File and formula signals that exist but are shown nowhere yet.
         for (const char *name : {"F1", "F2"}) {
             SignalRecord *s = CreateSignal(r, SignalTypeF, 0, "file.wfm", nullptr);
