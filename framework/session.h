@@ -35,6 +35,7 @@
 #include "views/view_record.h"
 
 struct PulseRecord;
+struct CalibrationRun;
 
 // A region of a record chosen for a measurement.
 struct RegionRecord {
@@ -181,6 +182,8 @@ struct SessionRecord {
     void *CalibrationImagePointer = nullptr;
     int32_t CalibrationImageSize = 0;
     int32_t CurrentSourcePoint = 0;
+    // The calibration that runs now (instrument/calibration.h); null when none.
+    CalibrationRun *ActiveCalibration = nullptr;
 };
 
 // Items of the main toolbar by their place in its table (from 0): Run, Stop, and the item whose

@@ -5,7 +5,6 @@
 // clang-format off
 ZARVIK_PLACEHOLDER int ARMCCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int ARMGCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int CBRCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int CursorCCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int FsCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int FsnCallback(int, int, int, void *, int, int) { return 0; }
@@ -15,7 +14,6 @@ ZARVIK_PLACEHOLDER int RscLogCallback(int, int, int, void *, int, int) { return 
 ZARVIK_PLACEHOLDER int SlopeCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int TSTCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int TabCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int cbRDWRCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int crMoveCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER void MMSTRCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MMSTRGCallback(int, int, void *, int) {}

@@ -115,7 +115,9 @@ int32_t WaitAndReadSignals(SessionRecord *record) {
                 if (status != 0) goto finish;
             }
             if (watched->ReadyState == 0 && Timer() - t0 > limit) {
-                if (record->Config.TriggerSource == 0) {
+                // A calibration measures with the program start it set and gives up as the program
+                // start does, whatever trigger source the panel holds.
+                if (record->Config.TriggerSource == 0 || record->CalibrationMode) {
                     tolvar_stop(session);
                     status = StatusGivenUp;
                     goto finish;

@@ -13,8 +13,9 @@ struct SignalRecord;
 int32_t ArmModules(SessionRecord *record);
 // Waits for the watched module and reads every channel signal of view 0, the one of the trigger
 // input first: 0 on success or with nothing to read, -1 when given up (time-out with the program
-// as trigger source, or a stop request), a failing status of tolvar_ready_Q (reported), else the
-// status of the last read. Every module entry is stopped at the end.
+// as trigger source or while a calibration runs, or a stop request), a failing status of
+// tolvar_ready_Q (reported), else the status of the last read. Every module entry is stopped at
+// the end.
 int32_t WaitAndReadSignals(SessionRecord *record);
 // Reads one channel signal (in slot `slot` of view 0) into its waveform store: the read's status
 // (StatusCancelRead as 0; not reported: the caller shows it), or -1 after a stop request or when

@@ -7,7 +7,7 @@
 
 uint8_t CalibrationImageBuffer[kCalibrationImageBufferSize];
 
-int32_t AcquireCalibrationImage(SessionRecord *record, uint32_t driverSession) {
+int32_t AcquireCalibrationImage(SessionRecord *record, uint32_t driverSession, bool keepCopy) {
     if (!record) return -1;
     void *image = nullptr;
     int32_t size = 0;
@@ -20,6 +20,9 @@ int32_t AcquireCalibrationImage(SessionRecord *record, uint32_t driverSession) {
     if (result == 0) {
         record->CalibrationImagePointer = image;
         record->CalibrationImageSize = size;
+    } else if (keepCopy && record->CalibrationImagePointer == CalibrationImageBuffer &&
+               record->CalibrationImageSize >= kCalibrationImageMinimum) {
+        return result;
     } else {
         const int32_t held = size < kCalibrationImageBufferSize ? size : kCalibrationImageBufferSize;
         std::memmove(CalibrationImageBuffer, image, static_cast<size_t>(held));

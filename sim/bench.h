@@ -94,3 +94,7 @@ void SimConfigure(const sim::BenchSpec &bench);
 void SimConfigureFromEnvironment();
 // The hidden truths of a module, for tests: comparator zero codes of input 0..2.
 int SimHiddenComparatorZero(int carrier, int position, int input, int comparator);
+// What a voltmeter on the generator's output would read: the level the built-in source (1 the
+// voltage source, 2 the pulse source) gives now, before any input loads it; not a number when
+// that source is not the one set, or not a constant level. No input of the module sees it.
+double SimSourceOutput(int carrier, int position, int source);

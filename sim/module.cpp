@@ -27,7 +27,7 @@ constexpr double kNoise = 0.35 / 2048.0;          // ADC noise, in full scales
 constexpr double kPulseZeroStep = 1.0 / 16384.0;  // volts per capC code (1 V stage)
 constexpr double kPulseScale = 7199.25;           // capU codes per volt at source value 112
 const double kDefaultKdG[8] = {500, 500, 500, 500, 500, 200, 100, 50};
-const double kPulseTest[8] = {0.04, 0.8, 0.2, 0.4, 0.8, 2.0, 4.0, 8.0};
+const double kPulseTest[8] = {0.04, 0.08, 0.2, 0.4, 0.8, 2.0, 4.0, 8.0};  // 0.8 of each range
 
 uint64_t SplitMix(uint64_t &s) {
     uint64_t z = (s += 0x9E3779B97F4A7C15ull);
@@ -65,28 +65,6 @@ int SourceRangeFor(double maxAbs) {
 
 double Attenuation(int r) { return r <= 4 ? kSourceNominal[r] : 1.0; }
 }  // namespace
-
-namespace img {
-double GetF64(const uint8_t *image, int offset, int element) {
-    uint64_t u = 0;
-    for (int i = 7; i >= 0; --i) u = (u << 8) | image[offset + element * 8 + i];
-    double d;
-    std::memcpy(&d, &u, 8);
-    return d;
-}
-void SetF64(uint8_t *image, int offset, int element, double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i) image[offset + element * 8 + i] = (uint8_t)(u >> (8 * i));
-}
-uint16_t GetU16(const uint8_t *image, int offset, int element) {
-    return (uint16_t)(image[offset + element * 2] | (image[offset + element * 2 + 1] << 8));
-}
-void SetU16(uint8_t *image, int offset, int element, uint16_t v) {
-    image[offset + element * 2] = (uint8_t)v;
-    image[offset + element * 2 + 1] = (uint8_t)(v >> 8);
-}
-}  // namespace img
 
 // ---- waves ----
 
@@ -209,42 +187,44 @@ void Module::FactoryImage(uint8_t *im) const {
     std::memset(im, 0, img::Size);
     using namespace img;
     for (int r = 0; r < 8; ++r) {
-        SetF64(im, KUo, r, truth.kuo[r]);
-        SetF64(im, KUp, r, truth.kup[r]);
-        SetF64(im, KUm, r, truth.kum[r]);
-        SetU16(im, capC, r, (uint16_t)std::lround(truth.c0[r]));
+        PutF64(im, cal::KUo, r, truth.kuo[r]);
+        PutF64(im, cal::KUp, r, truth.kup[r]);
+        PutF64(im, cal::KUm, r, truth.kum[r]);
+        PutU16(im, cal::capC, r, (uint16_t)std::lround(truth.c0[r]));
+        // ranges 0-3 share the codes of the 1 V range; their factor takes up their attenuators
         int rr = r <= 4 ? 4 : r;
-        double t = r <= 4 ? kPulseTest[4] : kPulseTest[r];
-        SetU16(im, capU, r, (uint16_t)std::lround(t * kPulseScale / (truth.gU[rr] * Attenuation(rr))));
-        SetF64(im, KdG, r, kDefaultKdG[r] * truth.amp[r]);
+        PutU16(im, cal::capU, r,
+               (uint16_t)std::lround(kPulseTest[rr] * kPulseScale / (truth.gU[rr] * Attenuation(rr))));
+        PutF64(im, cal::KdG, r, kDefaultKdG[r] * PulseShare(r));
     }
     for (int ch = 0; ch < 2; ++ch)
         for (int range = 0; range < 10; ++range)
             for (int imp = 0; imp < 2; ++imp) {
-                int el = Element(ch, range, imp);
+                int el = cal::InputElement(cal::Kd, ch, range, imp);
                 const PathTruth &t = truth.path[ch][std::min(range, 7)][imp];
                 double kd = range == 8 ? 1.0 / truth.d20[ch] : range == 9 ? 1.0 / truth.d50[ch] : 1.0;
-                SetF64(im, Kd, el, kd);
-                SetF64(im, KOf, el, 1.0 / t.kOf);
-                SetF64(im, kUf, el, 1.0 / truth.h[ch][imp]);
-                SetU16(im, OFS_FNC, el, (uint16_t)(32768 + t.z4));
-                SetU16(im, OFS, el, (uint16_t)(32768 + t.z3));
-                for (int n = 0; n < 4; ++n) {
-                    SetU16(im, OFS_n + n * PartStride, el, (uint16_t)std::lround(128 - t.oErr[n] / kOfsStep));
-                    SetU16(im, AMP_n + n * PartStride, el,
-                           (uint16_t)std::lround(128 + (1.0 / t.gF - 1.0 - t.gErr[n]) / kAmpStep));
+                PutF64(im, cal::Kd, el, kd);
+                PutF64(im, cal::KOf, el, 1.0 / t.kOf);
+                PutF64(im, cal::kUf, el, 1.0 / truth.h[ch][imp]);
+                PutU16(im, cal::OFS_FNC, el, (uint16_t)(32768 + t.z4));
+                PutU16(im, cal::OFS, el, (uint16_t)(32768 + t.z3));
+                for (int n = 1; n <= 4; ++n) {
+                    PutU16(im, cal::OFS_n, cal::PartElement(cal::OFS_n, n, ch, range, imp),
+                           (uint16_t)std::lround(128 - t.oErr[n - 1] / kOfsStep));
+                    PutU16(im, cal::AMP_n, cal::PartElement(cal::AMP_n, n, ch, range, imp),
+                           (uint16_t)std::lround(128 + (1.0 / t.gF - 1.0 - t.gErr[n - 1]) / kAmpStep));
                 }
             }
     for (int in = 0; in < 3; ++in)
         for (int range = 0; range < 10; ++range)
             for (int imp = 0; imp < 2; ++imp) {
                 if (in == 2 && (range || imp)) continue;
-                int el = in * 20 + range * 2 + imp;
-                SetU16(im, capL10, el, (uint16_t)std::floor(truth.cmpZero[in][0]));
-                SetU16(im, capL20, el, (uint16_t)std::floor(truth.cmpZero[in][1]));
+                int el = cal::InputElement(cal::capL10, in, range, imp);
+                PutU16(im, cal::capL10, el, (uint16_t)std::floor(truth.cmpZero[in][0]));
+                PutU16(im, cal::capL20, el, (uint16_t)std::floor(truth.cmpZero[in][1]));
                 double div = in < 2 ? 819.2 : 328.0;
-                SetF64(im, KL1, el, truth.cmpScale[in][0] / div);
-                SetF64(im, KL2, el, truth.cmpScale[in][1] / div);
+                PutF64(im, cal::KL1, el, truth.cmpScale[in][0] / div);
+                PutF64(im, cal::KL2, el, truth.cmpScale[in][1] / div);
             }
 }
 
@@ -270,22 +250,22 @@ static int RangeIndex(double range) {
 
 void Module::LatchTrims(int ch, int range, int imp, const uint16_t *ofsOverride) {
     using namespace img;
-    int el = Element(ch, range, imp);
+    int el = cal::InputElement(cal::Kd, ch, range, imp);
     Trims &t = trims[ch];
     for (int n = 0; n < 4; ++n) {
-        t.ofsN[n] = GetU16(live, OFS_n + n * PartStride, el) & 0xFF;
-        t.ampN[n] = GetU16(live, AMP_n + n * PartStride, el) & 0xFF;
+        t.ofsN[n] = U16(live, cal::OFS_n, cal::PartElement(cal::OFS_n, n + 1, ch, range, imp)) & 0xFF;
+        t.ampN[n] = U16(live, cal::AMP_n, cal::PartElement(cal::AMP_n, n + 1, ch, range, imp)) & 0xFF;
     }
-    t.kOf = GetF64(live, KOf, el);
-    t.kd = GetF64(live, Kd, el);
-    t.kuf = GetF64(live, kUf, el);
+    t.kOf = F64(live, cal::KOf, el);
+    t.kd = F64(live, cal::Kd, el);
+    t.kuf = F64(live, cal::kUf, el);
     if (ofsOverride) {
         t.ofs = *ofsOverride;
         t.overrideOfs = true;
         t.overrideRange = range;
         t.overrideImp = imp;
     } else {
-        t.ofs = GetU16(live, in[ch].bandwidth == 4 ? OFS_FNC : OFS, el);
+        t.ofs = U16(live, in[ch].bandwidth == 4 ? cal::OFS_FNC : cal::OFS, el);
         t.overrideOfs = false;
     }
 }
@@ -454,12 +434,17 @@ int32_t Module::SetGenerator(int connection, int modeSel, int range, int count, 
         double k = num >= 0 ? truth.kup[r] : truth.kum[r];
         return num * 5.0 * m / 65536.0 / k;
     };
-    auto pulseZero = [&](int r) { return Attenuation(r) * kPulseZeroStep * (GetU16(live, capC, r) - truth.c0[r]); };
+    auto pulseZero = [&](int r) { return Attenuation(r) * kPulseZeroStep * (U16(live, cal::capC, r) - truth.c0[r]); };
+    // The level of source value sv on the range's codes: 112 gives the range's test level once
+    // capU is right.
     auto pulseRaw = [&](int r, double sv) {
-        return pulseZero(r) + Attenuation(r) * (512.0 - sv) / 400.0 * GetU16(live, capU, r) / kPulseScale * truth.gU[r];
+        return pulseZero(r) + Attenuation(r) * (512.0 - sv) / 400.0 * U16(live, cal::capU, r) / kPulseScale *
+                                  truth.gU[r] * PulseShare(r);
     };
+    // Volts go through the same codes, scaled by the range's factor against its default.
     auto pulseVolts = [&](int r, double v) {
-        return v * kDefaultKdG[r] / GetF64(live, KdG, r) * truth.amp[r] + pulseZero(r);
+        return pulseZero(r) +
+               (pulseRaw(r, 112.0) - pulseZero(r)) * v / kPulseTest[r] * kDefaultKdG[r] / F64(live, cal::KdG, r);
     };
     if (modeSel == 1) {
         int r;
@@ -468,8 +453,8 @@ int32_t Module::SetGenerator(int connection, int modeSel, int range, int count, 
             double v = values[0];
             r = SourceRangeFor(std::fabs(v));
             double m = r <= 4 ? 1.0 : 5.0;
-            double k = v <= 0 ? GetF64(live, KUm, r) : GetF64(live, KUp, r);
-            double c = std::nearbyint(32768.0 + k * v / (5.0 * m) * 65536.0 - GetF64(live, KUo, r));
+            double k = v <= 0 ? F64(live, cal::KUm, r) : F64(live, cal::KUp, r);
+            double c = std::nearbyint(32768.0 + k * v / (5.0 * m) * 65536.0 - F64(live, cal::KUo, r));
             code = (uint16_t)((int64_t)c & 0xFFFF);
         } else {
             r = range - 1;
@@ -512,6 +497,7 @@ int32_t Module::SetGenerator(int connection, int modeSel, int range, int count, 
         w.freq = a > 0 ? hz * 1e6 / (4.0 * a) : 1.0;
     }
     gen.on = true;
+    gen.mode = modeSel;
     gen.connection = connection;
     gen.wave = w;
     return 0;

@@ -7,25 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "drivers/tolvar_calibration.h"
 #include "sim/bench.h"
 
 namespace sim {
 
-// Calibration memory layout (byte offsets; little-endian).
+// The calibration memory, with the layout of drivers/tolvar_calibration.h (unchecked shortcuts
+// for the driver's own indices; an index out of range reads 0 and writes nothing).
 namespace img {
-constexpr int KUo = 0x000, KUp = 0x040, KUm = 0x080, capC = 0x0C0, capU = 0x0D0, KdG = 0x0E0;
-constexpr int Kd = 0x120, KOf = 0x260, kUf = 0x3A0, OFS_FNC = 0x4E0, OFS = 0x530;
-constexpr int capL10 = 0x580, capL20 = 0x5F8, KL1 = 0x670, KL2 = 0x850;
-constexpr int OFS_n = 0xA30, AMP_n = 0xB70;
-constexpr int Size = 0xCB0;
-constexpr int PartStride = 80;  // one part of OFS_n / AMP_n
-static_assert(Size == 3248, "calibration memory is 3,248 bytes");
-static_assert(AMP_n + 4 * PartStride == Size, "AMP_n ends the image");
-inline int Element(int ch, int range, int imp) { return ch * 20 + range * 2 + imp; }
-double GetF64(const uint8_t *image, int offset, int element);
-void SetF64(uint8_t *image, int offset, int element, double v);
-uint16_t GetU16(const uint8_t *image, int offset, int element);
-void SetU16(uint8_t *image, int offset, int element, uint16_t v);
+namespace cal = tolvar_calibration;
+constexpr int Size = cal::kImageSize;
+inline double F64(const uint8_t *image, const cal::Field &f, int32_t element) {
+    double v = 0.0;
+    cal::GetF64(image, Size, f, element, &v);
+    return v;
+}
+inline uint16_t U16(const uint8_t *image, const cal::Field &f, int32_t element) {
+    uint16_t v = 0;
+    cal::GetU16(image, Size, f, element, &v);
+    return v;
+}
+inline void PutF64(uint8_t *image, const cal::Field &f, int32_t element, double v) {
+    cal::SetF64(image, Size, f, element, v);
+}
+inline void PutU16(uint8_t *image, const cal::Field &f, int32_t element, uint16_t v) {
+    cal::SetU16(image, Size, f, element, v);
+}
 }  // namespace img
 
 extern const double kRangeTable[10];
@@ -57,7 +64,7 @@ struct Truth {
     double d20[2] = {1, 1}, d50[2] = {1, 1};
     double cmpZero[3][2] = {}, cmpScale[3][2] = {};  // inputs: codes per range; start input: codes per volt
     double kuo[8] = {}, kup[8] = {}, kum[8] = {};
-    double c0[8] = {}, gU[8] = {}, amp[8] = {};
+    double c0[8] = {}, gU[8] = {}, amp[8] = {};  // pulse source: zero code, gain, attenuator error
 };
 
 struct InputCfg {
@@ -87,6 +94,7 @@ struct TrigCfg {
 
 struct Generator {
     bool on = false;
+    int mode = 0;  // 1 the voltage source, 2 the pulse source, 4 a table, 5 a ramp
     int connection = 0;
     Wave wave;
 };
@@ -129,6 +137,9 @@ public:
 
     void Reset();
     void FactoryImage(uint8_t *image) const;
+    // Gain of a pulse-source range's stage beside the 1 V range's codes (ranges 0-3 take those
+    // codes and differ by their attenuators; 1 for the others).
+    double PulseShare(int r) const { return r < 4 ? truth.amp[r] : 1.0; }
     void LatchTrims(int ch, int range, int imp, const uint16_t *ofsOverride);
     void Apply();  // tolvar_config
     // The wave at input ch (0, 1, or 2 the start input), with its scale (50 Ohm halves the generator).

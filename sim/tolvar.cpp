@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <thread>
@@ -145,6 +146,15 @@ int SimHiddenComparatorZero(int carrier, int position, int input, int comparator
     Bench();
     Module *m = ModuleAt(carrier, position);
     return m ? (int)std::floor(m->truth.cmpZero[input][comparator]) : -1;
+}
+
+double SimSourceOutput(int carrier, int position, int source) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Bench();
+    Module *m = ModuleAt(carrier, position);
+    if (!m || !m->gen.on || m->gen.mode != source || m->gen.wave.kind != Wave::Const)
+        return std::numeric_limits<double>::quiet_NaN();
+    return m->gen.wave.dc;
 }
 
 namespace {

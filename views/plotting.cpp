@@ -54,6 +54,39 @@ int HistogramBins(SessionRecord *r) {
     return bins;
 }
 
+// The readings of the ADC calibration over the visible samples: their mean into CACP_VALUE and,
+// for each of the four interleaved parts, the running mean of the part's samples into its
+// indicator. Part n takes the samples whose index in the record is 0, 2, 1, 3 (mod 4) for n = 1..4,
+// wherever the window starts; all four readings are taken whatever the part switches, which
+// decide only which sub-traces are drawn.
+void CalibrationReadings(SessionRecord *r, SignalSlot &slot, const double *samples, int64_t count, int64_t first,
+                         bool drawable, double gain, double offset, double x0, double step) {
+    const int adc = r->CalAdcPanel;
+    double mean = 0.0;
+    Mean(samples, count, &mean);
+    if (adc > 0) SetCtrlValue(adc, CACP_VALUE, mean);
+    const int panel = r->ViewRecords[kViewOscillogram].GraphPanel;
+    std::vector<double> sub;
+    for (int part = 0; part < 4; ++part) {
+        const int64_t start = ((kCalibrationOffsets[part] - first) % 4 + 4) % 4;
+        if (start >= count) continue;
+        const int64_t n = (count - start + 3) / 4;
+        double m = samples[start];
+        for (int64_t i = start; i < count; i += 4) m = (m + samples[i]) / 2.0;
+        if (adc > 0) SetCtrlValue(adc, kCalibrationIndicators[part], m);
+        SlotPlot &entry = slot.Plots[kPlotCalibrationFirst + part];
+        if (!drawable || !entry.Shown) continue;
+        sub.resize(size_t(n));
+        for (int64_t i = 0; i < n; ++i) sub[size_t(i)] = samples[start + 4 * i];
+        int colour = Colour(slot.Signal ? slot.Signal->Colour : 0xFFFFFF);
+        if (adc > 0) GetCtrlValue(adc, CACP_COLOR_1 + part, &colour);
+        DeletePlot(r, panel, GP_GRAPH, &entry.Handle);
+        const int h = PlotWaveform(panel, GP_GRAPH, sub.data(), int(n), gain, offset, x0, step, graph::kPlotThinLine, 0,
+                                   graph::kLineSolid, 1, colour);
+        entry.Handle = h > 0 ? h : 0;
+    }
+}
+
 }  // namespace
 
 int FindSignalSlot(const SessionRecord *r, int view, const SignalRecord *signal) {
@@ -160,39 +193,20 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
     workBlock = nullptr;
     int64_t count = view.RequestCount;
     double factor = 1.0;
-    if (MatchesTimebase(s->Stores[kStoreWaveform], tb) && Scalable(s, view) &&
+    // The calibration readings are taken even where the trace cannot be drawn.
+    const bool calibrating = r->CalibrationMode && s == r->CurrentChannelSignal;
+    const bool drawable = Scalable(s, view);
+    if (MatchesTimebase(s->Stores[kStoreWaveform], tb) && (drawable || calibrating) &&
         GetSampleRange(r, s, kStoreWaveform, 0, view.FirstPoint, &count, &factor, &samples)) {
         view.DecimationFactor = factor;
         view.RequestCount = uint32_t(count);
-        const double gain = view.ZoomFactorY / s->Range;
+        const double gain = drawable ? view.ZoomFactorY / s->Range : 0.0;
         const double offset = view.ZoomFactorY * slot.Offset / 512.0;
         const double x0 = dt * view.FirstPoint;
-        // The readings of the ADC calibration for the signal it uses.
-        if (r->CalibrationMode && s == r->CurrentChannelSignal) {
-            double mean = 0.0;
-            Mean(samples, count, &mean);
-            if (r->CalAdcPanel > 0) SetCtrlValue(r->CalAdcPanel, CACP_VALUE, mean);
-            const int64_t quarter = count / 4;
-            for (int part = 0; part < 4; ++part) {
-                SlotPlot &entry = slot.Plots[kPlotCalibrationFirst + part];
-                if (!entry.Shown || quarter <= 0) continue;
-                std::vector<double> sub(static_cast<size_t>(quarter));
-                for (int64_t i = 0; i < quarter; ++i) {
-                    const int64_t j = 4 * i + kCalibrationOffsets[part];
-                    sub[size_t(i)] = j < count ? samples[j] : samples[count - 1];
-                }
-                int colour = Colour(s->Colour);
-                if (r->CalAdcPanel > 0) GetCtrlValue(r->CalAdcPanel, CACP_COLOR_1 + part, &colour);
-                DeletePlot(r, panel, GP_GRAPH, &entry.Handle);
-                const int h = PlotWaveform(panel, GP_GRAPH, sub.data(), int(quarter), gain, offset, x0,
-                                           4.0 * factor * dt, graph::kPlotThinLine, 0, graph::kLineSolid, 1, colour);
-                entry.Handle = h > 0 ? h : 0;
-                double m = sub[0];
-                for (double x : sub) m = (m + x) / 2.0;
-                if (r->CalAdcPanel > 0) SetCtrlValue(r->CalAdcPanel, kCalibrationIndicators[part], m);
-            }
-        }
-        if (slot.Plots[kPlotTrace].Shown) {
+        if (calibrating)
+            CalibrationReadings(r, slot, samples, count, view.FirstPoint, drawable, gain, offset, x0,
+                                4.0 * factor * dt);
+        if (drawable && slot.Plots[kPlotTrace].Shown) {
             DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
             const int h = PlotWaveform(panel, GP_GRAPH, samples, int(count), gain, offset, x0, factor * dt,
                                        graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
@@ -213,8 +227,8 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
             if (view.ZoomToolbar[kZoomItemNavigator].State) PlotOverview(r, kViewOscillogram, s);
         }
         // The range label and the zero-level marker.
-        DrawRangeLabel(r, k);
-        if (slot.Splitter > 0) {
+        if (drawable) DrawRangeLabel(r, k);
+        if (drawable && slot.Splitter > 0) {
             const int top =
                 int(std::trunc((view.VerticalOffset - view.ZoomFactorY * slot.Offset) * view.PlotHeight / 1024.0)) +
                 TopMargin(view);
