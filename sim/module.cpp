@@ -264,6 +264,7 @@ void Module::LatchTrims(int ch, int range, int imp, const uint16_t *ofsOverride)
         t.overrideOfs = true;
         t.overrideRange = range;
         t.overrideImp = imp;
+        t.overrideBandwidth = pendingIn[ch].bandwidth;
     } else {
         t.ofs = U16(live, in[ch].bandwidth == 4 ? cal::OFS_FNC : cal::OFS, el);
         t.overrideOfs = false;
@@ -274,8 +275,9 @@ void Module::Apply() {
     for (int ch = 0; ch < 2; ++ch) {
         int ri = RangeIndex(pendingIn[ch].range);
         uint16_t keep = trims[ch].ofs;
-        bool ov =
-            trims[ch].overrideOfs && trims[ch].overrideRange == ri && trims[ch].overrideImp == pendingIn[ch].impedance;
+        bool ov = trims[ch].overrideOfs && trims[ch].overrideRange == ri &&
+                  trims[ch].overrideImp == pendingIn[ch].impedance &&
+                  trims[ch].overrideBandwidth == pendingIn[ch].bandwidth;
         in[ch] = pendingIn[ch];
         LatchTrims(ch, ri, in[ch].impedance, ov ? &keep : nullptr);
     }

@@ -77,8 +77,10 @@ struct Trims {
     uint16_t ofsN[4] = {128, 128, 128, 128}, ampN[4] = {128, 128, 128, 128};
     uint16_t ofs = 32768;
     double kOf = 1.0, kd = 1.0, kuf = 1.0;  // correction factors of the image
-    bool overrideOfs = false;               // an offset code given by the caller, kept while range and impedance stay
-    int overrideRange = -1, overrideImp = -1;
+    // An offset code given by the caller, kept while range, impedance and bandwidth stay (the code
+    // is that of one bandwidth's path).
+    bool overrideOfs = false;
+    int overrideRange = -1, overrideImp = -1, overrideBandwidth = -1;
 };
 
 struct TimeCfg {

@@ -324,6 +324,45 @@ TEST_F(PlottingTest, CalibrationReadingsOfTheVisibleSamples) {
     }
 }
 
+// Each part reads its own samples wherever the window starts, switched off or not, drawable or
+// not; only the drawn sub-traces follow the switches.
+TEST_F(PlottingTest, CalibrationPartsReadTheirOwnSamples) {
+    // Part n's samples hold n: index mod 4 = 0, 2, 1, 3 for parts 1, 2, 3, 4.
+    const double partOf[4] = {1.0, 3.0, 2.0, 4.0};
+    for (int i = 0; i < 1024; ++i) buffers[0][size_t(i)] = partOf[i % 4];
+    r->CalAdcPanel = LoadPanel(0, CACP);
+    ASSERT_GT(r->CalAdcPanel, 0);
+    r->CalibrationMode = 1;
+    r->CurrentChannelSignal = c1;
+    struct Case {
+        int first;
+        int shown;  // bit k: part k + 1 switched on
+        int height;
+    } cases[] = {{0, 0xF, -1}, {3, 0xF, -1}, {5, 0x5, -1}, {6, 0x0, -1}, {1, 0xF, 0}};
+    ViewRecord &view = r->ViewRecords[0];
+    const int keptHeight = view.PlotHeight;
+    const int controls[4] = {CACP_VALUE_1, CACP_VALUE_2, CACP_VALUE_3, CACP_VALUE_4};
+    for (const Case &c : cases) {
+        view.FirstPoint = c.first;
+        view.VisiblePoints = 1000;
+        view.PlotHeight = c.height < 0 ? keptHeight : c.height;
+        for (int k = 0; k < 4; ++k) {
+            SetCtrlValue(r->CalAdcPanel, controls[k], -1.0);
+            view.Slots[0].Plots[kPlotCalibrationFirst + k].Shown = (c.shown >> k) & 1;
+        }
+        RedrawView(r, 0, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            double v = -1;
+            GetCtrlValue(r->CalAdcPanel, controls[k], &v);
+            EXPECT_DOUBLE_EQ(v, k + 1.0) << "first " << c.first << " part " << k + 1;
+            const int handle = view.Slots[0].Plots[kPlotCalibrationFirst + k].Handle;
+            const bool drawn = c.height != 0 && ((c.shown >> k) & 1);
+            EXPECT_EQ(handle > 0, drawn) << "first " << c.first << " part " << k + 1;
+        }
+    }
+    view.PlotHeight = keptHeight;
+}
+
 // The pulse analysis's coordinates drawn on a graph control of its own, the axes fixed so that a
 // point's pixel is known.
 class PulseDrawingTest : public ::testing::Test {
