@@ -156,6 +156,8 @@ int32_t PulseSourceCalibration(SessionRecord *r, CalibrationRun *run) {
             // The 1 V range first: its codes serve the four below it.
             CalibrationSwitchRange(r, run, 4);
             image().SetU16(cal::capU, 4, kDefaultCapU[4]);
+            // Its codes are searched for the default factor, as those of the ranges above.
+            image().SetF64(cal::KdG, 4, kDefaultKdG[4]);
             ShowSource(r, 4);
             if (CalibrationStopped(r, run)) return;
             double zero = 0.0;
