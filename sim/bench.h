@@ -29,6 +29,7 @@
 //   input1.duty=0.5             ; square and pulse train: fraction of the period high
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +95,14 @@ void SimConfigure(const sim::BenchSpec &bench);
 void SimConfigureFromEnvironment();
 // The hidden truths of a module, for tests: comparator zero codes of input 0..2.
 int SimHiddenComparatorZero(int carrier, int position, int input, int comparator);
+// Runs hook inside the use-th call (counted from 1 since the bench was built) of the driver
+// function named, before the call fails or acts; once.
+void SimCallHook(const std::string &call, int use, std::function<void()> hook);
+// Fails the use-th call of the driver function named with status, as a "fail" line of the bench
+// file does.
+void SimFailCall(const std::string &call, int use, int32_t status);
+// How many times the driver function named was called since the bench was built.
+int SimCallCount(const std::string &call);
 // What a voltmeter on the generator's output would read: the level the built-in source (1 the
 // voltage source, 2 the pulse source) gives now, before any input loads it; not a number when
 // that source is not the one set, or not a constant level. No input of the module sees it.

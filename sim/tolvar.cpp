@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@ struct State {
     uint32_t next = 0x00010001;
     std::vector<std::vector<std::unique_ptr<Module>>> modules;  // [carrier][position], null when empty
     std::map<std::string, int> uses;
+    std::multimap<std::string, std::pair<int, std::function<void()>>> hooks;
 };
 
 State &St() {
@@ -38,6 +40,7 @@ void Build(const BenchSpec &b) {
     s.bench = b;
     s.sessions.clear();
     s.uses.clear();
+    s.hooks.clear();
     s.modules.clear();
     for (size_t c = 0; c < b.carriers.size(); ++c) {
         s.modules.emplace_back();
@@ -109,6 +112,15 @@ int CarrierOfSession(uint32_t id) {
 int32_t InjectedFault(const char *call) {
     State &s = St();
     int n = ++s.uses[call];
+    const auto range = s.hooks.equal_range(call);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.first == n) {
+            // Taken out before it runs: a hook may configure the bench anew.
+            std::function<void()> hook = std::move(it->second.second);
+            s.hooks.erase(it);
+            hook();
+            break;
+        }
     for (const FaultSpec &f : s.bench.faults)
         if (f.call == call && f.use == n) {
             int32_t st = f.status;
@@ -146,6 +158,24 @@ int SimHiddenComparatorZero(int carrier, int position, int input, int comparator
     Bench();
     Module *m = ModuleAt(carrier, position);
     return m ? (int)std::floor(m->truth.cmpZero[input][comparator]) : -1;
+}
+
+void SimCallHook(const std::string &call, int use, std::function<void()> hook) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Bench();
+    St().hooks.insert({call, {use, std::move(hook)}});
+}
+
+void SimFailCall(const std::string &call, int use, int32_t status) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Bench();
+    St().bench.faults.push_back({call, use, status});
+}
+
+int SimCallCount(const std::string &call) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    auto it = St().uses.find(call);
+    return it == St().uses.end() ? 0 : it->second;
 }
 
 double SimSourceOutput(int carrier, int position, int source) {

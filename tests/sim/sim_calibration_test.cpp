@@ -255,4 +255,83 @@ TEST_F(SimCalibration, GeneratorLevelsThroughTheCalibratedSources) {
     EXPECT_EQ(tolvar_setGenerator(vi, 0, 1, 0, 1, nullptr, 1e7), TOLVAR_ERROR_NULL_POINTER);
 }
 
+// The operator's voltmeter: the source's own output, before the 50 Ohm input halves it; each
+// source only while it is the one set.
+TEST_F(SimCalibration, TrueOutputOfBothSources) {
+    OpenGrounded();
+    double r = 1.0, o = 0.0;
+    ASSERT_EQ(tolvar_configInput(vi, ch, 1, 0, 1, 4, &r, &o), 0);
+    EXPECT_TRUE(std::isnan(SimSourceOutput(0, 0, 1)));
+    double v = 0.6;
+    ASSERT_EQ(tolvar_setGenerator(vi, ch, 1, 0, 1, &v, 1e7), 0);
+    EXPECT_NEAR(SimSourceOutput(0, 0, 1), 0.6, 1e-3);
+    EXPECT_TRUE(std::isnan(SimSourceOutput(0, 0, 2)));
+    ASSERT_EQ(tolvar_setGenerator(vi, ch, 2, 0, 1, &v, 1e7), 0);
+    EXPECT_NEAR(SimSourceOutput(0, 0, 2), 0.6, 1e-3);
+    EXPECT_NEAR(MeanReading(), 0.3, 0.003);  // what the input sees of it
+    ASSERT_EQ(tolvar_offGenerator(vi), 0);
+    EXPECT_TRUE(std::isnan(SimSourceOutput(0, 0, 2)));
+}
+
+// The pulse source in volts goes through the range's codes, scaled by the default factor over
+// the image's: a larger KdG gives less; 0.08 V lands on the 0.1 V range.
+TEST_F(SimCalibration, PulseSourceVoltsFollowTheRangesCodes) {
+    OpenGrounded();
+    auto out = [&](double v) {
+        EXPECT_EQ(tolvar_setGenerator(vi, ch, 2, 0, 1, &v, 1e7), 0);
+        return SimSourceOutput(0, 0, 2);
+    };
+    const double factory = out(4.0);
+    EXPECT_NEAR(factory, 4.0, 0.004);
+    U16(0x0D0, 6) = uint16_t(U16(0x0D0, 6) * 1.1);  // capU of range 6
+    EXPECT_NEAR(out(4.0), factory * 1.1, 0.004);
+    double kdg = 0;
+    std::memcpy(&kdg, image + 0x0E0 + 8 * 6, 8);
+    kdg *= 2.0;
+    std::memcpy(image + 0x0E0 + 8 * 6, &kdg, 8);
+    EXPECT_NEAR(out(4.0), factory * 1.1 / 2.0, 0.004);
+    // Range 1's zero code moves 0.08 V, range 4's does not.
+    const double before = out(0.08);
+    U16(0x0C0, 1) = uint16_t(U16(0x0C0, 1) + 100);
+    EXPECT_NE(out(0.08), before);
+    U16(0x0C0, 4) = uint16_t(U16(0x0C0, 4) + 100);
+    U16(0x0C0, 1) = uint16_t(U16(0x0C0, 1) - 100);
+    EXPECT_NEAR(out(0.08), before, 1e-9);
+}
+
+// An offset code handed to tolvar_configACP holds while range, impedance and bandwidth stay; a
+// change of bandwidth brings the image's code of that bandwidth back.
+TEST_F(SimCalibration, GivenOffsetCodeHoldsForItsBandwidthOnly) {
+    OpenGrounded();
+    const int range = 4, el = ch * 20 + range * 2 + imp;
+    double r = 1.0;
+    ASSERT_EQ(tolvar_configInput(vi, ch, 1, 0, imp, 3, &r, nullptr), 0);
+    Generator(0.0);
+    uint16_t far = uint16_t(U16Of(factory, 0x530, el) + 2000);
+    ASSERT_EQ(tolvar_configACP(vi, ch, range, imp, &far), 0);
+    EXPECT_LT(MeanReading(), -0.05);  // the far code holds at bandwidth 3
+    EXPECT_LT(MeanReading(), -0.05);
+    ASSERT_EQ(tolvar_configInput(vi, ch, 1, 0, imp, 4, &r, nullptr), 0);
+    EXPECT_NEAR(MeanReading(), 0.0, 0.002);  // bandwidth 4: OFS_FNC of the image
+    ASSERT_EQ(tolvar_configInput(vi, ch, 1, 0, imp, 3, &r, nullptr), 0);
+    EXPECT_NEAR(MeanReading(), 0.0, 0.002);  // and back: OFS of the image
+}
+
+// Test hooks of the bench: a hook runs inside the n-th call of a function, and a failure can be
+// set for a later call.
+TEST_F(SimCalibration, CallHooksAndLateFailures) {
+    OpenGrounded();
+    const int uses = SimCallCount("tolvar_config");
+    int seen = 0;
+    SimCallHook("tolvar_config", uses + 2, [&] { seen = SimCallCount("tolvar_config"); });
+    SimFailCall("tolvar_config", uses + 3, TOLVAR_ERROR_PARAMETER);
+    EXPECT_EQ(tolvar_config(vi), 0);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(tolvar_config(vi), 0);
+    EXPECT_EQ(seen, uses + 2);
+    EXPECT_EQ(tolvar_config(vi), TOLVAR_ERROR_PARAMETER);
+    EXPECT_EQ(tolvar_config(vi), 0);
+    EXPECT_EQ(SimCallCount("tolvar_config"), uses + 4);
+}
+
 }  // namespace
