@@ -212,6 +212,8 @@ void FinishCalibrationRun(SessionRecord *r, CalibrationRun *run) {
                              "Calibration failed: %s, range %s. The coefficients are unchanged."),
                         run->Failure.c_str(), CalibrationRangeText(r, run->FailureRange).c_str());
     }
+    // The failing status stays in the record, whatever the closing steps gave.
+    if (run->Outcome != 0 && run->Outcome != StatusGivenUp) r->LastDriverStatus = run->Outcome;
     if (IsRealSession(run->Session)) tolvar_reset(run->Session);
     r->SettingsChanged = 1;
     r->CalibrationMode = 0;
