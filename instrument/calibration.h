@@ -181,6 +181,19 @@ void CalibrationSwitchRange(SessionRecord *record, CalibrationRun *run, int k);
 // Shows a value in a numeric field of a calibration panel.
 void ShowCalibrationValue(int panel, int control, double value);
 
+// One part of the ADC part search: its code (0..255), the passes on which its reading changed
+// sides of the target, the passes in a row on the target. A part has finished at three.
+struct PartSearchState {
+    uint16_t Code = 128;
+    int Passes = 0;
+    int Hits = 0;
+};
+// One pass for one part, e the reading's distance from the target now and before the one
+// before: the code steps by one against e's side (held within 0..255); a change of side counts, a
+// reading on the target counts when the one before was off it, and three on the target in a row
+// finish the part.
+void PartSearchStep(double e, double before, PartSearchState *part);
+
 // The procedures, run inside their run (calibration_*.cpp); each returns 0 or the failure.
 int32_t AdcCalibration(SessionRecord *record, CalibrationRun *run);
 int32_t VoltageSourceCalibration(SessionRecord *record, CalibrationRun *run);

@@ -25,7 +25,6 @@ constexpr int kColourSwitches[8] = {CACP_COLOR_1, CACP_COLOR_2, CACP_COLOR_3, CA
                                     CACP_GRAPH_1, CACP_GRAPH_2, CACP_GRAPH_3, CACP_GRAPH_4};
 // A part search that has not finished after twice the span of the codes does not converge.
 constexpr int kPartSearchPasses = 512;
-constexpr uint16_t kPartCodeMax = 255;
 constexpr double kGeneratorHz = 1e7;
 
 // The range, input and impedance one pass works on.
@@ -100,21 +99,12 @@ bool PartSearch(const Pass &p, const cal::Field &f, double target, bool redrawFi
         slot = (slot + 1) % 4;
         if (!acquire()) return false;
         for (int n = 1; n <= 4; ++n) {
-            const double e = ring[slot][n - 1] - target, before = ring[previous][n - 1] - target;
             const int el = p.Part(f, n);
-            const uint16_t code = im.U16(f, el);
-            if (e < 0) {
-                if (code < kPartCodeMax) im.SetU16(f, el, uint16_t(code + 1));
-                if (before >= 0) ++passes[n - 1];
-                hits[n - 1] = 0;
-            } else if (e > 0) {
-                if (code > 0) im.SetU16(f, el, uint16_t(code - 1));
-                if (before <= 0) ++passes[n - 1];
-                hits[n - 1] = 0;
-            } else {
-                if (before != 0) ++passes[n - 1];
-                if (++hits[n - 1] >= 3 && passes[n - 1] < 3) passes[n - 1] = 3;
-            }
+            PartSearchState part{im.U16(f, el), passes[n - 1], hits[n - 1]};
+            PartSearchStep(ring[slot][n - 1] - target, ring[previous][n - 1] - target, &part);
+            im.SetU16(f, el, part.Code);
+            passes[n - 1] = part.Passes;
+            hits[n - 1] = part.Hits;
         }
         if (CalibrationStopped(p.r, p.run)) return false;
     }
@@ -368,6 +358,22 @@ void ResetGains(SessionRecord *r, int ch, int range, int imp) {
 }
 
 }  // namespace
+
+void PartSearchStep(double e, double before, PartSearchState *part) {
+    constexpr uint16_t kCodeMax = 255;
+    if (e < 0) {
+        if (part->Code < kCodeMax) ++part->Code;
+        if (before >= 0) ++part->Passes;
+        part->Hits = 0;
+    } else if (e > 0) {
+        if (part->Code > 0) --part->Code;
+        if (before <= 0) ++part->Passes;
+        part->Hits = 0;
+    } else {
+        if (before != 0) ++part->Passes;
+        if (++part->Hits >= 3 && part->Passes < 3) part->Passes = 3;
+    }
+}
 
 int32_t AdcCalibration(SessionRecord *r, CalibrationRun *run) {
     const uint32_t s = run->Session;
