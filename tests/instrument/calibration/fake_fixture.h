@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drivers/tolvar_32.h"
 #include "drivers/tolvar_calibration.h"
 #include "drivers/visa.h"
+#include "framework/progress.h"
 #include "framework/session.h"
 #include "framework/toolbar_callbacks.h"
 #include "instrument/calibration.h"
@@ -163,6 +165,26 @@ public:
         ClockUseVirtual(false);
     }
 
+    // An ADC that reads right as the image stands: no errors in the model, the codes at their
+    // middles (for the procedures that measure through the ADC).
+    void IdealAdc() {
+        model.offsetZero = 32768.0;
+        for (int n = 0; n < 4; ++n) model.partOffset[n] = model.partGain[n] = 0.0;
+        std::vector<uint8_t> &im = fake::Image();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int range = 0; range < 10; ++range)
+                for (int imp = 0; imp < 2; ++imp) {
+                    const int el = cal::InputElement(cal::OFS, ch, range, imp);
+                    cal::SetU16(im.data(), int32_t(im.size()), cal::OFS, el, 32768);
+                    cal::SetU16(im.data(), int32_t(im.size()), cal::OFS_FNC, el, 32768);
+                    for (int n = 1; n <= 4; ++n) {
+                        cal::SetU16(im.data(), int32_t(im.size()), cal::OFS_n,
+                                    cal::PartElement(cal::OFS_n, n, ch, range, imp), 128);
+                        cal::SetU16(im.data(), int32_t(im.size()), cal::AMP_n,
+                                    cal::PartElement(cal::AMP_n, n, ch, range, imp), 128);
+                    }
+                }
+    }
     // The model's comparator state for every later tolvar_statL_Q (queued by tolvar_configL).
     void ModelComparators(int calls = 4000) {
         for (int n = 1; n <= calls; ++n)
@@ -205,6 +227,34 @@ public:
         CBRCallback(item.Toolbar, item.Index, kEvCommit, r, 0, 0);
     }
     static CalibrationImage Image(SessionRecord *r) { return SessionCalibrationImage(r); }
+    // Every record reads the next mean of the list (the last one again once it is used up).
+    void ScriptReadings(std::vector<double> means) {
+        auto script = std::make_shared<std::pair<std::vector<double>, size_t>>(std::move(means), 0);
+        fake::SetWaveform([script](int, uint32_t i) {
+            auto &[values, next] = *script;
+            if (i == 0) ++next;
+            return values.empty() ? 0.0 : values[std::min(next, values.size()) - 1];
+        });
+    }
+    // A routine run inside a run of its own, as a procedure runs it, with the readings on.
+    template <class Routine>
+    static int32_t InRun(SessionRecord *r, int32_t procedure, Routine &&routine) {
+        CalibrationRun *run = StartCalibrationRun(r, procedure, 0, 0);
+        if (!run) return 99;
+        r->CalibrationMode = 1;
+        BeginStage(r, StageCalibration, 1024, "", 0);
+        const int32_t status = routine(run);
+        EndStage(r);
+        FinishCalibrationRun(r, run);
+        return status;
+    }
+    // The codes handed to tolvar_configACP from the call at `from` on.
+    static std::vector<int> OffsetCodes(size_t from) {
+        std::vector<int> codes;
+        for (const fake::Call &c : CallsFrom(from, "tolvar_configACP"))
+            if (c.args[4] != "null") codes.push_back(int(FakeModule::Arg(c.args[4])));
+        return codes;
+    }
     // The log from the call at `from` on.
     static std::vector<fake::Call> CallsFrom(size_t from, const std::string &name = "") {
         std::vector<fake::Call> out;
