@@ -273,41 +273,41 @@ void AdcEntry(SessionRecord *r, int ch, int range, int imp) {
         const int oe = cal::PartElement(cal::OFS_n, n, ch, range, imp),
                   ae = cal::PartElement(cal::AMP_n, n, ch, range, imp);
         items.push_back(
-            {{kOffsetFields[n - 1], 0, 255, false, byteRu, byteEn, std::string("смещение части ") + kPartRu[n - 1],
-              std::string("offset of part ") + kPartEn[n - 1]},
+            {{kOffsetFields[n - 1], 0, 255, false, byteRu, byteEn, std::string("смещения части ") + kPartRu[n - 1],
+              std::string("for the offset of part ") + kPartEn[n - 1]},
              &cal::OFS_n,
              oe,
              double(im.U16(cal::OFS_n, oe))});
         items.push_back(
-            {{kGainFields[n - 1], 0, 255, false, byteRu, byteEn, std::string("усиление части ") + kPartRu[n - 1],
-              std::string("gain of part ") + kPartEn[n - 1]},
+            {{kGainFields[n - 1], 0, 255, false, byteRu, byteEn, std::string("усиления части ") + kPartRu[n - 1],
+              std::string("for the gain of part ") + kPartEn[n - 1]},
              &cal::AMP_n,
              ae,
              double(im.U16(cal::AMP_n, ae))});
     }
     items.push_back(
-        {{CACP_OFS, 0, 65535, false, wordRu, wordEn, "OFS", "OFS"}, &cal::OFS, el, double(im.U16(cal::OFS, el))});
-    items.push_back({{CACP_OFS_FNC, 0, 65535, false, wordRu, wordEn, "Fnc", "Fnc"},
+        {{CACP_OFS, 0, 65535, false, wordRu, wordEn, "OFS", "for OFS"}, &cal::OFS, el, double(im.U16(cal::OFS, el))});
+    items.push_back({{CACP_OFS_FNC, 0, 65535, false, wordRu, wordEn, "Fnc", "for Fnc"},
                      &cal::OFS_FNC,
                      el,
                      double(im.U16(cal::OFS_FNC, el))});
-    items.push_back(
-        {{CACP_K, 0, inf, true, "допустимо конечное число больше 0", "allowed a finite number above 0", "KOf", "KOf"},
-         &cal::KOf,
-         el,
-         im.F64(cal::KOf, el)});
-    items.push_back({{CACP_capL10, 0, 4095, false, levelRu, levelEn, "L1_0", "L1_0"},
+    items.push_back({{CACP_K, 0, inf, true, "допустимо конечное число больше 0", "allowed a finite number above 0",
+                      "KOf", "for KOf"},
+                     &cal::KOf,
+                     el,
+                     im.F64(cal::KOf, el)});
+    items.push_back({{CACP_capL10, 0, 4095, false, levelRu, levelEn, "L1_0", "for L1_0"},
                      &cal::capL10,
                      th,
                      double(im.U16(cal::capL10, th))});
-    items.push_back({{CACP_capL20, 0, 4095, false, levelRu, levelEn, "L2_0", "L2_0"},
+    items.push_back({{CACP_capL20, 0, 4095, false, levelRu, levelEn, "L2_0", "for L2_0"},
                      &cal::capL20,
                      th,
                      double(im.U16(cal::capL20, th))});
     items.push_back(
-        {{CACP_KL1, -inf, inf, false, finiteRu, finiteEn, "K1", "K1"}, &cal::KL1, th, im.F64(cal::KL1, th)});
+        {{CACP_KL1, -inf, inf, false, finiteRu, finiteEn, "K1", "for K1"}, &cal::KL1, th, im.F64(cal::KL1, th)});
     items.push_back(
-        {{CACP_KL2, -inf, inf, false, finiteRu, finiteEn, "K2", "K2"}, &cal::KL2, th, im.F64(cal::KL2, th)});
+        {{CACP_KL2, -inf, inf, false, finiteRu, finiteEn, "K2", "for K2"}, &cal::KL2, th, im.F64(cal::KL2, th)});
 
     // All fields or none.
     std::vector<double> values(items.size());

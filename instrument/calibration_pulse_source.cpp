@@ -260,7 +260,7 @@ int GUK2Callback(int panel, int control, int event, void *callbackData, int, int
     if (control == CGN2_Kd) {
         if (!std::isfinite(v) || v <= 0.0) {
             ShowCalibrationValue(panel, control, im.F64(cal::KdG, range));
-            ShowInvalidCalibrationValue(r, "Kd", "Kd", "допустимо конечное число больше 0",
+            ShowInvalidCalibrationValue(r, "Kd", "for Kd", "допустимо конечное число больше 0",
                                         "allowed a finite number above 0");
             return 0;
         }

@@ -79,8 +79,9 @@ int KGCallback(int panel, int control, int event, void *callbackData, int, int) 
     const double k = v <= 0.0 ? im.F64(cal::KUm, range) : im.F64(cal::KUp, range);
     const double exact = 32768.0 + k * v / (5.0 * m) * 65536.0 - im.F64(cal::KUo, range);
     if (!std::isfinite(exact)) {
-        ShowInvalidCalibrationValue(r, "кода ЦАП точки", "DAC code of the point",
-                                    "коэффициенты KUo, KUp, KUm дают не число",
+        const std::string ru = std::string("кода ЦАП точки ") + PointName(control),
+                          en = std::string("for the DAC code of point ") + PointName(control);
+        ShowInvalidCalibrationValue(r, ru.c_str(), en.c_str(), "коэффициенты KUo, KUp, KUm дают не число",
                                     "the coefficients KUo, KUp, KUm give no number");
         return 0;
     }
@@ -182,7 +183,7 @@ int GUCallback(int panel, int, int event, void *callbackData, int, int) {
                                    : point == CGNR_DKp ? std::string("allowed a finite positive number")
                                                        : "allowed below " + std::string(bound) + " V in magnitude";
             const std::string fieldRu = std::string("показания в точке ") + PointName(point);
-            const std::string fieldEn = std::string("of the reading at point ") + PointName(point);
+            const std::string fieldEn = std::string("for the reading at point ") + PointName(point);
             ShowInvalidCalibrationValue(r, fieldRu.c_str(), fieldEn.c_str(), ru.c_str(), en.c_str());
             return 0;
         }
@@ -222,7 +223,8 @@ int GUopmCallback(int panel, int control, int event, void *callbackData, int, in
     const bool offset = control == CGNR_KUo;
     if (!std::isfinite(v) || (offset ? std::fabs(v) > 32767.0 : v <= 0.0)) {
         ShowCalibrationValue(panel, control, im.F64(*field, range));
-        ShowInvalidCalibrationValue(r, field->name, field->name,
+        const std::string en = std::string("for ") + field->name;
+        ShowInvalidCalibrationValue(r, field->name, en.c_str(),
                                     offset ? "допустимо от -32767 до 32767" : "допустимо конечное число больше 0",
                                     offset ? "allowed -32767 to 32767" : "allowed a finite number above 0");
         return 0;

@@ -492,4 +492,33 @@ TEST_F(Sequences, VoltageSourcePointCodes) {
     });
 }
 
+// A part search whose target is out of reach ends after its cap, with the codes never past 255.
+TEST_F(Sequences, PartSearchOutOfReachIsBounded) {
+    modelled = false;
+    ScriptReadings({0.0});  // the offsets meet their target at once; the gains never reach theirs
+    Panel([&](SessionRecord *r) {
+        Range(r, 3);
+        Mode(r, kProcedureAdc);
+        const std::vector<uint8_t> before(Image(r).Data, Image(r).Data + cal::kImageSize);
+        std::vector<int> codes;
+        for (int n = 1; n <= 700; ++n)
+            fake::Hook("tolvar_configACP", int(fake::CallsOf("tolvar_configACP").size()) + n, [r, &codes] {
+                for (int part = 1; part <= 4; ++part)
+                    codes.push_back(
+                        SessionCalibrationImage(r).U16(cal::AMP_n, cal::PartElement(cal::AMP_n, part, 0, 3, 0)));
+            });
+        const size_t from = fake::Calls().size();
+        Calibrate(r);
+        int searched = 0;
+        for (const fake::Call &c : CallsFrom(from, "tolvar_configACP")) searched += c.args[4] == "null";
+        EXPECT_EQ(searched, 4 + 1 + 512);  // the offsets' first pass and three on the target; the gains' 1 + 512
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(*std::max_element(codes.begin(), codes.end()), 255);
+        EXPECT_GE(*std::min_element(codes.begin(), codes.end()), 0);
+        EXPECT_EQ(std::vector<uint8_t>(Image(r).Data, Image(r).Data + cal::kImageSize), before);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Калибровка не удалась: поиск кодов частей АЦП не сошёлся, "
+                                                       "диапазон 0.5 В. Коэффициенты не изменены."});
+    });
+}
+
 }  // namespace
