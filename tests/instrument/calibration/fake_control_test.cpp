@@ -278,4 +278,199 @@ TEST_F(Control, RefreshShowsTheChosenElements) {
     });
 }
 
+// A run starts only when it can finish: each reason to refuse gives its message and no driver
+// call is made.
+TEST_F(Control, RunsThatCannotFinishStartNothing) {
+    Panel([&](SessionRecord *r) {
+        SignalRecord *c2 = &r->Signals[SignalTypeC][1];  // a channel signal not in the oscillogram
+        const std::string busy = "Панель занята. Остановите выполняемую операцию, чтобы начать калибровку.";
+        struct Case {
+            const char *name;
+            int mode;  // 1..4 the button, 5 "Калибр.L", 6 "Калибр.FNC"
+            int range;
+            std::function<void()> set, unset;
+            std::string message;
+        } cases[] = {
+            {"Acquiring", 3, 2, [r] { r->RunLoopActive = 1; }, [r] { r->RunLoopActive = 0; }, busy},
+            {"LongOperation", 6, 2, [r] { r->RunningFlag = 1; }, [r] { r->RunningFlag = 0; }, busy},
+            {"NoSignal", 2, 2, [r] { r->CurrentChannelSignal = nullptr; }, [r, this] { r->CurrentChannelSignal = c1; },
+             "Выберите калибруемый сигнал."},
+            {"NotShown", 3, 2, [r, c2] { r->CurrentChannelSignal = c2; }, [r, this] { r->CurrentChannelSignal = c1; },
+             "Сигнал C2 не выведен на осциллограмму: калибровка невозможна."},
+            {"RecordOnFile", 2, 2, [r] { r->Config.Timebases[0].Points = 16777216; },
+             [r] { r->Config.Timebases[0].Points = 1024; },
+             "Калибровка возможна при длине записи не более 8388608 точек."},
+            {"AllForFilter", 6, 10, [] {}, [] {}, "Выберите один диапазон: «все» здесь не подходит."},
+            {"AllForThresholds", 5, 10, [] {}, [] {}, "Выберите один диапазон: «все» здесь не подходит."},
+            {"SourceRange", 1, 8, [] {}, [] {}, "Выберите диапазон источника от 0.05 до 10 В."},
+            {"NoImage", 4, 2, [r] { r->CalibrationImagePointer = nullptr; },
+             [r] { r->CalibrationImagePointer = fake::Image().data(); }, "Образ калибровочной памяти недоступен."},
+        };
+        for (const Case &c : cases) {
+            Range(r, c.range);
+            c.set();
+            const size_t from = fake::Calls().size();
+            if (c.mode <= 4) {
+                Mode(r, c.mode);
+                Calibrate(r);
+            } else {
+                const int toggle = c.mode == 5 ? CACP_CLBR_2 : CACP_CLBR_3;
+                SetCtrlValue(r->CalAdcPanel, toggle, 1);
+                (c.mode == 5 ? cbLCallback : cbFNCCallback)(r->CalAdcPanel, toggle, kEvCommit, nullptr, 0, 0);
+                EXPECT_EQ(Field(r->CalAdcPanel, toggle), 0) << c.name;
+            }
+            EXPECT_TRUE(CallsFrom(from).empty()) << c.name;
+            EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.name;
+            EXPECT_EQ(r->CalibrationMode, 0) << c.name;
+            c.unset();
+            ClearPopupHistory();
+        }
+    });
+}
+
+// While a run lasts its toolbar items are dimmed and the commands that would change its image,
+// range or channel wait; afterwards the items are as they were.
+TEST_F(Control, GuardsWhileARunLasts) {
+    Panel([&](SessionRecord *r) {
+        Range(r, 2);
+        Mode(r, kProcedureAdc);
+        r->CalibrationItems[kCalItemWrite].Enabled = 0;  // dimmed before the run: stays so
+        int dimmed = -1;
+        std::vector<int> results;
+        std::vector<uint8_t> during;
+        fake::Hook("tolvar_configACP", int(fake::CallsOf("tolvar_configACP").size()) + 20, [&] {
+            dimmed = 0;
+            for (int i : {0, 2, 3, 4, 5, 6, 7, 8}) dimmed += r->CalibrationItems[i].Enabled == 0;
+            during = Bytes(r);
+            results.push_back(cbACPCallback(r->CalAdcPanel, CACP_VVOD, kEvCommit, nullptr, 0, 0));
+            results.push_back(cbACPCallback(r->CalAdcPanel, CACP_RST_1, kEvCommit, nullptr, 0, 0));
+            results.push_back(cbACPCallback(r->CalAdcPanel, CACP_RST_2, kEvCommit, nullptr, 0, 0));
+            results.push_back(Memory(r, kCalItemRead));
+            SetCtrlValue(r->CalPulseSourcePanel, CGN2_CLBR, 1);
+            results.push_back(ClbrG2Callback(r->CalPulseSourcePanel, CGN2_CLBR, kEvCommit, nullptr, 0, 0));
+            SetCtrlValue(r->CalAdcPanel, CACP_CLBR_3, 1);
+            results.push_back(cbFNCCallback(r->CalAdcPanel, CACP_CLBR_3, kEvCommit, nullptr, 0, 0));
+            results.push_back(GUK2Callback(r->CalPulseSourcePanel, CGN2_Kd, kEvCommit, nullptr, 0, 0));
+            results.push_back(KGCallback(r->CalSourcePanel, CGNR_DKp, kEvCommit, nullptr, 0, 0));
+            EXPECT_EQ(Bytes(r), during);
+            EXPECT_EQ(Field(r->CalPulseSourcePanel, CGN2_CLBR), 0);
+            EXPECT_EQ(Field(r->CalAdcPanel, CACP_CLBR_3), 0);
+            EXPECT_EQ(Field(r->CalAdcPanel, CACP_CLBR), 1);  // its own run's toggle
+            r->RunningFlag = 0;
+        });
+        Calibrate(r);
+        EXPECT_EQ(dimmed, 8);
+        EXPECT_EQ(results, (std::vector<int>{0, 0, 0, -1, 0, 0, 0, 0}));
+        const std::string busy = "Панель занята. Остановите выполняемую операцию, чтобы начать калибровку.";
+        EXPECT_EQ(Messages(), std::vector<std::string>(8, busy));
+        for (int i : {0, 2, 3, 4, 5, 6, 7}) EXPECT_EQ(r->CalibrationItems[i].Enabled, 1) << i;
+        EXPECT_EQ(r->CalibrationItems[kCalItemWrite].Enabled, 0);
+        r->CalibrationItems[kCalItemWrite].Enabled = 1;
+        EXPECT_EQ(Field(r->CalAdcPanel, CACP_CLBR), 0);
+    });
+}
+
+// Typed values that the image cannot take: the message names the field and its bounds, the image
+// stays, the field shows the image's value again; good values are stored.
+TEST_F(Control, TypedValuesOutOfBounds) {
+    Panel([&](SessionRecord *r) {
+        const int adc = r->CalAdcPanel, gnr = r->CalSourcePanel, gn2 = r->CalPulseSourcePanel;
+        Range(r, 3);
+        Impedance(r, 0);
+        // An image whose values the entry takes (a fake's image is all zeros, KOf 0 among them).
+        Image(r).SetF64(cal::KOf, cal::InputElement(cal::KOf, 0, 3, 0), 1.0);
+        cbACPCallback(adc, 0, kEvCommit, nullptr, 0, 0);
+        struct Case {
+            int panel, control;
+            double value;
+            std::string message;  // empty: taken
+        } cases[] = {
+            {adc, CACP_OFS_1, 300, "Недопустимое значение смещения части А: допустимо от 0 до 255."},
+            {adc, CACP_AMP_3, 256, "Недопустимое значение усиления части С: допустимо от 0 до 255."},
+            {adc, CACP_capL10, 4096, "Недопустимое значение L1_0: допустимо от 0 до 4095."},
+            {adc, CACP_K, 0.0, "Недопустимое значение KOf: допустимо конечное число больше 0."},
+            {adc, CACP_K, -1.0, "Недопустимое значение KOf: допустимо конечное число больше 0."},
+            {adc, CACP_KL1, INFINITY, "Недопустимое значение K1: допустимо конечное число."},
+            {adc, CACP_KL2, NAN, "Недопустимое значение K2: допустимо конечное число."},
+            {adc, CACP_OFS_2, 255, ""},
+            {adc, CACP_KL2, -0.75, ""},
+            {gnr, CGNR_KUp, 0.0, "Недопустимое значение KUp: допустимо конечное число больше 0."},
+            {gnr, CGNR_KUm, -2.0, "Недопустимое значение KUm: допустимо конечное число больше 0."},
+            {gnr, CGNR_KUo, 40000.0, "Недопустимое значение KUo: допустимо от -32767 до 32767."},
+            {gnr, CGNR_KUo, NAN, "Недопустимое значение KUo: допустимо от -32767 до 32767."},
+            {gnr, CGNR_KUo, -32767.0, ""},
+            {gn2, CGN2_Kd, 0.0, "Недопустимое значение Kd: допустимо конечное число больше 0."},
+            {gn2, CGN2_Kd, 480.0, ""},
+            {gn2, CGN2_capU, 6000, ""},
+        };
+        for (const Case &c : cases) {
+            const std::vector<uint8_t> before = Bytes(r);
+            const double shown = Field(c.panel, c.control);
+            SetCtrlValue(c.panel, c.control, c.value);
+            if (c.panel == adc) cbACPCallback(adc, CACP_VVOD, kEvCommit, nullptr, 0, 0);
+            else if (c.panel == gnr) GUopmCallback(gnr, c.control, kEvCommit, nullptr, 0, 0);
+            else GUK2Callback(gn2, c.control, kEvCommit, nullptr, 0, 0);
+            if (c.message.empty()) {
+                EXPECT_EQ(Messages(), std::vector<std::string>{}) << c.control;
+                EXPECT_NE(Bytes(r), before) << c.control;
+            } else {
+                EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.control;
+                EXPECT_EQ(Bytes(r), before) << c.control;
+                const double now = Field(c.panel, c.control);
+                EXPECT_TRUE(now == shown || (std::isnan(now) && std::isnan(shown))) << c.control;
+            }
+            ClearPopupHistory();
+        }
+        // The entry takes all its fields or none: one bad field keeps the good ones out too.
+        SetCtrlValue(adc, CACP_OFS_3, 17);
+        SetCtrlValue(adc, CACP_capL20, 5000);
+        const std::vector<uint8_t> before = Bytes(r);
+        cbACPCallback(adc, CACP_VVOD, kEvCommit, nullptr, 0, 0);
+        EXPECT_EQ(Bytes(r), before);
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Недопустимое значение L2_0: допустимо от 0 до 4095."});
+    });
+}
+
+// The operator's readings of the voltage source: one that cannot be the point's is refused, the
+// entry stays for another, nothing is stored.
+TEST_F(Control, ReadingsThatCannotBeThePoints) {
+    Panel([&](SessionRecord *r) {
+        const int gnr = r->CalSourcePanel;
+        Range(r, 6);  // 5 V: m 5, the zero within 12.5 V
+        struct Case {
+            int point;
+            double u;
+            std::string message;
+        } cases[] = {
+            {CGNR_DKp, -0.1, "Недопустимое значение показания в точке dK+: допустимо конечное положительное число."},
+            {CGNR_DKp, 0.0, "Недопустимое значение показания в точке dK+: допустимо конечное положительное число."},
+            {CGNR_DKm, 0.2, "Недопустимое значение показания в точке dK-: допустимо конечное отрицательное число."},
+            {CGNR_DKm, NAN, "Недопустимое значение показания в точке dK-: допустимо конечное отрицательное число."},
+            {CGNR_DDo, 12.5, "Недопустимое значение показания в точке dDo: допустимо по модулю меньше 12.5 В."},
+            {CGNR_DDo, -INFINITY, "Недопустимое значение показания в точке dDo: допустимо по модулю меньше 12.5 В."},
+            {CGNR_DKp, 5.01, ""},
+        };
+        for (const Case &c : cases) {
+            KGCallback(gnr, c.point, kEvCommit, nullptr, 0, 0);
+            SetCtrlAttr(gnr, CGNR_Uout, CtrlAttr::Visible, 1);
+            SetCtrlAttr(gnr, CGNR_VVOD, CtrlAttr::Visible, 1);
+            SetCtrlValue(gnr, CGNR_Uout, c.u);
+            const std::vector<uint8_t> before = Bytes(r);
+            GUCallback(gnr, CGNR_VVOD, kEvCommit, nullptr, 0, 0);
+            int shown = -1;
+            GetCtrlAttr(gnr, CGNR_Uout, CtrlAttr::Visible, &shown);
+            if (c.message.empty()) {
+                EXPECT_EQ(Messages(), std::vector<std::string>{});
+                EXPECT_EQ(shown, 0);
+                EXPECT_DOUBLE_EQ(Image(r).F64(cal::KUp, 6), 5.0 / 5.01);
+            } else {
+                EXPECT_EQ(Messages(), std::vector<std::string>{c.message}) << c.u;
+                EXPECT_EQ(shown, 1) << c.u;
+                EXPECT_EQ(Bytes(r), before) << c.u;
+            }
+            ClearPopupHistory();
+        }
+    });
+}
+
 }  // namespace
