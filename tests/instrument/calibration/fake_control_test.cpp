@@ -1,9 +1,12 @@
 // The calibration toolbar and panels over the recording fake: the memory buttons, the mode ring,
 // the calibrate button, the refresh, the refusals of a run that cannot finish, the guards while
 // one runs, and typed values and readings that cannot be taken.
+#include <QAbstractButton>
+
 #include <cstring>
 
 #include "framework/layout_tree.h"
+#include "platform/ui/ui_extend.h"
 #include "tests/instrument/calibration/fake_fixture.h"
 #include "views/run_loop.h"
 
@@ -470,6 +473,46 @@ TEST_F(Control, ReadingsThatCannotBeThePoints) {
             }
             ClearPopupHistory();
         }
+    });
+}
+
+// Each of the five toggles runs a proper run when pressed: the stage, CalibrationMode, the toggle
+// on while it lasts, the module reset and marked after.
+TEST_F(Control, EveryToggleHasAProperRun) {
+    Panel([&](SessionRecord *r) {
+        Range(r, 2);
+        struct Case {
+            int panel, toggle;
+            const char *first;  // the run's first driver call
+            std::string stage;
+        } cases[] = {
+            {r->CalAdcPanel, CACP_CLBR, "tolvar_configTime", "Калибровка АЦП C1"},
+            {r->CalAdcPanel, CACP_CLBR_2, "tolvar_configTime", "Калибровка порогов C1"},
+            {r->CalAdcPanel, CACP_CLBR_3, "tolvar_configTrigger", "Калибровка фильтра C1"},
+            {r->CalPulseSourcePanel, CGN2_CLBR, "tolvar_configTime", "Калибровка ГИПФ " + r->Modules[0].DisplayName},
+            {r->CalSourcePanel, CGNR_CLBR, "tolvar_setGenerator", "Калибровка ГНПТ " + r->Modules[0].DisplayName},
+        };
+        for (const Case &c : cases) {
+            int mode = -1, on = -1;
+            std::string stage;
+            fake::Hook(c.first, int(fake::CallsOf(c.first).size()) + 1, [&] {
+                mode = r->CalibrationMode;
+                on = int(Field(c.panel, c.toggle));
+                GetCtrlValue(r->ViewRecords[0].GraphPanel, GP_TEXT, &stage);
+                r->RunningFlag = 0;  // Stop
+            });
+            const int resets = int(fake::CallsOf("tolvar_reset").size());
+            r->SettingsChanged = 0;
+            static_cast<QAbstractButton *>(uiCtrlWidget(c.panel, c.toggle))->click();
+            EXPECT_EQ(mode, 1) << c.stage;
+            EXPECT_EQ(on, 1) << c.stage;
+            EXPECT_EQ(stage, c.stage);
+            EXPECT_EQ(Field(c.panel, c.toggle), 0) << c.stage;
+            EXPECT_EQ(int(fake::CallsOf("tolvar_reset").size()), resets + 1) << c.stage;
+            EXPECT_EQ(r->SettingsChanged, 1) << c.stage;
+            EXPECT_EQ(r->CalibrationMode, 0) << c.stage;
+        }
+        EXPECT_EQ(Messages(), std::vector<std::string>{});
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "instrument/calibration_image.h"
 #include "platform/ui/ui_extend.h"
 #include "tests/instrument/calibration/sim_fixture.h"
 
@@ -158,6 +159,54 @@ TEST_F(SimSources, StartInputThresholdsWriteOnlyTheirElement) {
             EXPECT_TRUE(inElement) << "byte " << i;
         }
         EXPECT_FALSE(changed.empty());
+    });
+}
+
+// The write button puts the image into the module's memory byte for byte, and the read button
+// brings a changed image back to it.
+TEST_F(SimSources, MemoryWriteThenRead) {
+    Panel([&](SessionRecord *r) {
+        auto press = [r](int item) {
+            const ToolbarItemDesc &d = r->CalibrationItems[item];
+            return cbRDWRCallback(d.Toolbar, d.Index, kEvCommit, r, 0, 0);
+        };
+        auto memory = [r] {
+            std::vector<uint8_t> m(cal::kImageSize);
+            EXPECT_EQ(tolvar_readDataRPZU(Vi(r), m.data(), cal::kImageSize), 0);
+            return m;
+        };
+        Image(r).SetF64(cal::KdG, 3, 512.25);
+        Image(r).SetU16(cal::OFS_n, cal::PartElement(cal::OFS_n, 4, 1, 9, 1), 200);
+        const std::vector<uint8_t> written = Bytes(r);
+        EXPECT_NE(memory(), written);
+        EXPECT_EQ(press(kCalItemWrite), 0);
+        EXPECT_EQ(memory(), written);
+        Image(r).SetF64(cal::KUo, 0, -3.0);
+        Image(r).SetU16(cal::capL20, cal::InputElement(cal::capL20, 2, 0, 0), 1);
+        EXPECT_EQ(press(kCalItemRead), 0);
+        EXPECT_EQ(Bytes(r), written);
+        EXPECT_EQ(Messages(), std::vector<std::string>{});
+    });
+}
+
+// A driver that asks for a copy: the panel works on its own buffer, and a running calibration's
+// fresh acquisitions keep what it wrote there.
+TEST_F(SimSources, CopiedImageKeptWhileARunLasts) {
+    bench.carriers[0].modules[0].imageCopy = true;
+    Panel([&](SessionRecord *r) {
+        ASSERT_EQ(r->CalibrationImagePointer, static_cast<void *>(CalibrationImageBuffer));
+        Image(r).SetF64(cal::KdG, 5, 123.0);
+        // Outside a run a fresh acquisition copies the driver's image again.
+        AcquireCalibrationImage(r, Vi(r));
+        EXPECT_NE(Image(r).F64(cal::KdG, 5), 123.0);
+        Image(r).SetF64(cal::KdG, 5, 123.0);
+        CalibrationRun *run = StartCalibrationRun(r, kProcedureAdc, 0, 0);
+        ASSERT_NE(run, nullptr);
+        AcquireCalibrationImage(r, Vi(r), true);
+        EXPECT_EQ(Image(r).F64(cal::KdG, 5), 123.0);
+        RefreshCalibrationPanels(r);
+        EXPECT_EQ(Image(r).F64(cal::KdG, 5), 123.0);
+        FinishCalibrationRun(r, run);
     });
 }
 
