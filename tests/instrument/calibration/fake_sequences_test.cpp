@@ -332,10 +332,11 @@ TEST_F(Sequences, PulseSourceRangeOrders) {
             EXPECT_EQ(PulseRanges(from), c.order) << c.range;
             // Ranges 0 to 3 measure at their test level (0.08 V on the 0.1 V range).
             for (const fake::Call &call : CallsFrom(from, "tolvar_setGenerator"))
-                if (FakeModule::Arg(call.args[2]) == 2 && call.args[3] == "0")
+                if (FakeModule::Arg(call.args[2]) == 2 && call.args[3] == "0") {
                     EXPECT_TRUE(call.args[5] == "[0.04]" || call.args[5] == "[0.08]" || call.args[5] == "[0.2]" ||
                                 call.args[5] == "[0.4]")
                         << call.Text();
+                }
             // The last step: the source off, then the input off, once each.
             const std::vector<fake::Call> all = CallsFrom(from);
             ASSERT_GE(all.size(), 3u);
@@ -430,7 +431,7 @@ TEST_F(Sequences, PulseSourceMeasurement) {
                 << c.call;
             EXPECT_DOUBLE_EQ(m, 7.5) << c.call;
             EXPECT_EQ(Messages().size(), c.boxes) << c.call;
-            if (c.boxes) EXPECT_NE(Messages()[0].find(c.call), std::string::npos) << Messages()[0];
+            if (c.boxes) { EXPECT_NE(Messages()[0].find(c.call), std::string::npos) << Messages()[0]; }
             // The closing stop is made whatever happened, its status not looked at.
             const std::vector<fake::Call> all = CallsFrom(from);
             size_t stops = 0;

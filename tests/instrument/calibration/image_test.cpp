@@ -58,8 +58,9 @@ TEST(CalibrationLayout, FieldsLandAtTheirOffsetsLittleEndian) {
                 EXPECT_EQ(v, 0x1234);
             }
             // Only the element's bytes changed, never the 12 bytes after the image.
-            for (int i = 0; i < 3260; ++i)
-                if (i < at || i >= at + bytes) EXPECT_EQ(image[size_t(i)], 0xEE) << c.field.name << " byte " << i;
+            for (int i = 0; i < 3260; ++i) {
+                if (i < at || i >= at + bytes) { EXPECT_EQ(image[size_t(i)], 0xEE) << c.field.name << " byte " << i; }
+            }
         }
     }
     // The part tables: part n of an element 80 bytes after part n - 1.

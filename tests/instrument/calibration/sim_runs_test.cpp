@@ -143,7 +143,7 @@ TEST_P(SimFailures, OneBoxNamingTheCallAndTheImageAsItWas) {
         ExpectNothingHalfDone(r, before, resets);
         EXPECT_EQ(r->LastDriverStatus, TOLVAR_ERROR_PARAMETER);
         // The pulse source's last step switches the source off once, also after a failure.
-        if (c.mode == kProcedurePulseSource) EXPECT_EQ(SimCallCount("tolvar_offGenerator"), offs + 1);
+        if (c.mode == kProcedurePulseSource) { EXPECT_EQ(SimCallCount("tolvar_offGenerator"), offs + 1); }
     });
 }
 
