@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/layout_tree.h"
+#include "instrument/acquisition.h"
 #include "platform/ui/ui_extend.h"
 #include "tests/instrument/calibration/fake_fixture.h"
 #include "views/run_loop.h"
@@ -513,6 +514,56 @@ TEST_F(Control, EveryToggleHasAProperRun) {
             EXPECT_EQ(r->CalibrationMode, 0) << c.stage;
         }
         EXPECT_EQ(Messages(), std::vector<std::string>{});
+    });
+}
+
+// The pulse source's values of the calibration range on panel CGN2 (range 7 above it), from the
+// image the panel works on.
+TEST_F(Control, PulseSourceValuesShownAgain) {
+    Panel([&](SessionRecord *r) {
+        const int gn2 = r->CalPulseSourcePanel;
+        const void *image = r->CalibrationImagePointer;
+        Image(r).SetU16(cal::capU, 7, 4321);
+        Image(r).SetU16(cal::capC, 7, 1234);
+        Image(r).SetF64(cal::KdG, 7, 55.5);
+        Range(r, 9);
+        for (int control : {CGN2_capU, CGN2_capC, CGN2_Kd}) ShowCalibrationValue(gn2, control, 1.0);
+        EXPECT_EQ(GGnr2Callback(gn2, 0, kEvCommit, r, 0, 0), 0);
+        EXPECT_EQ(Field(gn2, CGN2_capU), 4321);
+        EXPECT_EQ(Field(gn2, CGN2_capC), 1234);
+        EXPECT_EQ(Field(gn2, CGN2_Kd), 55.5);
+        EXPECT_EQ(r->CalibrationImagePointer, image);
+        r->CurrentChannelSignal = nullptr;
+        EXPECT_EQ(GGnr2Callback(gn2, 0, kEvCommit, r, 0, 0), -1);
+    });
+}
+
+// A calibration's wait gives up at the time-out whatever the trigger source; an acquisition's
+// wait on a channel trigger does not.
+TEST_F(Control, CalibrationWaitsGiveUpAtTheTimeOut) {
+    Panel([&](SessionRecord *r) {
+        r->Config.TriggerSource = 1;
+        r->Config.AutoTrigger = 0;
+        fake::QueueValue("tolvar_ready_Q", "state", {0});  // never ready
+        r->RunningFlag = 1;
+        for (int calibrating : {1, 0}) {
+            r->CalibrationMode = calibrating;
+            const size_t from = fake::Calls().size();
+            const int polls = int(fake::CallsOf("tolvar_ready_Q").size());
+            // Without the calibration only the Stop ends it: after 2,000 polls.
+            if (!calibrating) fake::Hook("tolvar_ready_Q", polls + 2000, [r] { r->RunningFlag = 0; });
+            EXPECT_EQ(WaitAndReadSignals(r), -1);
+            const int made = int(CallsFrom(from, "tolvar_ready_Q").size());
+            if (calibrating) {
+                EXPECT_LT(made, 200);  // about 0.1 s of 1 ms polls
+                EXPECT_FALSE(CallsFrom(from, "tolvar_stop").empty());
+            } else {
+                EXPECT_EQ(made, 2000);
+            }
+            r->RunningFlag = 1;
+        }
+        r->RunningFlag = 0;
+        r->CalibrationMode = 0;
     });
 }
 
