@@ -161,7 +161,8 @@ struct SessionRecord {
     FileSource FileSources[6];
     SignalRecord Signals[3][kSignalsPerType];
     SignalRecord *SignalsByAddress[3][kSignalsPerType] = {};
-    int32_t ActiveView = 0, ActiveSlot = 0;
+    // The view and slot whose settings the operator chose last; slot -1: none.
+    int32_t ActiveView = 0, ActiveSlot = -1;
     SignalRecord *CurrentChannelSignal = nullptr;
     SignalRecord *SelfTestSignal = nullptr;
 

@@ -3,11 +3,8 @@
 #include "framework/toolbar_callbacks.h"
 
 // clang-format off
-ZARVIK_PLACEHOLDER int ARMCCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int ARMGCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int CursorCCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int FsCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int FsnCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int MBPCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int MoveUDCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int RscLogCallback(int, int, int, void *, int, int) { return 0; }

@@ -8,6 +8,9 @@ void RefreshCursors(SessionRecord *record, int view);
 // Moves measuring cursor c (0, 1) or the level cursor (2) of the view to (x, y) and updates the
 // readout.
 void UpdateCursorTable(SessionRecord *record, int view, int c, double x, double y);
+// Draws cursor `cursor` of the view from its record (the level cursor, 2, at the trigger
+// position and the level TriggerLevel1).
+void PlaceGraphCursor(SessionRecord *record, int view, int cursor);
 // Tells the cursor readouts that the view's axes or signals changed.
 void NotifyCursorsChanged(SessionRecord *record, int view);
 // Puts the vertical scroll bar's maximum and position in line with the view's vertical window.

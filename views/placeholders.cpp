@@ -5,8 +5,6 @@
 #include "framework/session.h"
 #include "ui/callbacks.h"
 #include "views/later_routines.h"
-#include "views/signal_routines.h"
-#include "views/timebase_tables.h"
 
 ZARVIK_PLACEHOLDER void RefreshCursors(SessionRecord *, int) {}
 ZARVIK_PLACEHOLDER void NotifyCursorsChanged(SessionRecord *, int) {}
@@ -14,40 +12,19 @@ ZARVIK_PLACEHOLDER void UpdateCursorTable(SessionRecord *, int, int, double, dou
 ZARVIK_PLACEHOLDER void UpdateScrollBars(SessionRecord *, int) {}
 ZARVIK_PLACEHOLDER int ScrolH(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int ScrolW(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER void ApplyTimebase(SessionRecord *) {}
 ZARVIK_PLACEHOLDER void UpdateTriggerControls(SessionRecord *) {}
-
-ZARVIK_PLACEHOLDER void ApplyBandwidth(SessionRecord *, SignalRecord *) {}
-// Until the channel controls land, only the range follows its index, so that traces scale.
-ZARVIK_PLACEHOLDER void ApplyInputRange(SessionRecord *, SignalRecord *signal) {
-    if (signal && signal->RangeIndex < static_cast<uint32_t>(kInputRangeCount))
-        signal->Range = InputRangeTable[signal->RangeIndex];
-}
+ZARVIK_PLACEHOLDER void PlaceGraphCursor(SessionRecord *, int, int) {}
 
 // clang-format off
-ZARVIK_PLACEHOLDER int ARMCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int ARMXCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int AutoCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int AutoTrigCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int CHCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int ClearCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int CursorXCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int ExitCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int GO2Callback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int LevelCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int MoveScrolCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int OffsetCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int PrintCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int RejimCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int ScrolCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int TimeCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int crNameCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int gpGraphCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int sgDrvrCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER void MCRSCallback(int, int, void *, int) {}
-ZARVIK_PLACEHOLDER void MFNCCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MFNCTRCallback(int, int, void *, int) {}
-ZARVIK_PLACEHOLDER void MRNGCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MSRCCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MSRCGCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MSRCMCallback(int, int, void *, int) {}

@@ -215,9 +215,11 @@ int AttachSignal(SessionRecord *record, int view, SignalRecord *signal) {
         else if (EnableChannelInput(record, signal) != 0) return -1;
     }
     for (int k = v.SlotCount; k > position; --k) v.Slots[k] = v.Slots[k - 1];
-    // Cursors stay on their signals: bindings at or after the new slot move up.
+    // Cursors stay on their signals: bindings at or after the new slot move up; so does the
+    // active slot.
     for (CursorRecord &c : v.Cursors)
         if (c.Slot >= position) ++c.Slot;
+    if (view == record->ActiveView && record->ActiveSlot >= position) ++record->ActiveSlot;
     v.Slots[position] = SignalSlot{};
     v.Slots[position].Signal = signal;
     v.Slots[position].Plots[0].Shown = 1;
@@ -389,10 +391,23 @@ void DetachSlot(SessionRecord *record, int view, int slotIndex) {
     for (int k = slotIndex; k + 1 < v.SlotCount; ++k) v.Slots[k] = v.Slots[k + 1];
     v.Slots[v.SlotCount - 1] = SignalSlot{};
     --v.SlotCount;
-    // A cursor on the removed slot is free; cursors on later slots move down with them.
+    // A cursor on the removed slot is free; cursors on later slots move down with them. So does
+    // the active slot; without one in the oscillogram the control panel's offset and range knobs
+    // have nothing to act on.
     for (CursorRecord &c : v.Cursors) {
         if (c.Slot == slotIndex) c.Slot = -1;
         else if (c.Slot > slotIndex) --c.Slot;
+    }
+    if (view == record->ActiveView) {
+        if (record->ActiveSlot == slotIndex) {
+            record->ActiveSlot = -1;
+            if (view == kViewOscillogram && record->ControlPanel > 0 && IsPanel(record->ControlPanel)) {
+                SetCtrlAttr(record->ControlPanel, ARM_OFFSET, CtrlAttr::Dimmed, 1);
+                SetCtrlAttr(record->ControlPanel, ARM_VOLT, CtrlAttr::Dimmed, 1);
+            }
+        } else if (record->ActiveSlot > slotIndex) {
+            --record->ActiveSlot;
+        }
     }
     SizeCursorPane(record, view);
 }

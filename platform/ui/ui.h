@@ -44,6 +44,7 @@ enum UiStatus : int {
     kUiBadValue = -6,      // value out of range, wrong type, or index / row / column not present
     kUiNotFound = -7,      // no such resource panel, menu bar or picture; nothing selected
     kUiFailed = -8,        // an operation of the system failed (printing, a file)
+    kUiCancelled = -9,     // the operator cancelled a popup that asked for the operation (printing)
 };
 
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData, int eventData1, int eventData2);
@@ -626,7 +627,7 @@ std::string LastPopupDirectory();
 
 // ---- Printing ----
 // To a PDF file when pdfPath is given, else to the default printer (through the popup
-// hook as a Print popup, whose Escape cancels).
+// hook as a Print popup, whose Escape cancels: kUiCancelled).
 
 // Prints the panel's client area as it looks, scaled to the page width.
 int PrintPanel(int panel, const char *pdfPath = nullptr);

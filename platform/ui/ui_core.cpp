@@ -401,11 +401,12 @@ int FileSavePopup(const char *startDir, const char *defaultName, const char *fil
 
 // ---- Printing ----
 
-static bool preparePrinter(QPrinter &printer, const char *pdfPath, const std::string &what) {
+// 0 when the printer is ready, kUiCancelled when the operator cancelled, kUiFailed otherwise.
+static int preparePrinter(QPrinter &printer, const char *pdfPath, const std::string &what) {
     if (pdfPath && *pdfPath) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromUtf8(pdfPath));
-        return true;
+        return 0;
     }
     UiPopup p;
     p.kind = UiPopupKind::Print;
@@ -419,12 +420,12 @@ static bool preparePrinter(QPrinter &printer, const char *pdfPath, const std::st
         r.press = dlg.exec() == QDialog::Accepted ? UiPopupAnswer::Enter : UiPopupAnswer::Escape;
         return r;
     });
-    if (a.press == UiPopupAnswer::Escape || (a.press == UiPopupAnswer::Button && a.button == 2)) return false;
+    if (a.press == UiPopupAnswer::Escape || (a.press == UiPopupAnswer::Button && a.button == 2)) return kUiCancelled;
     if (!a.path.empty()) {  // a test may send the page to a file instead of the printer
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(a.path));
     }
-    return printer.isValid() || printer.outputFormat() == QPrinter::PdfFormat;
+    return printer.isValid() || printer.outputFormat() == QPrinter::PdfFormat ? 0 : kUiFailed;
 }
 
 int PrintPanel(int panel, const char *pdfPath) {
@@ -432,7 +433,7 @@ int PrintPanel(int panel, const char *pdfPath) {
     if (!p || !p->client) return kUiBadPanel;
     QPixmap pix = p->client->grab();
     QPrinter printer(QPrinter::HighResolution);
-    if (!preparePrinter(printer, pdfPath, p->title)) return kUiFailed;
+    if (const int ready = preparePrinter(printer, pdfPath, p->title)) return ready;
     QPainter painter;
     if (!painter.begin(&printer)) return kUiFailed;
     QRect page = painter.viewport();
@@ -445,7 +446,7 @@ int PrintPanel(int panel, const char *pdfPath) {
 int PrintText(const std::string &text, const char *pdfPath) {
     UiEnsureApplication();
     QPrinter printer(QPrinter::HighResolution);
-    if (!preparePrinter(printer, pdfPath, text.substr(0, 80))) return kUiFailed;
+    if (const int ready = preparePrinter(printer, pdfPath, text.substr(0, 80))) return ready;
     QTextDocument doc;
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPointSize(9);

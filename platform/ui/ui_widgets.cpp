@@ -482,6 +482,119 @@ void connectSlider(Control *c, QAbstractSlider *s) {
     QObject::connect(s, &QAbstractSlider::sliderReleased, s, [panel, id] { raiseEv(panel, id, kEvCommit); });
 }
 
+// A knob: a dial over min..max whose every notch (an arrow key, a wheel notch, a drag through one
+// notch's angle) moves the value by one increment. Each notch that changes the value raises
+// value changed; the turn ends with one commit when it changed anything. Page keys turn ten
+// notches, one after the other.
+class KnobDial : public QDial {
+public:
+    explicit KnobDial(QWidget *parent) : QDial(parent) {
+        setNotchesVisible(true);
+        setWrapping(false);
+        setRange(0, kSlideSteps);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        int notches = 0;
+        switch (e->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Right: notches = 1; break;
+            case Qt::Key_Down:
+            case Qt::Key_Left: notches = -1; break;
+            case Qt::Key_PageUp: notches = kPageNotches; break;
+            case Qt::Key_PageDown: notches = -kPageNotches; break;
+            default: QWidget::keyPressEvent(e); return;
+        }
+        e->accept();
+        if (Turn(notches)) Commit();
+    }
+    void wheelEvent(QWheelEvent *e) override {
+        e->accept();
+        wheel_ += e->angleDelta().y();
+        const int notches = wheel_ / 120;
+        wheel_ -= notches * 120;
+        if (notches != 0 && Turn(notches)) Commit();
+    }
+    void mousePressEvent(QMouseEvent *e) override {
+        if (e->button() != Qt::LeftButton) {
+            e->ignore();
+            return;
+        }
+        e->accept();
+        setFocus(Qt::MouseFocusReason);
+        dragging_ = true;
+        turned_ = false;
+        angle_ = AngleAt(e->position());
+        travel_ = 0.0;
+    }
+    void mouseMoveEvent(QMouseEvent *e) override {
+        if (!dragging_) return;
+        e->accept();
+        const double a = AngleAt(e->position());
+        double d = a - angle_;
+        if (d > 180.0) d -= 360.0;
+        if (d < -180.0) d += 360.0;
+        angle_ = a;
+        travel_ += d;
+        const double notch = NotchAngle();
+        const int notches = int(travel_ / notch);
+        if (notches == 0) return;
+        travel_ -= notches * notch;
+        if (Turn(notches)) turned_ = true;
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override {
+        e->accept();
+        if (!dragging_) return;
+        dragging_ = false;
+        if (turned_) Commit();
+    }
+
+private:
+    static constexpr int kPageNotches = 10;
+    static constexpr double kDialSweep = 300.0;  // degrees from min to max
+    static constexpr double kSmallestNotch = 4.0;
+
+    // Degrees clockwise (the screen's y axis points down).
+    double AngleAt(const QPointF &p) const {
+        return std::atan2(p.y() - height() / 2.0, p.x() - width() / 2.0) * 180.0 / 3.14159265358979323846;
+    }
+    // One increment's share of the dial's sweep, never so small that a drag races away.
+    double NotchAngle() const {
+        const Control *c = ctrlOf(this);
+        if (!c || !(c->inc > 0) || !(c->minV < c->maxV)) return kSmallestNotch;
+        return std::max(kSmallestNotch, kDialSweep * c->inc / (c->maxV - c->minV));
+    }
+    // Moves the value notch by notch; false when no notch changed it.
+    bool Turn(int notches) {
+        Control *c = ctrlOf(this);
+        if (!c || isIndicator(c) || c->dimmed) return false;
+        const int panel = c->panel->handle, id = c->id;
+        const int sign = notches > 0 ? 1 : -1;
+        bool changed = false;
+        for (int i = 0; i < std::abs(notches); ++i) {
+            c = findCtrl(panel, id);  // a callback may have discarded it
+            if (!c) break;
+            double v = coerced(c, c->num + sign * c->inc);
+            if (c->minV < c->maxV) v = std::clamp(v, c->minV, c->maxV);
+            if (v == c->num || std::isnan(v)) break;
+            c->num = v;
+            applyValue(c);
+            changed = true;
+            raiseEv(panel, id, kEvValueChanged);
+        }
+        return changed;
+    }
+    void Commit() {
+        if (Control *c = ctrlOf(this)) raiseEv(c->panel->handle, c->id, kEvCommit);
+    }
+
+    bool dragging_ = false, turned_ = false;
+    double angle_ = 0.0, travel_ = 0.0;
+    int wheel_ = 0;
+};
+
 }  // namespace
 
 QWidget *makeWidget(Control *c, QWidget *parent) {
@@ -567,9 +680,7 @@ QWidget *makeWidget(Control *c, QWidget *parent) {
             auto *box = new QWidget(parent);
             QAbstractSlider *s;
             if (c->kind == UiKind::Knob) {
-                auto *d = new QDial(box);
-                d->setNotchesVisible(true);
-                s = d;
+                s = new KnobDial(box);
             } else {
                 bool vert = c->kind == UiKind::Slide && c->vertical;
                 auto *sl = new QSlider(vert ? Qt::Vertical : Qt::Horizontal, box);
@@ -586,7 +697,7 @@ QWidget *makeWidget(Control *c, QWidget *parent) {
             lay->setSpacing(1);
             lay->addWidget(s, 1);
             lay->addWidget(ro, 0);
-            connectSlider(c, s);
+            if (c->kind != UiKind::Knob) connectSlider(c, s);
             return box;
         }
         case UiKind::ColorNumeric: return new SwatchWidget(parent);

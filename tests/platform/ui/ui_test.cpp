@@ -982,8 +982,21 @@ TEST_F(Ui, PanelsAndTextsPrintToPdf) {
         a.path = (dir / "hook.pdf").string();
         return a;
     });
-    EXPECT_EQ(PrintText("отмена"), kUiFailed);
+    EXPECT_EQ(PrintText("отмена"), kUiCancelled);
     EXPECT_FALSE(fs::exists(dir / "hook.pdf"));
+    // a page that cannot be written is a failure, not a cancel
+    SetPopupHook([&](const UiPopup &) {
+        UiPopupAnswer a;
+        a.path = (dir / "no such folder" / "hook.pdf").string();
+        return a;
+    });
+    EXPECT_EQ(PrintPanel(p), kUiFailed);
+    SetPopupHook([&](const UiPopup &pp) {
+        UiPopupAnswer a;
+        a.press = pp.text == "отмена" ? UiPopupAnswer::Escape : UiPopupAnswer::Enter;
+        a.path = (dir / "hook.pdf").string();
+        return a;
+    });
     EXPECT_EQ(PrintText("печать"), 0);
     EXPECT_TRUE(isPdf(dir / "hook.pdf"));
     EXPECT_EQ(PopupHistory().back().kind, UiPopupKind::Print);
