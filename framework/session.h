@@ -179,6 +179,13 @@ struct SessionRecord {
     std::string ProjectDirectory;
     std::string LastFilePath;
     int32_t LastDriverStatus = 0;
+    // The oscillogram's time base as the modules were last armed with it: the wait and the reads
+    // of that pass take it, whatever the controls changed meanwhile; dropped when the pass ends.
+    struct ArmedTimebase {
+        int32_t Kept = 0;
+        uint32_t Points = 0;
+        double SampleInterval = 0.0, WindowLength = 0.0;
+    } Armed;
     int32_t DriverErrorBoxes = 0;  // driver-error boxes shown so far (the run loop tells if a pass showed one)
     void *CalibrationImagePointer = nullptr;
     int32_t CalibrationImageSize = 0;

@@ -225,6 +225,16 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
                     }
                     w -= kRingArrow;
                 }
+                if (kind == int(UiKind::Numeric)) {
+                    // a number in exponent form shows at its widest beside the field's arrows
+                    int format = 0, precision = 0;
+                    GetCtrlAttr(popup, 2, CtrlAttr::Format, &format);
+                    GetCtrlAttr(popup, 2, CtrlAttr::Precision, &precision);
+                    if (format == int(UiNumFormat::Engineering) || format == int(UiNumFormat::Scientific)) {
+                        shown.push_back("-888." + std::string(std::size_t(std::clamp(precision, 0, 15)), '8') + "E-88");
+                        w -= kNumberArrows;
+                    }
+                }
                 const int points = FittingFontSize(shown, w, h);
                 SetCtrlAttr(popup, 2, CtrlAttr::TextFont, UiFontFamily().c_str());
                 // The cursor-number pop-up shows its text as its label.

@@ -60,10 +60,30 @@ ModuleEntry *WatchedModule(SessionRecord *record) {
 
 int32_t AsSuccess(int32_t status) { return status == StatusCancelRead ? 0 : status; }
 
+int32_t ArmModulesOnce(SessionRecord *record);
+int32_t WaitAndRead(SessionRecord *record, double t0);
+
+// The time base of the pass: the one the modules were armed with, else view 0's as it is now.
+SessionRecord::ArmedTimebase PassTimebase(const SessionRecord *record) {
+    if (record->Armed.Kept) return record->Armed;
+    const TimebaseRecord &tb = record->Config.Timebases[kViewOscillogram];
+    return {1, tb.Points, tb.SampleInterval, tb.WindowLength};
+}
+
 }  // namespace
 
 int32_t ArmModules(SessionRecord *record) {
     if (!record) return -1;
+    record->Armed.Kept = 0;
+    const int32_t status = ArmModulesOnce(record);
+    // The pass that follows reads what the modules now record, even if the controls change.
+    if (status == 0) record->Armed = PassTimebase(record);
+    return status;
+}
+
+namespace {
+
+int32_t ArmModulesOnce(SessionRecord *record) {
     record->LastDriverStatus = 0;
     if (record->SettingsChanged) {
         if (int32_t status = ConfigureModules(record)) return status;
@@ -93,10 +113,22 @@ int32_t ArmModules(SessionRecord *record) {
     return record->LastDriverStatus;
 }
 
+}  // namespace
+
 int32_t WaitAndReadSignals(SessionRecord *record) {
     if (!record) return -1;
     double t0 = Timer();
-    const double limit = 2.0 * record->Config.Timebases[kViewOscillogram].WindowLength + 0.1;
+    // Without an arming before (a single read, a calibration) the time base is taken now.
+    record->Armed = PassTimebase(record);
+    const int32_t status = WaitAndRead(record, t0);
+    record->Armed.Kept = 0;
+    return status;
+}
+
+namespace {
+
+int32_t WaitAndRead(SessionRecord *record, double t0) {
+    const double limit = 2.0 * record->Armed.WindowLength + 0.1;
     if (record->SignalCount[SignalTypeC] == 0) return 0;
     record->LastDriverStatus = 0;
     if (!AnyChannelSignalInView0(record)) return 0;
@@ -114,6 +146,9 @@ int32_t WaitAndReadSignals(SessionRecord *record) {
                     CheckDriverStatus(record, session, "tolvar_ready_Q", tolvar_ready_Q(session, &watched->ReadyState));
                 if (status != 0) goto finish;
             }
+            // Outside a run (a single read, which an idle panel's stop flag would end at the check)
+            // a module found ready is read at once; a run checks for a stop request first.
+            if (watched->ReadyState != 0 && !record->RunLoopActive.load()) break;
             if (watched->ReadyState == 0 && Timer() - t0 > limit) {
                 // A calibration measures with the program start it set and gives up as the program
                 // start does, whatever trigger source the panel holds.
@@ -162,11 +197,14 @@ finish:
     return AsSuccess(status);
 }
 
+}  // namespace
+
 int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot) {
     (void)slot;
     if (!record || !IsChannelSignal(signal)) return -1;
-    const TimebaseRecord &tb = record->Config.Timebases[kViewOscillogram];
-    int32_t points = static_cast<int32_t>(tb.Points);
+    const SessionRecord::ArmedTimebase tb = PassTimebase(record);
+    const int32_t asked = static_cast<int32_t>(tb.Points);
+    int32_t points = asked;
     SetLed(record, ARM_WAIT, 0);
     SetLed(record, ARM_TRG, 1);
     signal->Stores[kStoreWaveform].Complete = 0;
@@ -222,8 +260,9 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
         record->LastDriverStatus = status;
     }
 
-    // Only a complete record (or the cancelled long read) marks the store.
-    if (status == 0 || status == StatusCancelRead) {
+    // Only a complete record of the length asked for (or the cancelled long read) marks the
+    // store, with the time base it was taken with.
+    if ((status == 0 && points == asked) || status == StatusCancelRead) {
         store.Complete = 1;
         store.HasOverview = tb.Points > MaxInMemoryPoints ? 1 : 0;
         store.Step = tb.SampleInterval;

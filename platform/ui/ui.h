@@ -202,7 +202,8 @@ enum class PanelAttr : int {
     ConstantName,       // text (get only)
     NumControls,        // int (get only)
     ActiveControl,      // int control with the keyboard focus
-    ScrollBarsVisible,  // int 0/1: scroll bars when controls lie outside
+    ScrollBarsVisible,  // int 0/1: a child panel whose controls reach below its client area scrolls them
+                        //   with a vertical bar at its right edge
     WindowState,        // int 0 normal, 1 minimised, 2 maximised (top-level panels)
 };
 

@@ -114,6 +114,10 @@ struct Panel {
     QPointer<QWidget> client;  // controls and child panels live here
     QPointer<QWidget> titleBar;
     QPointer<QMenuBar> qmenubar;
+    // A child panel with scroll bars: the vertical bar shown while its controls reach below its
+    // client area, and how far the client area is scrolled.
+    QPointer<QWidget> vscroll;
+    int scrollOffset = 0;
     int menuBar = 0;
     bool isTabPage = false;
     int tabOwnerCtrl = 0;  // for a tab page: the tab control on the parent

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
 
@@ -281,6 +282,53 @@ void applyBackground(Panel *p) {
     p->client->setAutoFillBackground(p->backColor != kUiTransparent);
 }
 
+constexpr int kScrollBarWidth = 8;
+
+// How far down the panel's controls reach (labels included).
+int contentHeight(const Panel *p) {
+    int bottom = 0;
+    for (const auto &kv : p->ctrls) {
+        const Control *c = kv.second.get();
+        if (!c->visible || c->kind == UiKind::Timer) continue;
+        bottom = std::max(bottom, c->top + c->height);
+        if (c->label && c->label->isVisibleTo(p->client)) bottom = std::max(bottom, c->label->geometry().bottom() + 1);
+    }
+    return bottom + 4;
+}
+
+// A child panel whose controls reach below its client area scrolls them with a vertical bar at
+// its right edge; the client area keeps its width, the bar lies over its right margin.
+void placeScrolledClient(Panel *p, int f, int t) {
+    const int content = p->scrollBars ? std::max(contentHeight(p), p->height) : p->height;
+    const bool scrolls = content > p->height;
+    p->scrollOffset = scrolls ? std::clamp(p->scrollOffset, 0, content - p->height) : 0;
+    p->client->setGeometry(f, f + t - p->scrollOffset, p->width, scrolls ? content : p->height);
+    if (!scrolls) {
+        if (p->vscroll) p->vscroll->hide();
+        return;
+    }
+    if (!p->vscroll) {
+        auto *bar = new QScrollBar(Qt::Vertical, p->outer);
+        const int handle = p->handle;
+        QObject::connect(bar, &QScrollBar::valueChanged, bar, [handle](int v) {
+            Panel *q = findPanel(handle);
+            if (!q || !q->client || q->settingGeometry) return;
+            q->scrollOffset = v;
+            relayoutPanel(q);
+        });
+        p->vscroll = bar;
+    }
+    auto *bar = static_cast<QScrollBar *>(p->vscroll.data());
+    QSignalBlocker block(bar);
+    bar->setRange(0, content - p->height);
+    bar->setPageStep(p->height);
+    bar->setSingleStep(20);
+    bar->setValue(p->scrollOffset);
+    bar->setGeometry(f + p->width - kScrollBarWidth, f + t, kScrollBarWidth, p->height);
+    bar->show();
+    bar->raise();
+}
+
 }  // namespace
 
 void relayoutPanel(Panel *p) {
@@ -304,7 +352,8 @@ void relayoutPanel(Panel *p) {
         }
         p->outer->setGeometry(p->left - f, p->top - t - f, p->width + 2 * f, p->height + t + 2 * f);
         if (p->titleBar) p->titleBar->setGeometry(f, f, p->width, t);
-        p->client->setGeometry(f, f + t, p->width, p->height);
+        if (p->scrollBars) placeScrolledClient(p, f, t);
+        else p->client->setGeometry(f, f + t, p->width, p->height);
     }
     if (p->qmenubar) {
         p->qmenubar->setVisible(p->menuBar != 0);
@@ -699,6 +748,7 @@ static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
         case PanelAttr::ScrollBarsVisible:
             if (needNum()) return kUiBadValue;
             p->scrollBars = i != 0;
+            relayoutPanel(p);
             return 0;
         case PanelAttr::WindowState:
             if (needNum() || i < 0 || i > 2) return kUiBadValue;

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDial>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
 #include <filesystem>
@@ -1104,3 +1107,108 @@ TEST_F(Ui, ATopLevelPanelRaisesMoveAndSizeOnlyForWhatTheWindowSystemDid) {
 }
 
 }  // namespace
+
+namespace {
+
+void Key(QWidget *w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+void Wheel(QWidget *w, int delta) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(w, &e);
+}
+
+// A drag around the dial's centre from one angle to another (degrees, clockwise from the right),
+// in moves of one degree, as a hand turns a knob.
+void TurnDial(QWidget *w, double from, double to) {
+    const QPointF centre(w->width() / 2.0, w->height() / 2.0);
+    const double radius = std::min(w->width(), w->height()) / 3.0;
+    auto at = [&](double deg) {
+        const double a = deg * 3.14159265358979323846 / 180.0;
+        return QPoint(int(std::lround(centre.x() + radius * std::cos(a))),
+                      int(std::lround(centre.y() + radius * std::sin(a))));
+    };
+    mouse(w, QEvent::MouseButtonPress, at(from), Qt::LeftButton, Qt::LeftButton);
+    const double step = to > from ? 1.0 : -1.0;
+    for (double d = from + step; step > 0 ? d <= to : d >= to; d += step)
+        mouse(w, QEvent::MouseMove, at(d), Qt::NoButton, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, at(to), Qt::LeftButton, Qt::NoButton);
+}
+
+}  // namespace
+
+TEST_F(Ui, AKnobTurnsByOneIncrementPerNotchAndReportsOnlyChanges) {
+    const int p = keep(NewPanel(0, "knobs", 50, 50, 200, 300));
+    const int knob = NewCtrl(p, UiKind::Knob, UiDataType::Double, "", 10, 10, 120, 120);
+    ASSERT_GT(knob, 0);
+    // The window knob's case: a range of a thousand seconds with a step of 1,024 x 0.2 ns.
+    SetCtrlAttr(p, knob, CtrlAttr::MinValue, 2.048e-7);
+    SetCtrlAttr(p, knob, CtrlAttr::MaxValue, 1073.741824);
+    SetCtrlAttr(p, knob, CtrlAttr::Increment, 2.048e-7);
+    SetCtrlValue(p, knob, 4.096e-7);
+    SetCtrlCallback(p, knob, record, nullptr);
+    DisplayPanel(p);
+    QWidget *dial = uiCtrlWidget(p, knob)->findChild<QDial *>();
+    ASSERT_NE(dial, nullptr);
+    auto value = [&] {
+        double v = 0;
+        GetCtrlValue(p, knob, &v);
+        return v;
+    };
+
+    Key(dial, Qt::Key_Up);
+    EXPECT_EQ(value(), 4.096e-7 + 2.048e-7);  // exactly one increment
+    EXPECT_EQ(eventsOf(kEvValueChanged).size(), 1u);
+    EXPECT_EQ(eventsOf(kEvCommit).size(), 1u);
+    Key(dial, Qt::Key_Down);
+    Key(dial, Qt::Key_Down);
+    EXPECT_EQ(value(), 4.096e-7 - 2.048e-7);
+    // At the end of its range a notch changes nothing and says nothing.
+    g_events.clear();
+    Key(dial, Qt::Key_Down);
+    EXPECT_EQ(value(), 2.048e-7);
+    EXPECT_TRUE(eventsOf(kEvValueChanged).empty());
+    EXPECT_TRUE(eventsOf(kEvCommit).empty());
+
+    // A wheel notch is one increment; a fast turn is several notches, each reported in turn, and
+    // one commit.
+    g_events.clear();
+    Wheel(dial, 120);
+    EXPECT_EQ(value(), 2.048e-7 + 2.048e-7);
+    Wheel(dial, 360);
+    EXPECT_NEAR(value(), 5 * 2.048e-7, 1e-18);
+    EXPECT_EQ(eventsOf(kEvValueChanged).size(), 4u);
+    EXPECT_EQ(eventsOf(kEvCommit).size(), 2u);
+
+    // A drag turns notch by notch (here the smallest notch angle) and commits when let go.
+    g_events.clear();
+    const double before = value();
+    TurnDial(dial, -90, -70);
+    const size_t notches = eventsOf(kEvValueChanged).size();
+    EXPECT_GE(notches, 4u);
+    EXPECT_LE(notches, 5u);
+    EXPECT_NEAR(value(), before + double(notches) * 2.048e-7, 1e-15);
+    EXPECT_EQ(eventsOf(kEvCommit).size(), 1u);
+
+    // An integer knob of a few positions: a notch is its share of the sweep.
+    const int steps = NewCtrl(p, UiKind::Knob, UiDataType::Int, "", 10, 150, 120, 120);
+    SetCtrlAttr(p, steps, CtrlAttr::MinValue, 0);
+    SetCtrlAttr(p, steps, CtrlAttr::MaxValue, 9);
+    SetCtrlAttr(p, steps, CtrlAttr::Increment, 1);
+    SetCtrlValue(p, steps, 6);
+    SetCtrlCallback(p, steps, record, nullptr);
+    QWidget *dial2 = uiCtrlWidget(p, steps)->findChild<QDial *>();
+    g_events.clear();
+    TurnDial(dial2, -90, -90 + 3 * 300.0 / 9 + 5);  // three notches clockwise
+    int v = 0;
+    GetCtrlValue(p, steps, &v);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(eventsOf(kEvValueChanged).size(), 3u);
+    Key(dial2, Qt::Key_PageDown);  // ten notches, held at the lower end
+    GetCtrlValue(p, steps, &v);
+    EXPECT_EQ(v, 0);
+}
