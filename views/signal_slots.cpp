@@ -29,6 +29,8 @@ constexpr int kSlotItemDisplay = 2;
 constexpr int kSlotItemAcCoupling = 5;
 constexpr int kSlotItemDcCoupling = 6;
 constexpr int kSlotItemShape = 4;
+constexpr int kSlotItemName = 0;
+constexpr int kSlotItemFormula = 7;  // formula signals
 constexpr int kSlotItemDigitalFilter = 15;
 constexpr int kHomeSlotItems = 20;
 constexpr int kOtherSlotItems = 3;
@@ -287,6 +289,12 @@ void BuildSignalSlot(SessionRecord *record, int view, int slotIndex) {
             if (slot.FormulaPanel > 0) DisplayPanel(slot.FormulaPanel);
         }
         SetPanelAttr(slot.Panel, PanelAttr::CallbackData, static_cast<void *>(record));
+        // The name (and a formula signal's formula) are typed by the operator.
+        for (int item : {kSlotItemName, kSlotItemFormula}) {
+            const ToolbarItemDesc &field = slot.Toolbar[item];
+            if (field.Kind == ToolbarTextField && field.PopupPanel == 0 && field.ItemPanel > 0)
+                SetCtrlAttr(field.ItemPanel, field.ItemControl, CtrlAttr::Mode, int(UiCtrlMode::Hot));
+        }
         if (!home) {
             slot.Toolbar[kSlotItemRange].Enabled = 0;
             ApplyToolbarItemStates(&slot.Toolbar[kSlotItemRange], 1);
