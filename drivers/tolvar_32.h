@@ -66,7 +66,8 @@ TOLVAR_EXPORT int32_t tolvar_config(uint32_t vi);
 // offset in volts (clamped to +-range); range and offset may be null.
 TOLVAR_EXPORT int32_t tolvar_configInput(uint32_t vi, int16_t input, int16_t on, int16_t coupling, int16_t impedance,
                                          int16_t bandwidth, double *range, double *offset);
-// The applied values of an input; every pointer may be null.
+// The values the driver holds for an input: those last set (as it corrected them), which
+// tolvar_config applies; every pointer may be null.
 TOLVAR_EXPORT int32_t tolvar_configInput_Q(uint32_t vi, int16_t input, int16_t *on, int16_t *coupling,
                                            int16_t *impedance, int16_t *bandwidth, double *range, double *offset);
 // Digital low-pass of an input, cut-off in Hz (0 off).

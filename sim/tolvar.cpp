@@ -372,7 +372,9 @@ TOLVAR_EXPORT int32_t tolvar_configInput_Q(uint32_t vi, int16_t input, int16_t *
     Call c(vi, "tolvar_configInput_Q");
     if (c.status) return c.status;
     if (input < 0 || input > 1) return TOLVAR_ERROR_PARAMETER;
-    const InputCfg &a = c.module->in[input];
+    // What the driver holds for the input: the values set (as it corrected them), which the next
+    // tolvar_config applies.
+    const InputCfg &a = c.module->pendingIn[input];
     if (on) *on = a.on;
     if (coupling) *coupling = a.coupling;
     if (impedance) *impedance = a.impedance;

@@ -283,6 +283,9 @@ void BuildSignalSlot(SessionRecord *record, int view, int slotIndex) {
                 if (p <= 0) continue;
                 if (record->LanguageFlag) LocalizePanel(p, ZarvikLanguageFile().c_str());
                 SetPanelPos(p, 49, 0);
+                // Inside the settings panel they need no title bar of their own, which would lie
+                // over the toolbar's formula row.
+                SetPanelAttr(p, PanelAttr::TitleBarVisible, 0);
                 SetPanelAttr(p, PanelAttr::CallbackData, static_cast<void *>(record));
                 SetCtrlAttr(p, CLC_K, CtrlAttr::MaxValue, static_cast<double>(std::max<uint32_t>(1, v.VisiblePoints)));
             }
@@ -304,6 +307,9 @@ void BuildSignalSlot(SessionRecord *record, int view, int slotIndex) {
         // Shown where the row button's settings appear: beside the rows, clear of the traces.
         SetPanelPos(slot.Panel, 25 * slotIndex + 40, 54);
         DisplayPanel(slot.Panel);
+        // Behind the settings already open (a formula being written stays usable); a click on
+        // the new row's button brings it to the front.
+        SetPanelAttr(slot.Panel, PanelAttr::ZPlane, kMaxViewSlots * 4);
     }
 
     // The cursor table's row goes to the signal's place among the rows.

@@ -261,8 +261,8 @@ TEST_F(SimBench, SettingsAreCoercedAndPendingUntilConfig) {
     double qr = 0;
     int16_t cpl = 9;
     ASSERT_EQ(tolvar_configInput_Q(vi, 0, nullptr, &cpl, nullptr, nullptr, &qr, nullptr), 0);
-    EXPECT_EQ(qr, 5.0);  // default until applied
-    EXPECT_EQ(cpl, 0);
+    EXPECT_EQ(qr, 5.0);  // the values set, as the driver corrected them, before they are applied
+    EXPECT_EQ(cpl, 1);
     ASSERT_EQ(tolvar_config(vi), 0);
     ASSERT_EQ(tolvar_configInput_Q(vi, 0, nullptr, &cpl, nullptr, nullptr, &qr, nullptr), 0);
     EXPECT_EQ(cpl, 1);
