@@ -116,13 +116,30 @@ std::string MenuChoiceText(int menuBar, int menuItem, std::size_t maxChars) {
 void ShowMenuChoice(ToolbarItemDesc *item, int menuItem, std::size_t maxChars) {
     ToolbarBackend *tb = CurrentToolbarBackend();
     if (!item || !tb || item->Toolbar <= 0 || item->Index <= 0 || item->MenuBarHandle <= 0) return;
-    // the font fits every choice of the menu, so that it stays when the choice changes
-    std::vector<std::string> texts;
-    for (int id : MenuItems(item->MenuBarHandle)) texts.push_back(MenuChoiceText(item->MenuBarHandle, id, maxChars));
+    // the font fits every choice of the menu, so that it stays when the choice changes; it is
+    // measured once for a menu (a handle names one menu bar for good) and an item's size
     int height = 0;
     GetCtrlAttr(item->ItemPanel, item->ItemControl, CtrlAttr::Height, &height);
+    struct Fitted {
+        int menuBar, width, height, items;
+        std::size_t chars;
+        int points;
+    };
+    static std::vector<Fitted> fitted;
+    const std::vector<int> ids = MenuItems(item->MenuBarHandle);
+    int points = -1;
+    for (const Fitted &f : fitted)
+        if (f.menuBar == item->MenuBarHandle && f.width == item->Width && f.height == height &&
+            f.items == int(ids.size()) && f.chars == maxChars)
+            points = f.points;
+    if (points < 0) {
+        std::vector<std::string> texts;
+        for (int id : ids) texts.push_back(MenuChoiceText(item->MenuBarHandle, id, maxChars));
+        points = FittingFontSize(texts, item->Width, height);
+        fitted.push_back({item->MenuBarHandle, item->Width, height, int(ids.size()), maxChars, points});
+    }
     tb->SetWidth(item->Toolbar, item->Index, item->Width);
-    tb->SetFont(item->Toolbar, item->Index, UiFontFamily().c_str(), FittingFontSize(texts, item->Width, height));
+    tb->SetFont(item->Toolbar, item->Index, UiFontFamily().c_str(), points);
     tb->SetLabel(item->Toolbar, item->Index, MenuChoiceText(item->MenuBarHandle, menuItem, maxChars).c_str());
 }
 

@@ -90,10 +90,18 @@ void SetItemValue(const ToolbarItemDesc &d, int value) {
     if (d.Toolbar > 0) Toolbar_SetItemAttribute(d.Toolbar, d.Index, ToolbarItemAttr::Value, value);
 }
 
-// Shows exactly one of a pair of items.
+// Whether the toolbar shows the item.
+bool Shown(const ToolbarItemDesc &d) {
+    int active = 0;
+    return d.Toolbar > 0 && Toolbar_GetItemAttribute(d.Toolbar, d.Index, ToolbarItemAttr::Active, &active) >= 0 &&
+           active != 0;
+}
+
+// Shows exactly one of a pair of items (the toolbar is laid out again only when that changes).
 void ShowOneOf(ToolbarItemDesc *items, int first, int second, bool showFirst) {
     items[first].Active = showFirst ? 1 : 0;
     items[second].Active = showFirst ? 0 : 1;
+    if (Shown(items[first]) == showFirst && Shown(items[second]) == !showFirst) return;
     ApplyToolbarItemStates(&items[first], 1);
     ApplyToolbarItemStates(&items[second], 1);
 }

@@ -508,6 +508,7 @@ int Toolbar_SetItemAttribute(int toolbar, int index, ToolbarItemAttr attr, int v
     switch (attr) {
         case ToolbarItemAttr::Width:
             if (value < 0) return kUiBadValue;
+            if (it->width == value) return kUiOk;  // nothing moves
             it->width = value;
             Reflow(*t);
             return kUiOk;
