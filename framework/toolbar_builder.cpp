@@ -243,12 +243,17 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
                     w -= kRingArrow;
                 }
                 if (kind == int(UiKind::Numeric)) {
-                    // a number in exponent form shows at its widest beside the field's arrows
+                    // a number with exponent or fine decimals shows at its widest beside the arrows
                     int format = 0, precision = 0;
                     GetCtrlAttr(popup, 2, CtrlAttr::Format, &format);
                     GetCtrlAttr(popup, 2, CtrlAttr::Precision, &precision);
+                    const std::string decimals(std::size_t(std::clamp(precision, 0, 15)), '8');
                     if (format == int(UiNumFormat::Engineering) || format == int(UiNumFormat::Scientific)) {
-                        shown.push_back("-888." + std::string(std::size_t(std::clamp(precision, 0, 15)), '8') + "E-88");
+                        shown.push_back("-888." + decimals + "E-88");
+                        w -= kNumberArrows;
+                    } else if (format == int(UiNumFormat::Floating) && precision >= 3) {
+                        // volts to a fine step: two digits before the point
+                        shown.push_back("-88." + decimals);
                         w -= kNumberArrows;
                     }
                 }

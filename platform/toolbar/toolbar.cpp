@@ -508,7 +508,10 @@ int Toolbar_SetItemAttribute(int toolbar, int index, ToolbarItemAttr attr, int v
     switch (attr) {
         case ToolbarItemAttr::Width:
             if (value < 0) return kUiBadValue;
-            if (it->width == value) return kUiOk;  // nothing moves
+            if (it->width == value) {  // no item moves; the rows follow the host, which may have been sized
+                Restack(t->host);
+                return kUiOk;
+            }
             it->width = value;
             Reflow(*t);
             return kUiOk;

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -1211,4 +1212,31 @@ TEST_F(Ui, AKnobTurnsByOneIncrementPerNotchAndReportsOnlyChanges) {
     Key(dial2, Qt::Key_PageDown);  // ten notches, held at the lower end
     GetCtrlValue(p, steps, &v);
     EXPECT_EQ(v, 0);
+}
+
+TEST_F(Ui, AChildPanelWithScrollBarsScrollsControlsThatReachBelowIt) {
+    const int top = keep(NewPanel(0, "host", 20, 20, 300, 200));
+    const int child = NewPanel(top, "", 10, 10, 100, 120);
+    SetPanelAttr(child, PanelAttr::TitleBarVisible, 0);
+    const int low = NewCtrl(child, UiKind::CommandButton, UiDataType::Int, "low", 250, 10, 24, 80);
+    DisplayPanel(top);
+    DisplayPanel(child);
+    QWidget *client = uiPanelWidget(child);
+    auto bars = [&] { return client->parentWidget()->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly); };
+    EXPECT_TRUE(bars().empty());  // without the attribute nothing scrolls
+    SetPanelAttr(child, PanelAttr::ScrollBarsVisible, 1);
+    ASSERT_EQ(bars().size(), 1u);
+    QScrollBar *bar = bars()[0];
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->maximum() + 100, 250 + 24);
+    bar->setValue(bar->maximum());
+    const QPoint at = uiCtrlWidget(child, low)->mapTo(client->parentWidget(), QPoint(0, 24));
+    EXPECT_LE(at.y(), client->parentWidget()->height());
+    // The panel's own geometry is what it was given.
+    int h = 0;
+    GetPanelAttr(child, PanelAttr::Height, &h);
+    EXPECT_EQ(h, 100);
+    // Tall enough, it needs no bar.
+    SetPanelSize(child, 290, 120);
+    EXPECT_FALSE(bar->isVisible());
 }

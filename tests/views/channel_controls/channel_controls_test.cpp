@@ -350,6 +350,12 @@ TEST_F(FormulaSlot, TheEditorOpensTheFormulaIsTypedAndBuilt) {
     SignalSlot &slot = r->ViewRecords[0].Slots[0];
     SignalRecord *m1 = slot.Signal;
     ASSERT_EQ(m1->Type, SignalTypeM);
+    // The formula row lies below the first row, not over it.
+    int firstTop = -1, firstHeight = 0, formulaTop = -1;
+    Toolbar_GetAttribute(slot.Toolbar[kSlotItemName].Toolbar, ToolbarAttr::Top, &firstTop);
+    Toolbar_GetAttribute(slot.Toolbar[kSlotItemName].Toolbar, ToolbarAttr::Height, &firstHeight);
+    Toolbar_GetAttribute(slot.Toolbar[kFormulaItemField].Toolbar, ToolbarAttr::Top, &formulaTop);
+    EXPECT_EQ(formulaTop, firstTop + firstHeight);
     ToggleItem(slot.Toolbar[kFormulaItemEditor]);
     int h = 0, width = 0;
     GetPanelAttr(slot.Panel, PanelAttr::Height, &h);
