@@ -39,12 +39,6 @@ void SendClick(QWidget *w, QPoint at) {
     QApplication::sendEvent(w, &release);
 }
 
-QWidget *ItemWidget(const ToolbarItemDesc &item) {
-    int panel = 0, control = 0;
-    if (item.Toolbar <= 0 || Toolbar_GetCtrlFromIndex(item.Toolbar, item.Index, &panel, &control) < 0) return nullptr;
-    return uiCtrlWidget(panel, control);
-}
-
 }  // namespace
 
 PanelWindow::PanelWindow(int english, uint32_t driverSession) {
@@ -115,8 +109,7 @@ void PanelWindow::UseStartSize() {
 }
 
 void PressItem(const ToolbarItemDesc &item) {
-    auto *b = qobject_cast<QAbstractButton *>(ItemWidget(item));
-    if (b) b->click();
+    if (item.Toolbar > 0) ClickItem(item);
 }
 
 void ToggleItem(const ToolbarItemDesc &item) { PressItem(item); }
