@@ -96,6 +96,9 @@ public:
     virtual double SignalSample(int slot, int64_t index) = 0;
     // n samples of store 0 from start, at full resolution, into dst; 0 on success.
     virtual int SignalRange(int slot, int64_t start, int64_t n, double *dst) = 0;
+    // The SignalPoints(slot) samples of store 0 where they lie in memory one after the other, else
+    // null (then they are read through SignalRange or SignalSample).
+    virtual const double *SignalData(int) { return nullptr; }
     // The divider D of the band of the spectrum functions (at least 1).
     virtual int SpectrumDivider() = 0;
 };
@@ -103,6 +106,21 @@ public:
 // Evaluates every node of the record once, in index order, for the context's current sample.
 // Returns 0, or -1 with the text of the first failing node. The result is the last node's Value.
 int EvaluateFormulaNodes(FormulaEnv &env, FormulaRecord &record, std::string &error);
+
+// Evaluates a formula without vector nodes for the m samples from record index first: the
+// context's i runs from first and its t from *t, which grows by dt after every sample (one
+// addition per sample, as the sample-by-sample evaluation does), and each sample's result, the
+// last node's Value, goes to out. The nodes are evaluated one at a time over blocks of samples
+// (sums, whose subtree runs once per index value, sample by sample). The results are those of
+// EvaluateFormulaNodes sample by sample, except that the elementary functions come from the
+// vectorised library (within two ulps of the C library's). Returns 0, or -1 with the text of the
+// first failing sample and node; out then holds the samples before it.
+int EvaluateFormulaSamples(FormulaEnv &env, FormulaRecord &record, int64_t first, int64_t m, double *t, double dt,
+                           double *out, std::string &error);
+// out[s] = the s-th value of t in the loop "out[s] = t; t += dt" for s < m, bit for bit, and *t
+// as that loop leaves it; runs of additions that round alike are computed without the loop. out
+// may be null: *t alone.
+void AccumulateTimes(double *t, double dt, int64_t m, double *out);
 
 // A signal operand or argument: the sample at the truncated context index i, 0.0 outside the record.
 double ReadFormulaOperand(FormulaEnv &env, const FormulaNode &node, int m);

@@ -76,22 +76,36 @@ public:
         const SampleStore &store = s->Stores[kStoreWaveform];
         if (index < 0 || index >= static_cast<int64_t>(store.Points)) return 0.0;
         if (store.Points <= MaxInMemoryPoints) return store.Buffer ? store.Buffer[index] : 0.0;
-        Cache &c = caches_[slot];
-        if (index < c.first || index >= c.first + static_cast<int64_t>(c.values.size())) {
-            if (!c.file) c.file = std::fopen(store.DataPath.c_str(), "rb");
-            if (!c.file) return 0.0;
-            c.first = index - index % kCacheChunk;
-            c.values.resize(kCacheChunk);
-            if (fseeko(c.file, static_cast<off_t>(c.first) * 8, SEEK_SET) != 0) return 0.0;
-            c.values.resize(std::fread(c.values.data(), sizeof(double), kCacheChunk, c.file));
-            if (index >= c.first + static_cast<int64_t>(c.values.size())) return 0.0;
-        }
-        return c.values[static_cast<size_t>(index - c.first)];
+        const Cache *c = Cached(slot, store, index);
+        return c ? c->values[static_cast<size_t>(index - c->first)] : 0.0;
     }
+    const double *SignalData(int slot) override {
+        const SignalRecord *s = Signal(slot);
+        if (!s || !s->Stores[kStoreWaveform].Complete) return nullptr;
+        const SampleStore &store = s->Stores[kStoreWaveform];
+        return store.Points <= MaxInMemoryPoints ? store.Buffer : nullptr;
+    }
+    // The same values as SignalSample, copied a run at a time.
     int SignalRange(int slot, int64_t start, int64_t n, double *dst) override {
         const int64_t points = SignalPoints(slot);
         if (start < 0 || n < 0 || start + n > points) return -1;
-        for (int64_t k = 0; k < n; ++k) dst[k] = SignalSample(slot, start + k);
+        const SampleStore &store = Signal(slot)->Stores[kStoreWaveform];
+        if (store.Points <= MaxInMemoryPoints) {
+            if (store.Buffer) std::copy(store.Buffer + start, store.Buffer + start + n, dst);
+            else std::fill(dst, dst + n, 0.0);
+            return 0;
+        }
+        for (int64_t k = 0; k < n;) {
+            const Cache *c = Cached(slot, store, start + k);
+            if (!c) {
+                dst[k++] = 0.0;
+                continue;
+            }
+            const int64_t from = start + k - c->first;
+            const int64_t run = std::min<int64_t>(n - k, static_cast<int64_t>(c->values.size()) - from);
+            std::copy(c->values.begin() + from, c->values.begin() + from + run, dst + k);
+            k += run;
+        }
         return 0;
     }
     int SpectrumDivider() override {
@@ -106,6 +120,24 @@ private:
         int64_t first = 0;
         std::vector<double> values;
     };
+    // The chunk of the signal's sample file that holds index, read when it is not the one held;
+    // null when the file cannot be read there.
+    const Cache *Cached(int slot, const SampleStore &store, int64_t index) {
+        Cache &c = caches_[slot];
+        if (index < c.first || index >= c.first + static_cast<int64_t>(c.values.size())) {
+            if (!c.file) c.file = std::fopen(store.DataPath.c_str(), "rb");
+            if (!c.file) return nullptr;
+            c.first = index - index % kCacheChunk;
+            c.values.resize(kCacheChunk);
+            if (fseeko(c.file, static_cast<off_t>(c.first) * 8, SEEK_SET) != 0) {
+                c.values.clear();
+                return nullptr;
+            }
+            c.values.resize(std::fread(c.values.data(), sizeof(double), kCacheChunk, c.file));
+            if (index >= c.first + static_cast<int64_t>(c.values.size())) return nullptr;
+        }
+        return &c;
+    }
     const SignalRecord *Signal(int slot) const {
         const ViewRecord &v = r_->ViewRecords[kViewOscillogram];
         return (slot >= 0 && slot < v.SlotCount) ? v.Slots[slot].Signal : nullptr;

@@ -75,18 +75,9 @@ MathSignalResult ComputeMathSamples(const MathSignalRequest &request, FormulaRec
                     formula->NodeCount = 0;
                     return MathSignalResult::EvaluationError;
                 }
-            } else {
-                const FormulaNode &last = formula->Nodes[formula->NodeCount - 1];
-                for (int64_t s = 0; s < m; ++s) {
-                    ctx.i = static_cast<double>(done + s);
-                    ctx.t = t;
-                    if (EvaluateFormulaNodes(env, *formula, error) != 0) {
-                        formula->NodeCount = 0;
-                        return MathSignalResult::EvaluationError;
-                    }
-                    buffer[s] = last.Value;
-                    t += request.Dt;
-                }
+            } else if (EvaluateFormulaSamples(env, *formula, done, m, &t, request.Dt, buffer, error) != 0) {
+                formula->NodeCount = 0;
+                return MathSignalResult::EvaluationError;
             }
             break;
         }

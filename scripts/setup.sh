@@ -7,6 +7,7 @@ packages=(
   cmake make g++ pkg-config
   qt6-base-dev libgl-dev          # Qt 6 Widgets and PrintSupport (Qt's CMake files need the GL headers)
   libfftw3-dev                    # spectra
+  libsleef-dev                    # elementary functions over arrays (formulas)
   libgtest-dev libgmock-dev       # tests
   libbenchmark-dev                # benchmarks
   clang libclang-rt-14-dev        # fuzz targets (libFuzzer)
