@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "framework/messages.h"
 #include "framework/reentry_guard.h"
@@ -153,22 +154,43 @@ double *MeasureSegmentCache::Scratch(int64_t n) {
     return scratch_;
 }
 
-MeasureSegmentCache::Entry *MeasureSegmentCache::Find(const Key &key) {
+MeasureSegmentCache::Entry *MeasureSegmentCache::Find(const Key &key, const Entry *keep) {
     if (!key.signal) return nullptr;
     for (Entry &e : entries_)
         if (e.key == key) return &e;
     // A pass measures a handful of segments; the oldest is dropped beyond a few.
-    if (entries_.size() >= 8) entries_.erase(entries_.begin());
+    if (entries_.size() >= 8)
+        entries_.erase(&entries_.front() == keep ? std::next(entries_.begin()) : entries_.begin());
     entries_.push_back(Entry{});
     entries_.back().key = key;
     return &entries_.back();
 }
 
-int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache) {
+namespace {
+
+// Records at least this long are searched around the expected peak when there is one.
+constexpr int64_t kSearchNearFrom = 65536;
+// Bins on each side of the expected peak.
+constexpr int64_t kSearchHalfWidth = 4;
+
+}  // namespace
+
+int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache, double near) {
     const int64_t half = x.n / 2;
     *frequency = NotANumber();
     // The search runs over bins 1 .. n/2 - 1; with none there is no fundamental.
     if (half - 1 < 1) return AnalysisOk;
+    if (x.n >= kSearchNearFrom && near > 0.0 && std::isfinite(near) && x.interval > 0.0) {
+        const double center = near * static_cast<double>(x.n) * x.interval;
+        int64_t bin = -1;
+        if (center < static_cast<double>(half) &&
+            PowerSpectrumPeakNear(x.x, x.n, std::llround(center), kSearchHalfWidth, &bin) == AnalysisOk && bin > 0) {
+            // The frequency as the spectrum's bin spacing gives it.
+            const double df = 1.0 / (static_cast<double>(x.n) * x.interval);
+            *frequency = static_cast<double>(bin) * df;
+            return AnalysisOk;
+        }
+    }
     Work own(cache ? 0 : half + 1);
     double *spectrum = cache ? cache->Scratch(half + 1) : own.p;
     if (!spectrum) return AnalysisOutOfMemory;
@@ -210,26 +232,59 @@ bool AcDc(const MeasureSamples &x, MeasureSegmentCache::Entry *e) {
     return true;
 }
 
-double RmsOf(const MeasureSamples &x) {
-    double rms = 0;
-    return RMS(x.x, x.n, &rms) == AnalysisOk ? rms : NotANumber();
+// The RMS value, once per segment for the rows that need it.
+double RmsOf(const MeasureSamples &x, MeasureSegmentCache::Entry *e) {
+    if (!e->haveRms) {
+        double rms = 0;
+        e->rms = RMS(x.x, x.n, &rms) == AnalysisOk ? rms : NotANumber();
+        e->haveRms = true;
+    }
+    return e->rms;
+}
+
+// The fundamental and the distortion of x from one power spectrum, kept in the entry.
+bool SpectralResults(const MeasureSamples &x, MeasureSegmentCache::Entry *e, MeasureSegmentCache *cache) {
+    if (e->haveFundamental && e->haveThd) return true;
+    const int64_t half = x.n / 2;
+    e->fundamental = NotANumber();
+    e->thd = NotANumber();
+    if (half - 1 >= 1) {
+        Work own(cache ? 0 : half + 1);
+        double *spectrum = cache ? cache->Scratch(half + 1) : own.p;
+        if (!spectrum) return false;
+        double df = 0;
+        if (AutoPowerSpectrum(x.x, x.n, x.interval, spectrum, &df) != AnalysisOk) return false;
+        double largest = 0;
+        int64_t k = -1;
+        if (MaxMin1D(spectrum + 1, half - 1, &largest, &k, nullptr, nullptr) == AnalysisOk && k >= 0)
+            e->fundamental = static_cast<double>(k + 1) * df;
+        double amps[40], freqs[40], thd = NotANumber(), thdn = 0;
+        // The spectrum from bin 0, so that harmonic h is looked for at h times the fundamental's
+        // bin.
+        if (e->fundamental > 0 && HarmonicAnalyzer(spectrum, half, x.n, 3, 0, 1.0 / x.interval, e->fundamental, amps,
+                                                   freqs, &thd, &thdn) == AnalysisOk)
+            e->thd = thd;
+    }
+    e->haveFundamental = true;
+    e->haveThd = true;
+    return true;
 }
 
 // Phase of the row's reference against x, in radians. The DC parts are removed and the
-// products taken on the fly: nothing is written to either signal's samples.
-MeasureStatus PhaseRadians(const MeasureRowInput &in, double fundamental, const MeasureRowHooks &hooks,
-                           MeasureSegmentCache *cache, double *value) {
+// products taken on the fly: nothing is written to either signal's samples. The conditions that
+// give no value (no reference, periods that differ) are settled before the means are taken.
+MeasureStatus PhaseRadians(const MeasureRowInput &in, MeasureSegmentCache::Entry *e, double fundamental,
+                           const MeasureRowHooks &hooks, MeasureSegmentCache *cache, double *value) {
     const MeasureSamples &x = in.x;
     // A quarter period of x in samples; the reference is taken that much later.
     const int64_t q = std::llround(1.0 / fundamental / x.interval / 4.0);
     const int64_t n1 = x.n - q;
     if (n1 <= 0) return MeasureStatusSkip;
+    // The shorter record's peak lies next to the whole record's.
     double f1 = 0;
-    if (MeasureFundamental({x.x, n1, x.interval}, &f1, cache) != AnalysisOk || !(f1 > 0)) return MeasureStatusSkip;
+    if (MeasureFundamental({x.x, n1, x.interval}, &f1, cache, fundamental) != AnalysisOk || !(f1 > 0))
+        return MeasureStatusSkip;
     const double t1 = 1.0 / f1;
-    double acx = 0, dcx = 0;
-    if (ACDCEstimator(x.x, n1, &acx, &dcx) != AnalysisOk) return MeasureStatusSkip;
-    const double mx = MeanAbsAround(x.x, n1, dcx);
 
     MeasureSamples y;
     const int got = hooks.reference ? hooks.reference(&y) : 0;
@@ -238,10 +293,21 @@ MeasureStatus PhaseRadians(const MeasureRowInput &in, double fundamental, const 
     // period later, in its own spacing.
     if (got == 0 || !y.x || y.n < q + n1) return MeasureStatusSkip;
     const MeasureSamples y1{y.x + q, n1, y.interval};
+    // Where the reference's peak lies: the fundamental of its whole segment, which the
+    // reference's own rows of the pass share.
+    double near = 0.0;
+    if (y.n >= kSearchNearFrom && cache) {
+        MeasureSegmentCache::Entry *r = cache->Find({in.referenceSignal, in.start, y.n, y.interval}, e);
+        if (r && SpectralResults(y, r, cache)) near = r->fundamental;
+    }
     double f2 = 0;
-    if (MeasureFundamental(y1, &f2, cache) != AnalysisOk || !(f2 > 0)) return MeasureStatusSkip;
+    if (MeasureFundamental(y1, &f2, cache, near) != AnalysisOk || !(f2 > 0)) return MeasureStatusSkip;
     const double t2 = 1.0 / f2;
     if (std::fabs(t2 - t1) > 0.001 * t2) return MeasureStatusSkip;
+
+    double acx = 0, dcx = 0;
+    if (ACDCEstimator(x.x, n1, &acx, &dcx) != AnalysisOk) return MeasureStatusSkip;
+    const double mx = MeanAbsAround(x.x, n1, dcx);
     double acy = 0, dcy = 0;
     if (ACDCEstimator(y1.x, n1, &acy, &dcy) != AnalysisOk) return MeasureStatusSkip;
     const double my = MeanAbsAround(y1.x, n1, dcy);
@@ -267,7 +333,7 @@ MeasureStatus Phase(const MeasureRowInput &in, MeasureSegmentCache::Entry *e, do
         status = static_cast<MeasureStatus>(memo->status);
         radians = memo->radians;
     } else {
-        status = PhaseRadians(in, fundamental, hooks, cache, &radians);
+        status = PhaseRadians(in, e, fundamental, hooks, cache, &radians);
         if (status == MeasureStatusEndPass) return status;
         if (in.referenceSignal) e->phases.push_back({in.referenceSignal, status, radians});
     }
@@ -320,14 +386,14 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
         }
         *value = e->stdDev;
         return MeasureStatusValue;
-    case MeasureRMS: *value = RmsOf(x); return MeasureStatusValue;
+    case MeasureRMS: *value = RmsOf(x, e); return MeasureStatusValue;
     case MeasureRegard:
         if (in.referenceVoltage == 0.0) return MeasureStatusSkip;
-        *value = 20.0 * std::log10(RmsOf(x) / in.referenceVoltage);
+        *value = 20.0 * std::log10(RmsOf(x, e) / in.referenceVoltage);
         return MeasureStatusValue;
     case MeasurePower: {
         if (in.resistance == 0.0) return MeasureStatusSkip;
-        const double rms = RmsOf(x);
+        const double rms = RmsOf(x, e);
         *value = rms * rms / in.resistance;
         return MeasureStatusValue;
     }
@@ -343,31 +409,7 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
     // The spectral part (also for a name that matches no keyword, which gives no value).
     if (hooks.spectralStage) hooks.spectralStage();
     if (parameter == MeasureNone) return MeasureStatusValue;
-    if (!e->haveFundamental || (parameter == MeasureTHD && !e->haveThd)) {
-        // One power spectrum gives the fundamental and the distortion.
-        const int64_t half = x.n / 2;
-        e->fundamental = NotANumber();
-        e->thd = NotANumber();
-        if (half - 1 >= 1) {
-            Work own(cache ? 0 : half + 1);
-            double *spectrum = cache ? cache->Scratch(half + 1) : own.p;
-            if (!spectrum) return MeasureStatusSkip;
-            double df = 0;
-            if (AutoPowerSpectrum(x.x, x.n, x.interval, spectrum, &df) != AnalysisOk) return MeasureStatusSkip;
-            double largest = 0;
-            int64_t k = -1;
-            if (MaxMin1D(spectrum + 1, half - 1, &largest, &k, nullptr, nullptr) == AnalysisOk && k >= 0)
-                e->fundamental = static_cast<double>(k + 1) * df;
-            double amps[40], freqs[40], thd = NotANumber(), thdn = 0;
-            // The spectrum from bin 0, so that harmonic h is looked for at h times the
-            // fundamental's bin.
-            if (e->fundamental > 0 && HarmonicAnalyzer(spectrum, half, x.n, 3, 0, 1.0 / x.interval, e->fundamental,
-                                                       amps, freqs, &thd, &thdn) == AnalysisOk)
-                e->thd = thd;
-        }
-        e->haveFundamental = true;
-        e->haveThd = true;
-    }
+    if (!SpectralResults(x, e, cache)) return MeasureStatusSkip;
     const double f = e->fundamental;
     if (!(f > 0)) return MeasureStatusValue;
     switch (parameter) {

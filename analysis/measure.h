@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,8 @@ public:
     };
     struct Entry {
         Key key;
-        bool haveMaxMin = false, haveAcDc = false, haveStdDev = false;
-        double max = 0, min = 0, ac = 0, dc = 0, mean = 0, stdDev = 0;
+        bool haveMaxMin = false, haveAcDc = false, haveStdDev = false, haveRms = false;
+        double max = 0, min = 0, ac = 0, dc = 0, mean = 0, stdDev = 0, rms = 0;
         int64_t maxIndex = -1, minIndex = -1;
         bool haveFundamental = false;
         double fundamental = 0;  // Hz, NaN when there is none
@@ -80,8 +81,9 @@ public:
         };
         std::vector<Phase> phases;
     };
-    // The entry of the key (made when new); null for a null signal key.
-    Entry *Find(const Key &key);
+    // The entry of the key (made when new, which may drop the oldest entry other than keep); null
+    // for a null signal key. Entries stay where they are until they are dropped.
+    Entry *Find(const Key &key, const Entry *keep = nullptr);
     void Clear() { entries_.clear(); }
     // A working block of at least n doubles, kept for the next row (valid until the next call);
     // null when memory is short.
@@ -93,7 +95,7 @@ public:
     MeasureSegmentCache &operator=(const MeasureSegmentCache &) = delete;
 
 private:
-    std::vector<Entry> entries_;
+    std::list<Entry> entries_;
     double *scratch_ = nullptr;
     int64_t scratchSize_ = 0;
 };
@@ -132,8 +134,11 @@ MeasureStatus MeasureRowValue(const MeasureRowInput &in, MeasureSegmentCache *ca
 
 // The fundamental frequency of x: the largest bin of its power spectrum among bins
 // 1 .. n/2 - 1, as (bin) / (n interval). NaN when there is no such bin. A negative status when
-// memory is short.
-int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache = nullptr);
+// memory is short. near (Hz), when given, is where the peak is expected: a long record is then
+// searched around it alone, when that tells the largest bin for certain (see
+// PowerSpectrumPeakNear), instead of through the whole transform.
+int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache = nullptr,
+                       double near = 0.0);
 
 // ---- The pass over the table ----
 

@@ -87,6 +87,11 @@ public:
         baseline_.push_back(b);
         return s;
     }
+    // One round timed by the caller (who swaps the order itself).
+    void Add(double subject, double baseline) {
+        subject_.push_back(subject);
+        baseline_.push_back(baseline);
+    }
     // The untimed first run of each.
     template <class Subject, class Baseline>
     static void WarmUp(Subject &&subject, Baseline &&baseline) {

@@ -97,6 +97,11 @@ int AutoPowerSpectrum(const double *x, int64_t n, double dt, double *spectrum, d
 // the fundamental's amplitude is 0. thd and thdPlusNoise may be null.
 int HarmonicAnalyzer(const double *spectrum, int64_t size, int64_t fftSize, int harmonics, int windowCode, double fs,
                      double fundamental, double *amps, double *freqs, double *thd, double *thdPlusNoise);
+// The bin of the largest value among bins 1 .. n/2 - 1 of x's power spectrum (as AutoPowerSpectrum
+// gives it, to rounding), found from the bins center +- halfWidth alone, without the transform:
+// *bin is set when the energy that the other bins hold together (Parseval) cannot reach the
+// largest of those, else -1. Costs about two passes over x for a window of a few bins.
+int PowerSpectrumPeakNear(const double *x, int64_t n, int64_t center, int64_t halfWidth, int64_t *bin);
 // Complex transform of length n in place on split arrays: X_k = sum x_j exp(-2 pi i j k / n).
 int FFT(double *re, double *im, int64_t n);
 // Inverse of FFT, with the factor 1 / n.

@@ -493,4 +493,63 @@ TEST_F(PassFixture, OwnedBlocksAreReleasedAfterEachRowAndSamplesStayUntouched) {
     EXPECT_EQ(releases, 0);
 }
 
+// Deep records, whose phase rows search the shorter records' spectra around the whole records'
+// fundamentals and share the reference's spectrum with its own rows: every row gives what it gives
+// measured on its own, without anything shared.
+TEST(MeasureDeepRecords, RowsGiveWhatEachGivesAloneAndPhasesOfOtherPeriodsNone) {
+    const int64_t n = 64 * 2048 + 16;  // the shorter record (n - a quarter period) is 131072 samples
+    const double dt = 1e-9;
+    std::vector<double> x = Delayed(n, 64, 0);
+    for (int64_t i = 0; i < n; ++i) x[i] += 0.05 * std::sin(2.0 * M_PI * 3 * double(i) / 64.0) + 0.2;
+    struct Case {
+        const char *what;
+        std::vector<double> y;
+        bool phase;  // a phase value, else "-"
+    } cases[] = {
+        {"delayed an eighth", Delayed(n, 64, 8), true},
+        {"a slightly longer period with a harmonic", Harmonics(n, 2048.0, {1.0, 0.0, 0.3}), true},
+        {"0.2 % longer period", Delayed(n, 64 * 1.002, 8), false},
+        {"ten times the period", Delayed(n, 640.37, 3), false},
+    };
+    for (Case &c : cases) {
+        SignalRecord c1, c2;
+        for (auto [s, data] : {std::pair{&c1, &x}, std::pair{&c2, &c.y}}) {
+            s->Name = s == &c1 ? "C1" : "C2";
+            s->Stores[0].Complete = 1;
+            s->Stores[0].Points = uint32_t(n);
+            s->Stores[0].Step = dt;
+            s->Stores[0].Buffer = data->data();
+        }
+        // Phases of both against each other, then the spectral rows of the reference.
+        const char *labels[] = {"Phase,deg.", "Phase,rad.", "Freaquency,Hz", "Period,s", "THD,%"};
+        MeasureTableRow cells[12];
+        MeasureRow rows[12];
+        int count = 0;
+        for (SignalRecord *s : {&c1, &c2})
+            for (const char *label : labels) {
+                ++count;
+                cells[count].Name = label;
+                cells[count].To = double(n) * dt;
+                cells[count].Precision = 9;
+                rows[count].Signal = s;
+                rows[count].ReferenceSignal = s == &c1 ? &c2 : &c1;
+            }
+        MeasureServices services;
+        services.getSamples = [](SignalRecord *s, int64_t start, int64_t k, MeasureBlock *b) {
+            *b = {s->Stores[0].Buffer + start, k, 1.0, false};
+            return true;
+        };
+        services.format = TestFormat;
+        RunMeasurePass({1, dt, uint32_t(n)}, cells, rows, count, 1, services);
+        for (int r = 1; r <= count; ++r) {
+            SignalRecord *s = rows[r].Signal;
+            const std::vector<double> &own = s == &c1 ? x : c.y, &other = s == &c1 ? c.y : x;
+            double alone = Value(cells[r].Name, own, dt, 0, 1, 50, &other);
+            const std::string text = TestFormat(0, &alone, 9);
+            EXPECT_EQ(cells[r].Result, text) << c.what << ": " << s->Name << " " << cells[r].Name;
+            if (cells[r].Name.rfind("Phase", 0) == 0) EXPECT_EQ(cells[r].Result != "-", c.phase) << c.what;
+        }
+    }
+}
+
 }  // namespace
