@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -133,9 +134,10 @@ inline void PrintVerdicts() {
     std::fflush(stdout);
 }
 
-// The main of a benchmark: runs what the command line selects, then prints the verdicts.
-// Always returns 0.
+// The main of a benchmark: runs what the command line selects (on Qt's offscreen platform unless
+// another is named), then prints the verdicts. Always returns 0.
 inline int Main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     benchmark::ReportUnrecognizedArguments(argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "views/sample_store.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -86,24 +87,36 @@ int32_t SessionSampleWidth(const SessionRecord *record) {
 
 // The largest and smallest value of a block, with the analysis layer's MaxMin1D rules (NaN
 // samples are skipped; a block of NaN gives NaN for both), but without its search for where they
-// occur, which the overview does not need: eight independent lanes the compiler turns into
-// vector minimum and maximum operations, so that the reduction keeps up with memory.
+// occur, which the overview does not need: eight independent lanes in vector minimum and maximum
+// operations (minpd(v, lo) is v < lo ? v : lo, so a NaN sample keeps the lane's value), so that the
+// reduction keeps up with memory.
 void BlockMaxMin(const double *x, int64_t n, double *max, double *min) {
     constexpr int kLanes = 8;
     const double inf = std::numeric_limits<double>::infinity();
-    double hi[kLanes], lo[kLanes];
-    for (int j = 0; j < kLanes; ++j) {
-        hi[j] = -inf;
-        lo[j] = inf;
-    }
+    __m128d h0 = _mm_set1_pd(-inf), h1 = h0, h2 = h0, h3 = h0;
+    __m128d l0 = _mm_set1_pd(inf), l1 = l0, l2 = l0, l3 = l0;
     int64_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
-        for (int j = 0; j < kLanes; ++j) {
-            const double v = x[i + j];
-            lo[j] = v < lo[j] ? v : lo[j];
-            hi[j] = v > hi[j] ? v : hi[j];
-        }
+        const __m128d a = _mm_loadu_pd(x + i), b = _mm_loadu_pd(x + i + 2);
+        const __m128d c = _mm_loadu_pd(x + i + 4), d = _mm_loadu_pd(x + i + 6);
+        l0 = _mm_min_pd(a, l0);
+        l1 = _mm_min_pd(b, l1);
+        l2 = _mm_min_pd(c, l2);
+        l3 = _mm_min_pd(d, l3);
+        h0 = _mm_max_pd(a, h0);
+        h1 = _mm_max_pd(b, h1);
+        h2 = _mm_max_pd(c, h2);
+        h3 = _mm_max_pd(d, h3);
     }
+    double hi[kLanes], lo[kLanes];
+    _mm_storeu_pd(hi, h0);
+    _mm_storeu_pd(hi + 2, h1);
+    _mm_storeu_pd(hi + 4, h2);
+    _mm_storeu_pd(hi + 6, h3);
+    _mm_storeu_pd(lo, l0);
+    _mm_storeu_pd(lo + 2, l1);
+    _mm_storeu_pd(lo + 4, l2);
+    _mm_storeu_pd(lo + 6, l3);
     for (int j = 0; i < n; ++i, ++j) {
         const double v = x[i];
         lo[j] = v < lo[j] ? v : lo[j];

@@ -1,11 +1,12 @@
-// Signal files against the plainest form of the same transfer, in the same directory and run:
+// Signal files against the plainest form of the same transfer, in the same directory and run,
+// taking turns after a warm-up:
 //
-//   BM_SaveSignal   an 8,388,608-point signal saved to a ".wfm" file (temporary file, rename)
-//   BM_PlainWrite   the same bytes written sequentially to one file
-//   BM_ReadSignal   that file opened, checked and read back into a signal's memory buffer
-//   BM_PlainRead    the same bytes read sequentially into a buffer
+//   BM_SaveSignal   an 8,388,608-point signal saved to a ".wfm" file (temporary file, rename),
+//                   against the same bytes written sequentially to one file
+//   BM_ReadSignal   that file opened, checked and read back into a signal's memory buffer, against
+//                   the same bytes read sequentially into a buffer
 //
-// Each subject is held to 1.5 times its baseline; the ratios are printed after the runs.
+// Each subject is held to 1.5 times its baseline.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -70,62 +71,55 @@ Bench &Shared() {
     return b;
 }
 
+// The save against a plain write of the same bytes (from the same memory buffer, after the same
+// 48 bytes of header and block head), in turns.
 void BM_SaveSignal(benchmark::State &state) {
     Bench &b = Shared();
-    for (auto _ : state)
-        if (SaveSignalFile(b.record, b.signalFile, {&b.source}, kPoints, kInterval) != 0)
-            state.SkipWithError("save failed");
-}
-
-void BM_PlainWrite(benchmark::State &state) {
-    Bench &b = Shared();
-    // From the same memory buffer as the save, after the same 48 bytes of header and block head.
     const double *samples = b.source.Stores[0].Buffer;
-    for (auto _ : state) {
-        FILE *f = std::fopen(b.plainFile.c_str(), "wb");
-        if (!f || std::fwrite(b.head, 1, sizeof b.head, f) != sizeof b.head ||
-            std::fwrite(samples, 8, kPoints, f) != size_t(kPoints))
-            state.SkipWithError("write failed");
-        if (f) std::fclose(f);
-    }
+    const bench::Turns turns = bench::RunInTurns(
+        state,
+        [&] {
+            if (SaveSignalFile(b.record, b.signalFile, {&b.source}, kPoints, kInterval) != 0)
+                std::fprintf(stderr, "save failed\n");
+        },
+        [&] {
+            FILE *f = std::fopen(b.plainFile.c_str(), "wb");
+            if (!f || std::fwrite(b.head, 1, sizeof b.head, f) != sizeof b.head ||
+                std::fwrite(samples, 8, kPoints, f) != size_t(kPoints))
+                std::fprintf(stderr, "write failed\n");
+            if (f) std::fclose(f);
+        });
+    bench::Report("files.save_signal_vs_plain_write", turns.Ratio(), 1.5);
 }
 
+// The read back into a signal's memory buffer against a plain read of the same bytes of the same
+// file (the samples are its last 8 x 8,388,608 bytes) into the same buffer, in turns.
 void BM_ReadSignal(benchmark::State &state) {
     Bench &b = Shared();
-    for (auto _ : state) {
-        SignalFileReader reader;
-        if (OpenSignalFile(b.signalFile, 1, &reader) != SignalFileOpen::Ok ||
-            !ReadSignalBlock(b.record, &reader, 0, &b.target))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(b.target.Stores[0].Buffer[kPoints - 1]);
-    }
-}
-
-void BM_PlainRead(benchmark::State &state) {
-    Bench &b = Shared();
-    // The plain file holds the same bytes as the signal file; they go into the same kind of memory
-    // buffer as the read.
-    std::error_code ec;
-    fs::copy_file(b.signalFile, b.plainFile, fs::copy_options::overwrite_existing, ec);
+    const off_t at = static_cast<off_t>(fs::file_size(b.signalFile)) - off_t{8} * kPoints;
     double *samples = b.target.Stores[0].Buffer;
-    for (auto _ : state) {
-        FILE *f = std::fopen(b.plainFile.c_str(), "rb");
-        if (!f || std::fread(b.head, 1, sizeof b.head, f) != sizeof b.head ||
-            std::fread(samples, 8, kPoints, f) != size_t(kPoints))
-            state.SkipWithError("read failed");
-        if (f) std::fclose(f);
-        benchmark::DoNotOptimize(samples[kPoints - 1]);
-    }
+    const bench::Turns turns = bench::RunInTurns(
+        state,
+        [&] {
+            SignalFileReader reader;
+            if (OpenSignalFile(b.signalFile, 1, &reader) != SignalFileOpen::Ok ||
+                !ReadSignalBlock(b.record, &reader, 0, &b.target))
+                std::fprintf(stderr, "read failed\n");
+            benchmark::DoNotOptimize(samples[kPoints - 1]);
+        },
+        [&] {
+            FILE *f = std::fopen(b.signalFile.c_str(), "rb");
+            if (!f || fseeko(f, at, SEEK_SET) != 0 || std::fread(samples, 8, kPoints, f) != size_t(kPoints))
+                std::fprintf(stderr, "read failed\n");
+            if (f) std::fclose(f);
+            benchmark::DoNotOptimize(samples[kPoints - 1]);
+        });
+    bench::Report("files.read_signal_vs_plain_read", turns.Ratio(), 1.5);
 }
 
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveSignal)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadSignal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveSignal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ReadSignal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_SaveSignal", "BM_PlainWrite", 1.5}, {"BM_ReadSignal", "BM_PlainRead", 1.5}});
-}
+int main(int argc, char **argv) { return bench::Main(argc, argv); }

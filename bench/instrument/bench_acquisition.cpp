@@ -1,6 +1,7 @@
-// Reading waveforms against the plainest form of the same read, in the same run: each iteration
-// times the baseline and the panel's read one after the other on the same record, through the
-// recording fake of the module driver; "ratio" is read time / baseline time.
+// Reading waveforms against the plainest form of the same read, in the same run: after a warm-up
+// each iteration times the baseline and the panel's read one after the other (the order swapped
+// every round) on the same record, through the recording fake of the module driver; "ratio" is
+// the median read time over the median baseline time.
 //
 //   BM_ReadInMemory  ReadChannelSignal of 8,388,608 points (mode 1) vs the driver filling a plain
 //                    buffer of the same size
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ratio.h"
 #include "drivers/tolvar_32.h"
 #include "framework/progress.h"
 #include "framework/session.h"
@@ -26,10 +28,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr uint32_t kSession = 0x200;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 struct Bench {
     std::unique_ptr<SessionRecord, void (*)(SessionRecord *)> holder{NewSessionRecord(), FreeSessionRecord};
@@ -68,60 +67,86 @@ struct Bench {
 
 int32_t GoOn(uint32_t, void *, int32_t, int32_t) { return 0; }
 
+// Both reads once untimed, then in turns, the order swapped every round.
+template <class Base, class Read>
+bench::Turns InTurns(benchmark::State &state, Base base, Read read) {
+    bench::Turns turns;
+    base();
+    read();
+    bool readFirst = false;
+    for (auto _ : state) {
+        double tb = 0, tr = 0;
+        if (readFirst) {
+            tr = read();
+            tb = base();
+        } else {
+            tb = base();
+            tr = read();
+        }
+        readFirst = !readFirst;
+        turns.Add(tr, tb);
+        state.SetIterationTime(tr);
+    }
+    turns.Show(state);
+    return turns;
+}
+
 void BM_ReadInMemory(benchmark::State &state) {
     Bench b(MaxInMemoryPoints);
-    double base = 0, read = 0;
-    for (auto _ : state) {
-        fake::Reset();
-        int32_t points = static_cast<int32_t>(MaxInMemoryPoints);
-        const auto t0 = Clock::now();
-        tolvar_readWaveform(kSession, 0, 0, 0, &points, 1, 0, nullptr, b.plain.data(), nullptr, nullptr, nullptr);
-        const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(ReadChannelSignal(b.r, &b.C1(), 0));
-        const auto t2 = Clock::now();
-        EndStage(b.r);
-        b.r->RunningFlag = 1;
-        base += Seconds(t0, t1);
-        read += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t1, t2));
-    }
-    state.counters["ratio"] = read / base;
-    state.counters["limit"] = 1.1;
+    const bench::Turns turns = InTurns(
+        state,
+        [&] {
+            fake::Reset();
+            int32_t points = static_cast<int32_t>(MaxInMemoryPoints);
+            return bench::Time([&] {
+                tolvar_readWaveform(kSession, 0, 0, 0, &points, 1, 0, nullptr, b.plain.data(), nullptr, nullptr,
+                                    nullptr);
+                benchmark::DoNotOptimize(b.plain.data());
+            });
+        },
+        [&] {
+            fake::Reset();
+            const double t = bench::Time([&] { benchmark::DoNotOptimize(ReadChannelSignal(b.r, &b.C1(), 0)); });
+            EndStage(b.r);
+            b.r->RunningFlag = 1;
+            return t;
+        });
+    bench::Report("acquisition.read_in_memory_vs_driver_read", turns.Ratio(), 1.1);
 }
 
 void BM_ReadIntoFiles(benchmark::State &state) {
     const uint32_t points = 16777216;
     Bench b(points);
-    double base = 0, read = 0;
-    for (auto _ : state) {
-        fake::Reset();
-        int32_t n = static_cast<int32_t>(points);
-        const std::string data = b.dir + "/C1.wfm", overview = b.dir + "/C1_o.wfm";
-        const auto t0 = Clock::now();
-        std::remove(data.c_str());
-        std::remove(overview.c_str());
-        FILE *f = std::fopen(data.c_str(), "wb");
-        FILE *o = std::fopen(overview.c_str(), "wb");
-        double level = 0;
-        tolvar_readWaveform(kSession, 0, 0, 0, &n, 2, 0, &level, f, o, GoOn, b.r);
-        std::fclose(f);
-        std::fclose(o);
-        const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(ReadChannelSignal(b.r, &b.C1(), 0));
-        const auto t2 = Clock::now();
-        EndStage(b.r);
-        b.r->RunningFlag = 1;
-        base += Seconds(t0, t1);
-        read += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t1, t2));
-    }
-    state.counters["ratio"] = read / base;
-    state.counters["limit"] = 1.5;
+    const std::string data = b.dir + "/C1.wfm", overview = b.dir + "/C1_o.wfm";
+    const bench::Turns turns = InTurns(
+        state,
+        [&] {
+            fake::Reset();
+            return bench::Time([&] {
+                int32_t n = static_cast<int32_t>(points);
+                std::remove(data.c_str());
+                std::remove(overview.c_str());
+                FILE *f = std::fopen(data.c_str(), "wb");
+                FILE *o = std::fopen(overview.c_str(), "wb");
+                double level = 0;
+                tolvar_readWaveform(kSession, 0, 0, 0, &n, 2, 0, &level, f, o, GoOn, b.r);
+                std::fclose(f);
+                std::fclose(o);
+            });
+        },
+        [&] {
+            fake::Reset();
+            const double t = bench::Time([&] { benchmark::DoNotOptimize(ReadChannelSignal(b.r, &b.C1(), 0)); });
+            EndStage(b.r);
+            b.r->RunningFlag = 1;
+            return t;
+        });
+    bench::Report("acquisition.read_into_files_vs_driver_read", turns.Ratio(), 1.5);
 }
 
-BENCHMARK(BM_ReadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadIntoFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ReadIntoFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::Main(argc, argv); }

@@ -1,5 +1,5 @@
 // Pulse scan over a deep record against plain passes over the same samples: a threshold-crossing
-// count and a summing pass, both written so that the compiler vectorises them. The counters
+// count (in vectors) and a summing pass (which the compiler vectorises). The counters
 // "ratio_crossing" and "ratio_sum" give the scan's time in units of each baseline.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/pulse_analysis.h"
+#include "bench/bench_ratio.h"
 
 namespace {
 
@@ -62,67 +63,40 @@ __attribute__((noinline)) double SumPass(const double *x, int32_t n) {
     return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
-template <typename F>
-double BestSeconds(F f, int runs) {
-    double best = 1e30;
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, s);
-    }
-    return best;
-}
-
-double CrossingSeconds() {
-    static const double s = BestSeconds([] { benchmark::DoNotOptimize(CountCrossings(Record().data(), kN, 0.5)); }, 50);
-    return s;
-}
-
-double SumSeconds() {
-    static const double s = BestSeconds([] { benchmark::DoNotOptimize(SumPass(Record().data(), kN)); }, 50);
-    return s;
-}
-
-void BM_CrossingBaseline(benchmark::State &state) {
-    int64_t crossings = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(crossings = CountCrossings(Record().data(), kN, 0.5));
-    state.counters["crossings"] = static_cast<double>(crossings);
-}
-
-void BM_SumBaseline(benchmark::State &state) {
-    for (auto _ : state) benchmark::DoNotOptimize(SumPass(Record().data(), kN));
-}
-
+// The scan against each baseline in turns after a warm-up (the scan runs once per baseline and
+// round); medians compared. Targets: 6 and 10 times the crossing count, 25 and 50 times the sum
+// (polarity 0 and 2).
 void BM_AnalysePulses(benchmark::State &state) {
     const int32_t polarity = static_cast<int32_t>(state.range(0));
     std::vector<PulseRecord> records(kPulses);
-    const double crossing = CrossingSeconds(), sum = SumSeconds();
     int32_t found = 0;
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    auto scan = [&] {
         found = AnalysePulses(polarity, 0, Record().data(), kN, kDt, 0.0, 0.0, 0.0, 0.5, records.data(), kPulses, 0,
                               nullptr);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(records.data());
+    };
+    auto crossing = [] { benchmark::DoNotOptimize(CountCrossings(Record().data(), kN, 0.5)); };
+    auto sum = [] { benchmark::DoNotOptimize(SumPass(Record().data(), kN)); };
+    bench::Turns againstCrossing, againstSum;
+    bench::Turns::WarmUp(scan, crossing);
+    sum();
+    for (auto _ : state) {
+        againstCrossing.Round(scan, crossing);
+        state.SetIterationTime(againstSum.Round(scan, sum));
     }
     state.counters["pulses"] = found;
-    state.counters["ratio_crossing"] = best / crossing;
-    state.counters["ratio_sum"] = best / sum;
-    state.counters["limit_sum"] = polarity == 2 ? 50 : 25;
+    state.counters["ratio_crossing"] = againstCrossing.Ratio();
+    state.counters["ratio_sum"] = againstSum.Ratio();
+    const std::string name = "pulse.scan_polarity_" + std::to_string(polarity);
+    bench::Report(name + "_vs_crossing_count", againstCrossing.Ratio(), polarity == 2 ? 10.0 : 6.0);
+    bench::Report(name + "_vs_sum", againstSum.Ratio(), polarity == 2 ? 50.0 : 25.0);
 }
 
 }  // namespace
 
-BENCHMARK(BM_CrossingBaseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SumBaseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AnalysePulses)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnalysePulses)->Arg(0)->Arg(2)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 int main(int argc, char **argv) {
     Record();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::Main(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Reading a record from the simulated module, against the plain work of moving the same bytes:
 // mode 1 (samples into memory) against a loop that writes as many doubles, mode 2 (samples and
-// overview into files) against one sequential write of the same bytes. Each prints its ratio.
+// overview into files) against one sequential write of the same bytes. Each takes turns with its
+// baseline after a warm-up and prints its verdict.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,14 +11,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_ratio.h"
 #include "drivers/pelkor_32.h"
 #include "drivers/tolvar_32.h"
 #include "platform/clock/clock.h"
 #include "sim/bench.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 uint32_t OpenArmed(uint32_t points) {
     ClockUseVirtual(true);
@@ -36,72 +36,67 @@ uint32_t OpenArmed(uint32_t points) {
     return vi;
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
+// Mode 1 against a loop that writes as many doubles into a buffer of the same size, in turns
+// after a warm-up.
 void BM_ReadToMemory(benchmark::State &state) {
     const uint32_t n = 8388608;
     uint32_t vi = OpenArmed(n);
     std::vector<double> out(n, 1.0), plain(n, 1.0);
-    double sim = 0, base = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        int32_t pts = (int32_t)n;
-        tolvar_readWaveform(vi, 0, 0, 0, &pts, 1, 0, nullptr, out.data(), nullptr, nullptr, nullptr);
-        benchmark::DoNotOptimize(out.data());
-        auto t1 = Clock::now();
-        double *p = plain.data();
-        const double v = (double)pts * 1e-9;
-        for (uint32_t i = 0; i < n; ++i) p[i] = v + (double)i;
-        benchmark::DoNotOptimize(p);
-        benchmark::ClobberMemory();
-        auto t2 = Clock::now();
-        sim += Seconds(t0, t1);
-        base += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t0, t1));
-    }
-    state.counters["ratio"] = sim / base;
-    std::printf("mode-1 read of %u points: %.2f x the plain loop\n", n, sim / base);
+    int32_t pts = static_cast<int32_t>(n);
+    const bench::Turns turns = bench::RunInTurns(
+        state,
+        [&] {
+            pts = static_cast<int32_t>(n);
+            tolvar_readWaveform(vi, 0, 0, 0, &pts, 1, 0, nullptr, out.data(), nullptr, nullptr, nullptr);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            double *p = plain.data();
+            const double v = static_cast<double>(pts) * 1e-9;
+            for (uint32_t i = 0; i < n; ++i) p[i] = v + static_cast<double>(i);
+            benchmark::DoNotOptimize(p);
+        });
+    bench::Report("sim.read_to_memory_vs_plain_loop", turns.Ratio(), 3.0);
 }
-BENCHMARK(BM_ReadToMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadToMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// Mode 2 (samples and overview into files) against one sequential write of the same bytes, each
+// into a file made anew, in turns after a warm-up.
 void BM_ReadToFiles(benchmark::State &state) {
     const uint32_t n = 1u << 27;
     uint32_t vi = OpenArmed(n);
     const char *dataPath = "/tmp/bench_sim_read.wfm", *ovPath = "/tmp/bench_sim_read_o.wfm",
                *basePath = "/tmp/bench_sim_read_base.bin";
     std::vector<double> bytes(n, 0.5);
-    double sim = 0, base = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        FILE *d = std::fopen(dataPath, "wb"), *o = std::fopen(ovPath, "wb");
-        int32_t pts = (int32_t)n;
-        tolvar_readWaveform(vi, 0, 0, 0, &pts, 2, 0, nullptr, d, o, nullptr, nullptr);
-        std::fclose(d);
-        std::fclose(o);
-        auto t1 = Clock::now();
-        int fd = ::open(basePath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const char *p = reinterpret_cast<const char *>(bytes.data());
-        size_t left = (size_t)n * 8;
-        while (left > 0) {
-            ssize_t w = ::write(fd, p, left);
-            if (w <= 0) break;
-            p += w;
-            left -= (size_t)w;
-        }
-        ::close(fd);
-        auto t2 = Clock::now();
-        sim += Seconds(t0, t1);
-        base += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(t0, t1));
-        std::remove(dataPath);
-        std::remove(ovPath);
-        std::remove(basePath);
-    }
-    state.counters["ratio"] = sim / base;
-    std::printf("mode-2 read of %u points: %.2f x one sequential write\n", n, sim / base);
+    const bench::Turns turns = bench::RunInTurns(
+        state,
+        [&] {
+            std::remove(dataPath);
+            std::remove(ovPath);
+            FILE *d = std::fopen(dataPath, "wb"), *o = std::fopen(ovPath, "wb");
+            int32_t pts = static_cast<int32_t>(n);
+            tolvar_readWaveform(vi, 0, 0, 0, &pts, 2, 0, nullptr, d, o, nullptr, nullptr);
+            std::fclose(d);
+            std::fclose(o);
+        },
+        [&] {
+            std::remove(basePath);
+            const int fd = ::open(basePath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const char *p = reinterpret_cast<const char *>(bytes.data());
+            size_t left = static_cast<size_t>(n) * 8;
+            while (left > 0) {
+                const ssize_t w = ::write(fd, p, left);
+                if (w <= 0) break;
+                p += w;
+                left -= static_cast<size_t>(w);
+            }
+            ::close(fd);
+        });
+    for (const char *path : {dataPath, ovPath, basePath}) std::remove(path);
+    bench::Report("sim.read_to_files_vs_plain_write", turns.Ratio(), 1.4);
 }
-BENCHMARK(BM_ReadToFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReadToFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::Main(argc, argv); }

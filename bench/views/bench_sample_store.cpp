@@ -1,15 +1,19 @@
-// Sample storage against the plainest form of the same work, measured in the same run: each
-// iteration times the baseline and the storage routine one after the other (in alternating
-// order) on the same data and in the same directory; "ratio" is storage time / baseline time
-// (the iteration time reported is the storage routine's).
+// Sample storage against the plainest form of the same work, measured in the same run: after one
+// untimed run of each, every iteration times the baseline and the storage routine one after the
+// other (in alternating order) on the same data and in the same directory; "ratio" is the median
+// storage time over the median baseline time (the iteration time reported is the storage
+// routine's).
 //
-//   BM_BuildOverview      overview of 8,388,608 doubles vs a plain vectorisable min/max scan
-//   BM_WriteSamplesToStore 16,777,216 doubles with overview vs one plain sequential write
+//   BM_BuildOverview      overview of 8,388,608 doubles vs a vector min/max scan per block
+//                         (target 1.3)
+//   BM_WriteSamplesToStore 16,777,216 doubles with overview vs one plain sequential write (1.3)
 //   BM_CopySamples        16,777,216 doubles 8 to 8 with overview vs a read-write copy with a
-//                         64 MiB buffer
-//   BM_StorageResident    resident memory of 18 reserved buffers, and of one buffer filled
+//                         64 MiB buffer (1.2)
+//   BM_StorageResident    resident memory of 18 reserved buffers (at most 1 %), and of one buffer
+//                         filled (at least 90 %)
 
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_ratio.h"
 #include "framework/session.h"
 #include "views/sample_store.h"
 
@@ -30,7 +35,6 @@ int CheckStop(SessionRecord *) { return 0; }
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int64_t kOverviewPoints = 8388608;
 constexpr int64_t kFilePoints = 16777216;
 
@@ -58,75 +62,73 @@ const std::string &Dir() {
     return dir;
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// Runs the baseline and the storage routine once per iteration, in alternating order so that
-// neither always meets the other's write-back, and reports both and their ratio.
+// The baseline and the storage routine once each untimed, then once per iteration in turns (the
+// order swapped every round, so that neither always meets the other's write-back); the medians
+// are compared.
 template <class Prepare, class Base, class Subject>
-void RunPair(benchmark::State &state, Prepare prepare, Base base, Subject subject) {
-    double baseTime = 0.0, subjectTime = 0.0;
+bench::Turns RunPair(benchmark::State &state, Prepare prepare, Base base, Subject subject) {
+    bench::Turns turns;
+    prepare();
+    base();
+    prepare();
+    subject();
     bool subjectFirst = false;
     for (auto _ : state) {
-        prepare();
         double tb = 0.0, ts = 0.0;
-        auto timeBase = [&] {
-            const auto t0 = Clock::now();
-            base();
-            benchmark::ClobberMemory();
-            tb = Seconds(t0, Clock::now());
-        };
-        auto timeSubject = [&] {
-            const auto t0 = Clock::now();
-            subject();
-            benchmark::ClobberMemory();
-            ts = Seconds(t0, Clock::now());
-        };
+        prepare();
         if (subjectFirst) {
-            timeSubject();
-            timeBase();
+            ts = bench::Time(subject);
+            tb = bench::Time(base);
         } else {
-            timeBase();
-            timeSubject();
+            tb = bench::Time(base);
+            ts = bench::Time(subject);
         }
         subjectFirst = !subjectFirst;
-        baseTime += tb;
-        subjectTime += ts;
+        turns.Add(ts, tb);
         state.SetIterationTime(ts);
     }
-    state.counters["baseline_ms"] = 1e3 * baseTime / double(state.iterations());
-    state.counters["store_ms"] = 1e3 * subjectTime / double(state.iterations());
-    state.counters["ratio"] = subjectTime / baseTime;
+    turns.Show(state);
+    return turns;
 }
 
-// Plain per-block minimum and maximum: independent lanes, written to vectorise.
+// Plain per-block minimum and maximum in vectors: four two-lane accumulators each way.
 __attribute__((noinline)) void PlainBlockScan(const double *x, int64_t n, double *out) {
     int64_t b = 0;
     for (int64_t at = 0; at < n; at += 1024, ++b) {
         const double *p = x + at;
-        double lo[8], hi[8];
-        for (int j = 0; j < 8; ++j) lo[j] = hi[j] = p[j];
-        for (int i = 8; i < 1024; i += 8) {
-            for (int j = 0; j < 8; ++j) {
-                const double v = p[i + j];
-                lo[j] = v < lo[j] ? v : lo[j];
-                hi[j] = v > hi[j] ? v : hi[j];
-            }
+        __m128d l0 = _mm_loadu_pd(p), l1 = l0, l2 = l0, l3 = l0, h0 = l0, h1 = l0, h2 = l0, h3 = l0;
+        for (int i = 0; i < 1024; i += 8) {
+            const __m128d a = _mm_loadu_pd(p + i), c = _mm_loadu_pd(p + i + 2), d = _mm_loadu_pd(p + i + 4),
+                          e = _mm_loadu_pd(p + i + 6);
+            l0 = _mm_min_pd(l0, a);
+            l1 = _mm_min_pd(l1, c);
+            l2 = _mm_min_pd(l2, d);
+            l3 = _mm_min_pd(l3, e);
+            h0 = _mm_max_pd(h0, a);
+            h1 = _mm_max_pd(h1, c);
+            h2 = _mm_max_pd(h2, d);
+            h3 = _mm_max_pd(h3, e);
         }
-        double l = lo[0], h = hi[0];
-        for (int j = 1; j < 8; ++j) {
-            l = lo[j] < l ? lo[j] : l;
-            h = hi[j] > h ? hi[j] : h;
-        }
-        out[b] = (b % 2 == 0) ? l : h;
+        const __m128d l = _mm_min_pd(_mm_min_pd(l0, l1), _mm_min_pd(l2, l3));
+        const __m128d h = _mm_max_pd(_mm_max_pd(h0, h1), _mm_max_pd(h2, h3));
+        out[b] = (b % 2 == 0) ? _mm_cvtsd_f64(_mm_min_sd(l, _mm_unpackhi_pd(l, l)))
+                              : _mm_cvtsd_f64(_mm_max_sd(h, _mm_unpackhi_pd(h, h)));
     }
 }
 
 void BM_BuildOverview(benchmark::State &state) {
     const double *x = Samples().data();
     std::vector<double> out(static_cast<size_t>(OverviewCount(kOverviewPoints)));
-    RunPair(
-        state, [] {}, [&] { PlainBlockScan(x, kOverviewPoints, out.data()); },
+    std::vector<double> plain(out.size());
+    const bench::Turns turns = RunPair(
+        state, [] {},
+        [&] {
+            PlainBlockScan(x, kOverviewPoints, plain.data());
+            benchmark::DoNotOptimize(plain.data());
+        },
         [&] { benchmark::DoNotOptimize(BuildOverview(nullptr, x, kOverviewPoints, out.data())); });
+    if (plain != out) std::fprintf(stderr, "the overview differs from the plain scan\n");
+    bench::Report("storage.overview_vs_vector_block_scan", turns.Ratio(), 1.3);
 }
 BENCHMARK(BM_BuildOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -148,7 +150,7 @@ void BM_WriteSamplesToStore(benchmark::State &state) {
     auto record = std::make_unique<SessionRecord>();
     record->Config.SampleWidth = 8;
     const std::string plain = Dir() + "/plain.bin", data = Dir() + "/C1.wfm", overview = Dir() + "/C1_o.wfm";
-    RunPair(
+    const bench::Turns turns = RunPair(
         state,
         [&] {
             ::unlink(plain.c_str());
@@ -158,6 +160,7 @@ void BM_WriteSamplesToStore(benchmark::State &state) {
         [&] {
             if (WriteSamplesToStore(record.get(), data, overview, 0, kFilePoints, x) != 1) std::abort();
         });
+    bench::Report("storage.write_samples_vs_plain_write", turns.Ratio(), 1.3);
     for (const std::string &p : {plain, data, overview}) ::unlink(p.c_str());
 }
 BENCHMARK(BM_WriteSamplesToStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
@@ -179,7 +182,7 @@ void BM_CopySamples(benchmark::State &state) {
                       overview = Dir() + "/F2_o.wfm";
     PlainWrite(source, Samples().data(), kFilePoints);
     std::vector<double> buffer(static_cast<size_t>(MaxInMemoryPoints));  // 64 MiB
-    RunPair(
+    const bench::Turns turns = RunPair(
         state,
         [&] {
             ::unlink(plain.c_str());
@@ -201,6 +204,7 @@ void BM_CopySamples(benchmark::State &state) {
             std::fclose(out);
             std::fclose(ov);
         });
+    bench::Report("storage.copy_samples_vs_plain_copy", turns.Ratio(), 1.2);
     for (const std::string &p : {source, plain, copy, overview}) ::unlink(p.c_str());
 }
 BENCHMARK(BM_CopySamples)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
@@ -241,8 +245,11 @@ void BM_StorageResident(benchmark::State &state) {
     }
     state.counters["reserved_MiB"] = 18.0 * bufferBytes / kMiB;
     state.counters["rss_reserve_MiB"] = reserveGrowth / kMiB;
-    state.counters["rss_reserve_pct"] = 100.0 * reserveGrowth / (18.0 * bufferBytes);  // target <= 1
-    state.counters["rss_fill_pct"] = 100.0 * fillGrowth / bufferBytes;                 // target >= 90
+    state.counters["rss_reserve_pct"] = 100.0 * reserveGrowth / (18.0 * bufferBytes);
+    state.counters["rss_fill_pct"] = 100.0 * fillGrowth / bufferBytes;
+    bench::Report("storage.resident_percent_of_reserved_buffers", 100.0 * reserveGrowth / (18.0 * bufferBytes), 1.0);
+    bench::Report("storage.resident_percent_of_a_filled_buffer", 100.0 * fillGrowth / bufferBytes, 90.0,
+                  bench::Goal::AtLeast);
 }
 BENCHMARK(BM_StorageResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -250,9 +257,7 @@ BENCHMARK(BM_StorageResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv) {
     Samples();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = bench::Main(argc, argv);
     ::rmdir(Dir().c_str());
-    return 0;
+    return status;
 }
