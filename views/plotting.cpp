@@ -26,6 +26,17 @@
 namespace {
 
 constexpr int kNavigatorGraph = HST_GRAPH;
+
+// The trace a redraw has just plotted, while it plots the same signal's overview: when the
+// overview reads the very same samples, it copies the trace's reduced form instead of reading them.
+struct JustPlotted {
+    const SignalRecord *signal = nullptr;
+    const double *samples = nullptr;
+    int64_t count = 0;
+    double factor = 0.0;
+    int panel = 0, plot = 0;
+};
+JustPlotted g_trace;
 constexpr int kHistogramBinsItem = 11;
 constexpr int kCalibrationOffsets[4] = {0, 2, 1, 3};
 constexpr int kCalibrationIndicators[4] = {36, 35, 34, 33};
@@ -305,7 +316,11 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
                     PlotPulseMarks(r, s, 2);
                 }
             }
-            if (view.ZoomToolbar[kZoomItemNavigator].State) PlotOverview(r, kViewOscillogram, s);
+            if (view.ZoomToolbar[kZoomItemNavigator].State) {
+                g_trace = {s, samples, count, factor, panel, slot.Plots[kPlotTrace].Handle};
+                PlotOverview(r, kViewOscillogram, s);
+                g_trace = {};
+            }
         }
         // The calibration's readings and sub-traces, after the trace: the end of the window that
         // the trace read last is still in the cache for them.
@@ -483,9 +498,15 @@ void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
             SetAxisScalingMode(nav, kNavigatorGraph, graph::kYAxis, graph::kManualScale, -view.ZoomFactorY,
                                view.ZoomFactorY);
             const double gain = viewIndex == kViewOscillogram ? view.ZoomFactorY / s->Range : 1.0;
+            const double offset = view.ZoomFactorY * slot.Offset / 512.0;
+            // The trace plotted just now from the very same samples lends its reduced form.
+            const bool same = g_trace.signal == s && g_trace.samples == samples && g_trace.count == count &&
+                              g_trace.factor == f && g_trace.plot > 0;
             const int h =
-                PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain, view.ZoomFactorY * slot.Offset / 512.0,
-                             0.0, f * dt, graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
+                same ? PlotWaveformAgain(nav, kNavigatorGraph, g_trace.panel, GP_GRAPH, g_trace.plot, gain, offset, 0.0,
+                                         f * dt, graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour))
+                     : PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain, offset, 0.0, f * dt,
+                                    graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
             slot.OverviewPlot = h > 0 ? h : 0;
         }
         ReleaseSampleBlock(r, &samples);

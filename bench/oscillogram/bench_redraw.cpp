@@ -1,10 +1,14 @@
-// A full redraw of the oscillogram against a plain min/max scan of the samples it shows, on an
-// offscreen graph panel of fixed size (baselines measured in the same run):
+// A full redraw of the oscillogram, painted (the graph panel and the navigator are shown on the
+// offscreen platform and the redraw's paint events are dispatched), against the plainest form of
+// the same work, the vector min/max pass over the samples it shows; subject and baseline take
+// turns after a warm-up and their medians are compared:
 //
-//   BM_RedrawInMemory       8,388,608 points in memory, whole window        vs BM_ScanInMemory (limit 2x)
-//   BM_RedrawWithNavigator  the same with the navigator strip on             vs BM_ScanInMemory (limit 4x)
-//   BM_RedrawOverview       2^27 points on file, whole window (overview)     vs BM_ScanWholeFile (limit 0.05x)
-//   BM_RedrawFileWindow     8,388,608 samples of that record (full reads)    vs BM_ScanFileWindow (limit 2x)
+//   BM_RedrawInMemory       8,388,608 points in memory, whole window     vs the pass over them (target 2)
+//   BM_RedrawWithNavigator  the same with the navigator strip on          vs the pass over them (target 4)
+//   BM_RedrawOverview       2^27 points on file, whole window (overview)  vs reading the overview file
+//                                                                            and the pass over it (target 8)
+//   BM_RedrawFileWindow     8,388,608 samples of that record (full reads) vs reading them from the file
+//                                                                            and the pass (target 2)
 //
 // The redraws report "kept_bytes", what the graph keeps for its plots, against "record_bytes".
 // The file record (1 GiB of samples and its overview) is written at the start and removed at
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_ratio.h"
+#include "bench/vector_min_max.h"
 #include "framework/session.h"
 #include "framework/toolbar_tables.h"
 #include "platform/ui/graph/graph.h"
@@ -52,6 +57,9 @@ struct Fixture {
         SetPanelSize(view.GraphPanel, 600, 1000);
         LayoutGraphWindow(r, 0);
         view.NavigatorPanel = LoadPanel(0, HST);
+        // Shown, so that a redraw paints.
+        DisplayPanel(view.GraphPanel);
+        DisplayPanel(view.NavigatorPanel);
         samples.resize(kMemoryPoints);
         for (int64_t i = 0; i < kMemoryPoints; ++i)
             samples[size_t(i)] = std::sin(double(i) * 0.001) + 0.1 * std::sin(double(i) * 0.37);
@@ -132,21 +140,11 @@ Fixture &F() {
     return f;
 }
 
-// The plain scan: one pass of min and max over the samples.
-void MinMax(const double *x, int64_t n, double *mn, double *mx) {
-    double lo = x[0], hi = x[0];
-    for (int64_t i = 0; i < n; ++i) {
-        lo = x[i] < lo ? x[i] : lo;
-        hi = x[i] > hi ? x[i] : hi;
-    }
-    *mn = lo;
-    *mx = hi;
-}
-
-// Reads n samples from sample first of the record's file in chunks of 8,388,608 and scans them.
-bool ScanFile(int64_t first, int64_t n, double *mn, double *mx) {
+// Reads n samples from sample first of a file in chunks of 8,388,608 and passes over them; false
+// when the file cannot be read.
+bool ScanFile(const std::string &path, int64_t first, int64_t n, double *mn, double *mx) {
     static std::vector<double> chunk(kChunk);
-    FILE *f = std::fopen(F().r->Signals[0][0].Stores[0].DataPath.c_str(), "rb");
+    FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     fseeko(f, off_t(first) * 8, SEEK_SET);
     double lo = INFINITY, hi = -INFINITY;
@@ -156,8 +154,8 @@ bool ScanFile(int64_t first, int64_t n, double *mn, double *mx) {
             std::fclose(f);
             return false;
         }
-        double a, b;
-        MinMax(chunk.data(), k, &a, &b);
+        double a = 0, b = 0;
+        bench::MinMaxPass(chunk.data(), size_t(k), a, b);
         lo = std::min(lo, a);
         hi = std::max(hi, b);
     }
@@ -167,77 +165,75 @@ bool ScanFile(int64_t first, int64_t n, double *mn, double *mx) {
     return true;
 }
 
-void BM_ScanInMemory(benchmark::State &state) {
-    double mn = 0, mx = 0;
-    for (auto _ : state) {
-        MinMax(F().samples.data(), kMemoryPoints, &mn, &mx);
-        benchmark::DoNotOptimize(mn);
-        benchmark::DoNotOptimize(mx);
-    }
+// One redraw, painted: the redraw's refreshes are dispatched to the shown graphs.
+void Redraw() {
+    RedrawView(F().r, 0, nullptr);
+    ProcessSystemEvents();
 }
 
-void Redraw(benchmark::State &state) {
+// The redraw and its baseline in turns; the kept bytes and the ratio on the benchmark's line.
+template <class Baseline>
+void RedrawInTurns(benchmark::State &state, const char *name, double target, Baseline baseline) {
     Fixture &f = F();
-    for (auto _ : state) RedrawView(f.r, 0, nullptr);
+    const bench::Turns turns = bench::RunInTurns(state, Redraw, baseline);
     state.counters["kept_bytes"] = double(f.KeptBytes());
     state.counters["record_bytes"] = double(f.r->Config.Timebases[0].Points) * 8.0;
     state.counters["decimation"] = f.r->ViewRecords[0].DecimationFactor;
+    bench::Report(name, turns.Ratio(), target);
+}
+
+void ScanInMemory() {
+    double mn = 0, mx = 0;
+    bench::MinMaxPass(F().samples.data(), size_t(kMemoryPoints), mn, mx);
+    benchmark::DoNotOptimize(mn);
+    benchmark::DoNotOptimize(mx);
 }
 
 void BM_RedrawInMemory(benchmark::State &state) {
     F().InMemory(false);
-    Redraw(state);
+    RedrawInTurns(state, "redraw.in_memory_vs_vector_min_max", 2.0, ScanInMemory);
 }
 
 void BM_RedrawWithNavigator(benchmark::State &state) {
     F().InMemory(true);
-    Redraw(state);
-}
-
-void BM_ScanWholeFile(benchmark::State &state) {
-    if (!F().OnFile()) return state.SkipWithError("cannot write the record's files");
-    double mn = 0, mx = 0;
-    for (auto _ : state)
-        if (!ScanFile(0, kFilePoints, &mn, &mx)) return state.SkipWithError("cannot read the sample file");
+    RedrawInTurns(state, "redraw.with_navigator_vs_vector_min_max", 4.0, ScanInMemory);
 }
 
 void BM_RedrawOverview(benchmark::State &state) {
     if (!F().OnFile()) return state.SkipWithError("cannot write the record's files");
     F().r->ViewRecords[0].FirstPoint = 0;
     F().r->ViewRecords[0].VisiblePoints = uint32_t(kFilePoints);
-    Redraw(state);
-}
-
-void BM_ScanFileWindow(benchmark::State &state) {
-    if (!F().OnFile()) return state.SkipWithError("cannot write the record's files");
-    double mn = 0, mx = 0;
-    for (auto _ : state)
-        if (!ScanFile(kFilePoints / 2, kChunk, &mn, &mx)) return state.SkipWithError("cannot read the sample file");
+    const std::string overview = F().r->Signals[0][0].Stores[0].OverviewPath;
+    RedrawInTurns(state, "redraw.overview_vs_read_and_pass_over_the_overview_file", 8.0, [&] {
+        double mn = 0, mx = 0;
+        if (!ScanFile(overview, 0, kFilePoints / 1024, &mn, &mx)) std::fprintf(stderr, "cannot read the overview\n");
+        benchmark::DoNotOptimize(mn);
+        benchmark::DoNotOptimize(mx);
+    });
 }
 
 void BM_RedrawFileWindow(benchmark::State &state) {
     if (!F().OnFile()) return state.SkipWithError("cannot write the record's files");
     F().r->ViewRecords[0].FirstPoint = int32_t(kFilePoints / 2);
     F().r->ViewRecords[0].VisiblePoints = uint32_t(kChunk);
-    Redraw(state);
+    const std::string data = F().r->Signals[0][0].Stores[0].DataPath;
+    RedrawInTurns(state, "redraw.file_window_vs_read_and_vector_min_max", 2.0, [&] {
+        double mn = 0, mx = 0;
+        if (!ScanFile(data, kFilePoints / 2, kChunk, &mn, &mx)) std::fprintf(stderr, "cannot read the samples\n");
+        benchmark::DoNotOptimize(mn);
+        benchmark::DoNotOptimize(mx);
+    });
 }
 
-BENCHMARK(BM_ScanInMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawInMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawWithNavigator)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RedrawOverview)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanFileWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedrawFileWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RedrawWithNavigator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RedrawOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RedrawFileWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     UiEnsureApplication();
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_RedrawInMemory", "BM_ScanInMemory", 2.0},
-                                    {"BM_RedrawWithNavigator", "BM_ScanInMemory", 4.0},
-                                    {"BM_RedrawOverview", "BM_ScanWholeFile", 0.05},
-                                    {"BM_RedrawFileWindow", "BM_ScanFileWindow", 2.0}});
+    return bench::Main(argc, argv);
 }

@@ -72,6 +72,12 @@ int GetGraphAttr(int panel, int control, GraphAttr attr, std::string *value);
 // graph::LineStyle. A waveform's point i is drawn at x0 + i * dx, y[i] * yGain + yOffset.
 int PlotWaveform(int panel, int control, const double *y, int n, double yGain, double yOffset, double x0, double dx,
                  int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color);
+// The samples of waveform plot sourcePlot of graph (sourcePanel, sourceControl) plotted again on
+// this graph, from the reduced form that plot keeps (the samples are not read again); the source
+// plot may be deleted or replaced afterwards.
+int PlotWaveformAgain(int panel, int control, int sourcePanel, int sourceControl, int sourcePlot, double yGain,
+                      double yOffset, double x0, double dx, int plotStyle, int pointStyle, int lineStyle,
+                      int pointFrequency, int color);
 int PlotXY(int panel, int control, const double *x, const double *y, int n, int plotStyle, int pointStyle,
            int lineStyle, int pointFrequency, int color);
 // Text whose top-left corner lies at (x, y); kept inside the plot area at its edges. font "" or an

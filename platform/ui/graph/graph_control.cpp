@@ -171,6 +171,16 @@ int PlotWaveform(int panel, int control, const double *y, int n, double yGain, d
                                   pointFrequency, color));
 }
 
+int PlotWaveformAgain(int panel, int control, int sourcePanel, int sourceControl, int sourcePlot, double yGain,
+                      double yOffset, double x0, double dx, int plotStyle, int pointStyle, int lineStyle,
+                      int pointFrequency, int color) {
+    GRAPH_OR_RETURN(g);
+    graph::GraphWidget *source = GraphWidgetOf(sourcePanel, sourceControl);
+    if (!source) return kUiBadValue;
+    return Handle(g->PlotWaveformAgain(*source, sourcePlot, yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle,
+                                       pointFrequency, color));
+}
+
 int PlotXY(int panel, int control, const double *x, const double *y, int n, int plotStyle, int pointStyle,
            int lineStyle, int pointFrequency, int color) {
     GRAPH_OR_RETURN(g);

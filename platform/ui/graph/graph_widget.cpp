@@ -198,22 +198,44 @@ void GraphWidget::Changed() {
 
 void GraphWidget::Refresh() { update(); }
 
+std::unique_ptr<WaveformReduction> GraphWidget::TakeSpare(std::size_t n) {
+    // storage of a deleted waveform is taken again: the smallest spare that is large enough
+    auto best = spares_.end();
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+        if ((*it)->Capacity() >= n && (best == spares_.end() || (*it)->Capacity() < (*best)->Capacity())) best = it;
+    if (best == spares_.end()) return std::make_unique<WaveformReduction>();
+    std::unique_ptr<WaveformReduction> red = std::move(*best);
+    spares_.erase(best);
+    return red;
+}
+
 int GraphWidget::PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx,
                               int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color) {
     if (y == nullptr || n == 0 || !std::isfinite(dx) || dx == 0 || !std::isfinite(x0)) return 0;
     auto p = std::make_unique<Plot>();
     p->kind = Plot::Waveform;
-    // storage of a deleted waveform is taken again: the smallest spare that is large enough
-    auto best = spares_.end();
-    for (auto it = spares_.begin(); it != spares_.end(); ++it)
-        if ((*it)->Capacity() >= n && (best == spares_.end() || (*it)->Capacity() < (*best)->Capacity())) best = it;
-    if (best != spares_.end()) {
-        p->red = std::move(*best);
-        spares_.erase(best);
-    } else {
-        p->red = std::make_unique<WaveformReduction>();
-    }
+    p->red = TakeSpare(n);
     if (!p->red->Build(y, n)) return 0;
+    return AddWaveform(std::move(p), yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color);
+}
+
+int GraphWidget::PlotWaveformAgain(const GraphWidget &source, int sourcePlot, double yGain, double yOffset, double x0,
+                                   double dx, int plotStyle, int pointStyle, int lineStyle, int pointFrequency,
+                                   int color) {
+    if (!std::isfinite(dx) || dx == 0 || !std::isfinite(x0)) return 0;
+    const WaveformReduction *from = nullptr;
+    for (const auto &q : source.plots_)
+        if (q->handle == sourcePlot && q->kind == Plot::Waveform && q->red) from = q->red.get();
+    if (!from || from->size() == 0) return 0;
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Waveform;
+    p->red = TakeSpare(from->size());
+    if (!p->red->CopyFrom(*from)) return 0;
+    return AddWaveform(std::move(p), yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color);
+}
+
+int GraphWidget::AddWaveform(std::unique_ptr<Plot> p, double yGain, double yOffset, double x0, double dx, int plotStyle,
+                             int pointStyle, int lineStyle, int pointFrequency, int color) {
     p->gain = yGain;
     p->offset = yOffset;
     p->x0 = x0;

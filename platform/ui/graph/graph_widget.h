@@ -76,6 +76,11 @@ public:
     // Each returns a new handle (> 0, never reused in the process), or 0 on failure
     int PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx, int plotStyle,
                      int pointStyle, int lineStyle, int pointFrequency, int color);
+    // The samples of a waveform plot of another graph (or of this one) plotted again with their
+    // own scales and style, from what that plot keeps: the source samples are not read again.
+    // 0 when sourcePlot is no waveform plot of source.
+    int PlotWaveformAgain(const GraphWidget &source, int sourcePlot, double yGain, double yOffset, double x0, double dx,
+                          int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color);
     int PlotXY(const double *x, const double *y, std::size_t n, int plotStyle, int pointStyle, int lineStyle,
                int pointFrequency, int color);
     int PlotText(double x, double y, const std::string &text, const std::string &font, int textColor, int backColor);
@@ -196,6 +201,9 @@ private:
 
     Plot *Find(int handle) const;
     int Add(std::unique_ptr<Plot> p);
+    std::unique_ptr<WaveformReduction> TakeSpare(std::size_t n);
+    int AddWaveform(std::unique_ptr<Plot> p, double yGain, double yOffset, double x0, double dx, int plotStyle,
+                    int pointStyle, int lineStyle, int pointFrequency, int color);
     void Changed();
     void Range(int axis, double *min, double *max) const;
     QPoint Out(QPoint p) const { return mapOut_ ? mapOut_(p) : p; }

@@ -123,15 +123,25 @@ bool WaveformReduction::SizeLevels(std::size_t blocks) {
     return true;
 }
 
-bool WaveformReduction::Build(const double *s, std::size_t n) {
+bool WaveformReduction::CopyFrom(const WaveformReduction &other) {
+    if (&other == this) return true;
     n_ = 0;
     overall_ = {0.0f, 0.0f};
-    if (n == 0 || s == nullptr) {
+    if (other.n_ == 0) {
         Release();
         return true;
     }
+    const std::size_t blocks = (other.n_ + kBlock - 1) / kBlock;
+    if (!Reserve(blocks)) return false;
+    std::memcpy(codes_.get(), other.codes_.get(), blocks * kBlock * sizeof(std::int16_t));
+    for (std::size_t l = 0; l < levels_.size(); ++l)
+        std::memcpy(levels_[l].data(), other.levels_[l].data(), levels_[l].size() * sizeof(MinMax));
+    overall_ = other.overall_;
+    n_ = other.n_;
+    return true;
+}
 
-    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+bool WaveformReduction::Reserve(std::size_t blocks) {
     // A reduction built again keeps its storage when it is large enough: a graph redrawn after
     // every acquisition then touches no fresh pages.
     if (capacityBlocks_ < blocks) {
@@ -153,6 +163,19 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
         Release();
         return false;
     }
+    return true;
+}
+
+bool WaveformReduction::Build(const double *s, std::size_t n) {
+    n_ = 0;
+    overall_ = {0.0f, 0.0f};
+    if (n == 0 || s == nullptr) {
+        Release();
+        return true;
+    }
+
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    if (!Reserve(blocks)) return false;
     MinMax *bottom = levels_[0].data();
     std::int16_t *codes = codes_.get();
 

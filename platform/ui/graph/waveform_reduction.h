@@ -50,6 +50,10 @@ public:
     // false when memory for the reduced form cannot be had; the reduction is then empty.
     bool Build(const double *samples, std::size_t n);
 
+    // The same reduced form as other's, copied (storage large enough is kept). False when memory
+    // cannot be had; the reduction is then empty.
+    bool CopyFrom(const WaveformReduction &other);
+
     std::size_t size() const { return n_; }
     // Sample i as kept (NaN for a non-finite sample); i must be below size().
     double Value(std::size_t i) const;
@@ -82,6 +86,8 @@ private:
     MinMax ScanCodes(std::size_t a, std::size_t b) const;
     void Release();
     bool SizeLevels(std::size_t blocks);
+    // Storage for the given number of blocks, the levels sized for them.
+    bool Reserve(std::size_t blocks);
 };
 
 }  // namespace graph

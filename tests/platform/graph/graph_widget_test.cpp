@@ -141,6 +141,34 @@ TEST_F(GraphTest, AttachedCursorReadsItsPointAfterTheSourceIsGone) {
     EXPECT_FALSE(g->AttachCursor(1, h, 0));
 }
 
+TEST_F(GraphTest, AWaveformPlottedAgainOnAnotherGraphKeepsItsPointsWhenTheFirstIsReplaced) {
+    std::vector<double> samples(50000);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::sin(i * 2e-3);
+    const int h = g->PlotWaveform(samples.data(), samples.size(), 1.0, 0.0, 0.0, 2e-4, 0, 0, 0, 1, 0xFFFF00);
+    ASSERT_GT(h, 0);
+    GraphWidget other;
+    other.resize(600, 100);
+    other.SetAxisScaling(graph::kXAxis, graph::kManualScale, 0, 10);
+    other.SetAxisScaling(graph::kYAxis, graph::kManualScale, -2, 2);
+    // Its own scales: gain 2, offset 0.5, another spacing.
+    const int again = other.PlotWaveformAgain(*g, h, 2.0, 0.5, 1.0, 1e-4, 0, 0, 0, 1, 0x00FF00);
+    ASSERT_GT(again, 0);
+    EXPECT_EQ(other.PlotWaveformAgain(*g, h + 1000, 1.0, 0.0, 0.0, 1.0, 0, 0, 0, 1, 0), 0);  // no such plot
+    // The first graph's plot replaced by other samples: the copy keeps what it was given.
+    g->DeletePlot(h);
+    std::vector<double> others(samples.size(), 0.25);
+    ASSERT_GT(g->PlotWaveform(others.data(), others.size(), 1.0, 0.0, 0.0, 2e-4, 0, 0, 0, 1, 0xFFFF00), 0);
+    std::size_t n = 0;
+    ASSERT_TRUE(other.PlotPointCount(again, &n));
+    EXPECT_EQ(n, samples.size());
+    for (std::size_t i : {std::size_t{0}, std::size_t{777}, samples.size() - 1}) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(other.PlotPoint(again, i, &x, &y));
+        EXPECT_DOUBLE_EQ(x, 1.0 + static_cast<double>(i) * 1e-4);
+        EXPECT_NEAR(y, 2.0 * samples[i] + 0.5, 1e-4) << i;
+    }
+}
+
 TEST_F(GraphTest, MouseAndKeysRaiseTheirEventsWithThePointer) {
     const QRect a = g->PlotArea();
     const QPoint in = a.center(), drag = in + QPoint(40, -30), outside(2, 2);
