@@ -1,18 +1,33 @@
-// Repeated acquisitions of the simulated module at 10,240 points of 0.2 ns (real clock), one
-// pass of the run loop (arming, wait, read, post pass with its redraw) against the bare driver
-// cycle: stop, trigger, readiness polled with the same 1 ms pause, the read of the record, plus
-// one redraw of it. The figure is passes per second; "ratio" in the summary is pass / baseline
-// (limit 2x). If the module rounds the record length, the run says so and uses 16,384 points.
-#include <benchmark/benchmark.h>
+// Repeated acquisitions through the panel as the host shows it: init and display over the
+// simulated module (real clock, the bench's default inputs: a 1 MHz sine on input 1 and a 100 kHz
+// square wave on input 2), the main window shown on the offscreen platform, both channels in the
+// oscillogram, and one pass of the run loop after another (arming, the wait, both reads and the
+// post pass: redraws, spectra, the measurement table), each pass's paint events dispatched.
+//
+//   BM_ShownPanel/16384, /1048576   two channels of that many points at 0.2 ns, the spectrum pane
+//       and the measurement pane open, 30 table rows: the 18 ring labels on C1 (its phases against
+//       C2) and the first 12 on C2 (every spectral one among them, phases against C1). Targets: at
+//       least 500 and 20 passes per second. Until the instrument column's tabs and the table's
+//       Add and signal choosers take the operator's path, the panes are shown and the rows filled
+//       in code, as those controls do; the benchmark's label says so.
+//   BM_PassAgainstDriverCycle   the pass with the panes closed, two channels of 16,384 points,
+//       against the bare driver cycle of the same acquisition (stop, trigger, the readiness polled
+//       with the same 1 ms pause, both reads, both redraws), in turns: processor time per pass
+//       over the cycle's (target 1.5), and real time.
+//
+// Processor time is the process's (every thread), per pass.
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "analysis/measure.h"
 #include "bench/bench_ratio.h"
 #include "drivers/tolvar_32.h"
 #include "drivers/visa.h"
+#include "framework/layout_tree.h"
 #include "framework/session.h"
 #include "instrument/entry.h"
 #include "platform/clock/clock.h"
@@ -20,45 +35,41 @@
 #include "sim/bench.h"
 #include "tests/support/panel_fixtures.h"
 #include "ui/gp.h"
-#include "ui/resource_tables.h"
-#include "views/graph_layout.h"
 #include "views/plotting.h"
 #include "views/run_loop.h"
+#include "views/signal_slots.h"
 
 namespace {
 
-struct Fixture {
-    SessionRecord *r = nullptr;
-    void *handle = nullptr;
-    uint32_t points = 10240;
-    bool ok = false;
-    std::string note;
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
-    Fixture() {
-        SimConfigure(sim::DefaultBench());
-        SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
-        ViSession carrier = 0;
-        if (test_support::OpenSimulatedCarrier(&carrier) != VI_SUCCESS) return;
-        if (EntryInit(carrier, 1, 0, 0, &handle) != 0 || !handle) return;
-        r = static_cast<SessionRecord *>(handle);
-        uiRegisterResource(&ZarvikResource());
-        ViewRecord &view = r->ViewRecords[0];
-        view.GraphPanel = LoadPanel(0, GP);
-        SetPanelSize(view.GraphPanel, 600, 1000);
-        LayoutGraphWindow(r, 0);
-        r->ModuleCount = 1;
-        r->Modules[0].InUse = 1;
-        buffer.assign(16384, 0.0);
-        SignalRecord &c1 = test_support::AddChannelSignal(r, 0, 0, 0, buffer.data());
-        c1.Colour = 0xFFFF00;
-        view.Slots[0].Plots[kPlotTrace].Shown = 1;
-        ok = Configure(points);
-        if (ok && c1.Stores[0].Points != points) {
-            note = "the simulated module rounds record lengths: 16,384 points";
-            points = 16384;
-            ok = Configure(points);
+const char *const kNote = "panes shown and rows filled in code";
+
+struct Panel {
+    void *handle = nullptr;
+    SessionRecord *r = nullptr;
+    bool ok = false;
+    std::string error;
+
+    SignalRecord *Channel(int k) {
+        return r->SignalCount[SignalTypeC] > k ? r->SignalsByAddress[SignalTypeC][k] : nullptr;
+    }
+
+    // Both channels in the oscillogram's slots.
+    bool BothChannelsShown() {
+        for (int k = 0; k < 2; ++k) {
+            SignalRecord *s = Channel(k);
+            if (!s) return false;
+            if (FindSignalSlot(r, kViewOscillogram, s) < 0) AttachSignal(r, kViewOscillogram, s);
+            const int slot = FindSignalSlot(r, kViewOscillogram, s);
+            if (slot < 0) return false;
+            r->ViewRecords[kViewOscillogram].Slots[slot].Plots[kPlotTrace].Shown = 1;
         }
-        if (ok && r->Signals[0][0].Stores[0].Points != points) ok = false;
+        return true;
     }
     // View 0's time base set directly, then one pass to apply it.
     bool Configure(uint32_t n) {
@@ -71,72 +82,206 @@ struct Fixture {
         view.VisiblePoints = n;
         r->Config.RepeatMode = 0;
         r->SettingsChanged = 1;
-        return Pass();
+        return Pass() && Channel(0)->Stores[0].Points == n && Channel(1)->Stores[0].Points == n;
     }
     bool Pass() {
         r->RunningFlag = 1;
         r->RunLoopActive = 1;
         RunAcquisitionLoop(r);
-        return r->LastDriverStatus == 0 && r->Signals[0][0].Stores[0].Complete;
+        ProcessSystemEvents();
+        return r->LastDriverStatus == 0 && Channel(0)->Stores[0].Complete && Channel(1)->Stores[0].Complete;
     }
-    std::vector<double> buffer;
+    // The mode panes of the post pass, shown as the instrument column's tabs show them.
+    void ShowPanes(bool on) {
+        for (int pane : {kPaneMeasure, kPaneSpectrum}) {
+            BasePanelNode *node = r->ModePaneNodes[pane];
+            r->PaneShown[pane] = on ? 1 : 0;
+            if (!node) continue;
+            if (on) bp_ShowPanel(node);
+            else bp_HidePanel(node);
+        }
+        if (on && r->InstrumentColumnNode) bp_ShowPanel(r->InstrumentColumnNode);
+        ProcessSystemEvents();
+    }
+    // The table's rows as its Add button and signal choosers make them.
+    void FillTable(uint32_t n) {
+        // The parameter ring's labels in the panel's language.
+        std::vector<std::string> labels;
+        const int ring = LoadPanel(0, PMSRP);
+        for (int i = 1; i <= kMeasureRingLabels; ++i) {
+            std::string label = kMeasureEnglishLabels[i - 1];
+            if (!r->LanguageFlag) GetRingItemLabel(ring, PMSRP_MSRP, i, &label);
+            labels.push_back(label);
+        }
+        DiscardPanel(ring);
+        const int panel = r->MeasurePanel;
+        DeleteTableRows(panel, MSR_TABLE, 1, -1);
+        int row = 0;
+        for (int k = 0; k < 2; ++k)
+            for (int label = 0; label < kMeasureRingLabels && row < kMeasureRows - 1; ++label) {
+                if (k == 1 && label >= 12) break;
+                InsertTableRows(panel, MSR_TABLE, -1, 1);
+                ++row;
+                SetTableCellValue(panel, MSR_TABLE, row, 1, labels[size_t(label)].c_str());
+                SetTableCellValue(panel, MSR_TABLE, row, 2, Channel(k)->Name.c_str());
+                SetTableCellValue(panel, MSR_TABLE, row, 5, 0.0);
+                SetTableCellValue(panel, MSR_TABLE, row, 6, n * r->Config.Timebases[0].SampleInterval);
+                SetTableCellValue(panel, MSR_TABLE, row, 7, 0);
+                MeasureRow &m = r->MeasureRows[0][row];
+                m = MeasureRow{};
+                m.Signal = Channel(k);
+                m.ReferenceSignal = Channel(1 - k);
+                m.To = n * r->Config.Timebases[0].SampleInterval;
+            }
+        ProcessSystemEvents();
+    }
 };
 
-Fixture &F() {
-    static Fixture f;
-    return f;
+Panel &ThePanel() {
+    static Panel p;
+    return p;
 }
 
-void BM_RunLoopPass(benchmark::State &state) {
-    Fixture &f = F();
-    if (!f.ok) return state.SkipWithError("no session on the simulated module");
-    int64_t passes = 0;
-    for (auto _ : state) {
-        if (!f.Pass() || f.r->Signals[0][0].Stores[0].Points != f.points)
-            return state.SkipWithError("a record lacks the points asked");
-        ++passes;
+void BM_ShownPanel(benchmark::State &state) {
+    Panel &p = ThePanel();
+    const uint32_t n = uint32_t(state.range(0));
+    if (!p.ok) return state.SkipWithError(p.error.c_str());
+    p.ShowPanes(true);
+    if (!p.Configure(n)) return state.SkipWithError("a record lacks the points asked");
+    p.FillTable(n);
+    p.Pass();  // the warm-up: plans made, stores and the graphs' storage in place
+    if (std::getenv("ZARVIK_BENCH_DEBUG")) {
+        int rows = 0;
+        GetNumTableRows(p.r->MeasurePanel, MSR_TABLE, &rows);
+        std::string a, b;
+        GetTableCellValue(p.r->MeasurePanel, MSR_TABLE, 1, 1, &a);
+        GetTableCellValue(p.r->MeasurePanel, MSR_TABLE, 1, 3, &b);
+        std::fprintf(stderr, "rows %d shown %d %d lang %d [%s]=[%s] step %.17g dt %.17g pts %u %u complete %d\n", rows,
+                     p.r->PaneShown[kPaneMeasure], p.r->PaneShown[kPaneSpectrum], p.r->LanguageFlag, a.c_str(),
+                     b.c_str(), p.Channel(0)->Stores[0].Step, p.r->Config.Timebases[0].SampleInterval,
+                     p.Channel(0)->Stores[0].Points, p.r->Config.Timebases[0].Points, p.Channel(0)->Stores[0].Complete);
     }
-    state.counters["passes_per_s"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
-    state.counters["points"] = f.points;
-    if (!f.note.empty()) state.SetLabel(f.note);
+    std::vector<double> real, cpu;
+    for (auto _ : state) {
+        const double c0 = ProcessSeconds();
+        const double t = bench::Time([&] {
+            if (!p.Pass()) state.SkipWithError("a pass failed");
+        });
+        cpu.push_back(ProcessSeconds() - c0);
+        real.push_back(t);
+        state.SetIterationTime(t);
+    }
+    // The table was measured: a row of each channel has its value.
+    std::string c1, c2;
+    GetTableCellValue(p.r->MeasurePanel, MSR_TABLE, 8, 3, &c1);   // C1's frequency
+    GetTableCellValue(p.r->MeasurePanel, MSR_TABLE, 26, 3, &c2);  // C2's frequency
+    const double rate = 1.0 / bench::Median(real);
+    state.counters["passes_per_s"] = rate;
+    state.counters["cpu_ms_per_pass"] = bench::Median(cpu) * 1e3;
+    state.counters["real_ms_per_pass"] = bench::Median(real) * 1e3;
+    state.SetLabel(std::string(kNote) + "; C1 " + c1 + " Hz, C2 " + c2 + " Hz");
+    bench::Report("run_loop.passes_per_second_shown_panel_2x" + std::to_string(n), rate, n > 100000 ? 20.0 : 500.0,
+                  bench::Goal::AtLeast, kNote);
+    p.ShowPanes(false);
+    DeleteTableRows(p.r->MeasurePanel, MSR_TABLE, 1, -1);
+}
+BENCHMARK(BM_ShownPanel)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ShownPanel)->Arg(1048576)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The bare cycle of one acquisition of both channels and their redraws.
+bool DriverCycle(Panel &p) {
+    const uint32_t session = p.r->Modules[0].DriverSession;
+    tolvar_stop(session);
+    tolvar_trigger(session);
+    uint16_t ready = 0;
+    while (ready == 0) {
+        if (tolvar_ready_Q(session, &ready) != 0) return false;
+        if (ready == 0) SleepMs(1);
+    }
+    for (int k = 0; k < 2; ++k) {
+        SignalRecord *s = p.Channel(k);
+        int32_t n = int32_t(p.r->Config.Timebases[0].Points);
+        if (tolvar_readWaveform(session, int16_t(k), 0, 0, &n, 1, 0, nullptr, s->Stores[0].Buffer, nullptr, nullptr,
+                                nullptr) != 0)
+            return false;
+    }
+    for (int k = 0; k < 2; ++k) RedrawView(p.r, 0, p.Channel(k));
+    ProcessSystemEvents();
+    return true;
 }
 
-void BM_BareDriverCycle(benchmark::State &state) {
-    Fixture &f = F();
-    if (!f.ok) return state.SkipWithError("no session on the simulated module");
-    const uint32_t session = f.r->Modules[0].DriverSession;
-    SignalRecord &c1 = f.r->Signals[0][0];
+void BM_PassAgainstDriverCycle(benchmark::State &state) {
+    Panel &p = ThePanel();
+    if (!p.ok) return state.SkipWithError(p.error.c_str());
+    p.ShowPanes(false);
+    if (!p.Configure(16384)) return state.SkipWithError("a record lacks the points asked");
+    bench::Turns cpu;
+    bench::Turns real;
+    p.Pass();
+    DriverCycle(p);
+    bool passFirst = false;
     for (auto _ : state) {
-        tolvar_stop(session);
-        tolvar_trigger(session);
-        uint16_t ready = 0;
-        while (ready == 0) {
-            if (tolvar_ready_Q(session, &ready) != 0) return state.SkipWithError("readiness query failed");
-            if (ready == 0) SleepMs(1);
+        double cs = 0, cb = 0, ts = 0, tb = 0;
+        auto pass = [&] {
+            const double c0 = ProcessSeconds();
+            ts = bench::Time([&] { p.Pass(); });
+            cs = ProcessSeconds() - c0;
+        };
+        auto cycle = [&] {
+            const double c0 = ProcessSeconds();
+            tb = bench::Time([&] { DriverCycle(p); });
+            cb = ProcessSeconds() - c0;
+        };
+        if (passFirst) {
+            pass();
+            cycle();
+        } else {
+            cycle();
+            pass();
         }
-        int32_t n = int32_t(f.points);
-        if (tolvar_readWaveform(session, 0, 0, 0, &n, 1, 0, nullptr, c1.Stores[0].Buffer, nullptr, nullptr, nullptr) !=
-                0 ||
-            n != int32_t(f.points))
-            return state.SkipWithError("a record lacks the points asked");
-        RedrawView(f.r, 0, &c1);
+        passFirst = !passFirst;
+        cpu.Add(cs, cb);
+        real.Add(ts, tb);
+        state.SetIterationTime(ts);
     }
-    state.counters["passes_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ratio"] = cpu.Ratio();
+    state.counters["real_ratio"] = real.Ratio();
+    state.counters["pass_cpu_ms"] = cpu.Subject() * 1e3;
+    state.counters["cycle_cpu_ms"] = cpu.Baseline() * 1e3;
+    bench::Report("run_loop.pass_cpu_vs_driver_cycle_2x16384", cpu.Ratio(), 1.5);
 }
+BENCHMARK(BM_PassAgainstDriverCycle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
-BENCHMARK(BM_BareDriverCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RunLoopPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Runs inside the panel's event loop, then closes the panel (which ends the loop).
+void RunAll(void *) {
+    Panel &p = ThePanel();
+    p.r = static_cast<SessionRecord *>(p.handle);
+    p.ok = p.r && p.BothChannelsShown();
+    if (!p.ok) p.error = "the panel did not show both channels";
+    benchmark::RunSpecifiedBenchmarks();
+    bench::PrintVerdicts();
+    EntryClose(&p.handle);
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    UiEnsureApplication();
-    const int result = RunBenchmarksWithRatios(argc, argv, {{"BM_RunLoopPass", "BM_BareDriverCycle", 2.0}});
-    if (F().r) {
-        F().r->Signals[0][0].Stores[0].Buffer = nullptr;
-        void *handle = F().handle;
-        EntryClose(&handle);
+    benchmark::Initialize(&argc, argv);
+    SimConfigure(sim::DefaultBench());
+    SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
+    ViSession rm = 0, carrier = 0;
+    Panel &p = ThePanel();
+    if (test_support::OpenSimulatedCarrier(&carrier, &rm) != VI_SUCCESS ||
+        EntryInit(carrier, 1, 0, 0, &p.handle) != 0 || !p.handle) {
+        std::printf("the panel did not open over the simulated module\n");
+        return 0;
     }
-    return result;
+    UiEnsureApplication();
+    PostDeferredCall(RunAll, nullptr);
+    EntryDisplay(p.handle);
+    viClose(carrier);
+    viClose(rm);
+    benchmark::Shutdown();
+    return 0;
 }

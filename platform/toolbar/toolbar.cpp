@@ -122,16 +122,22 @@ void Reflow(Toolbar &t) {
             if (it.active) x += w + kGap;
             continue;
         }
-        int oldLeft = 0, oldWidth = 0, visible = 0;
+        int oldLeft = 0, oldWidth = 0, visible = 0, oldTop = 0, oldHeight = 0;
         GetCtrlAttr(t.panel, it.control, CtrlAttr::Left, &oldLeft);
         GetCtrlAttr(t.panel, it.control, CtrlAttr::Width, &oldWidth);
         GetCtrlAttr(t.panel, it.control, CtrlAttr::Visible, &visible);
-        SetCtrlAttr(t.panel, it.control, CtrlAttr::Visible, it.active ? 1 : 0);
+        GetCtrlAttr(t.panel, it.control, CtrlAttr::Top, &oldTop);
+        GetCtrlAttr(t.panel, it.control, CtrlAttr::Height, &oldHeight);
+        // Only what changes is set: every attribute set applies the whole control again.
+        auto set = [&](CtrlAttr attr, int now, int value) {
+            if (now != value) SetCtrlAttr(t.panel, it.control, attr, value);
+        };
+        set(CtrlAttr::Visible, visible ? 1 : 0, it.active ? 1 : 0);
         if (!it.active) continue;
-        SetCtrlAttr(t.panel, it.control, CtrlAttr::Top, kMargin);
-        SetCtrlAttr(t.panel, it.control, CtrlAttr::Left, x);
-        SetCtrlAttr(t.panel, it.control, CtrlAttr::Width, w);
-        SetCtrlAttr(t.panel, it.control, CtrlAttr::Height, t.buttonSize);
+        set(CtrlAttr::Top, oldTop, kMargin);
+        set(CtrlAttr::Left, oldLeft, x);
+        set(CtrlAttr::Width, oldWidth, w);
+        set(CtrlAttr::Height, oldHeight, t.buttonSize);
         if (visible && oldLeft != x)
             for (const Over &o : over)
                 if (o.left >= oldLeft && o.left < oldLeft + std::max(1, oldWidth))

@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/ui/ui_internal.h"
 
@@ -405,12 +407,29 @@ CtrlFilter *filter() {
     return f;
 }
 
-void setRole(QWidget *w, QPalette::ColorRole role, int rgb) {
-    QPalette pal = w->palette();
-    if (rgb == kUiDefaultColor) pal.setColor(role, QApplication::palette().color(role));
-    else pal.setColor(role, uiColor(rgb));
+// Sets colour roles of a widget in one palette change (kUiDefaultColor: the application's colour
+// of the role), and makes no change when the widget's palette has them already: a new palette
+// resolves and spreads through the widget's children, which is much of a window's construction.
+void setRoles(QWidget *w, std::initializer_list<std::pair<QPalette::ColorRole, int>> roles) {
+    const QPalette &current = w->palette();
+    QPalette pal = current;
+    QPalette app;
+    bool haveApp = false;
+    for (const auto &[role, rgb] : roles) {
+        if (rgb == kUiDefaultColor) {
+            if (!haveApp) app = QApplication::palette(), haveApp = true;
+            pal.setColor(role, app.color(role));
+        } else {
+            pal.setColor(role, uiColor(rgb));
+        }
+    }
+    // Unchanged colours and roles leave the copy shared with the widget's palette.
+    if (pal.isCopyOf(current)) return;
+    if (pal.resolveMask() == current.resolveMask() && pal == current) return;
     w->setPalette(pal);
 }
+
+void setRole(QWidget *w, QPalette::ColorRole role, int rgb) { setRoles(w, {{role, rgb}}); }
 
 QString buttonText(const Control *c) {
     if (c->kind == UiKind::ToggleButton && (!c->onText.empty() || !c->offText.empty()))
@@ -966,10 +985,10 @@ void applyCtrl(Control *c) {
     QFont f = uiDefaultFont(c->textSize);
     if (!c->font.empty()) f.setFamily(qs(c->font));
     f.setBold(c->bold);
-    w->setFont(f);
-    setRole(w, QPalette::WindowText, c->textColor);
-    setRole(w, QPalette::Text, c->textColor);
-    setRole(w, QPalette::ButtonText, c->textColor);
+    if (!(w->font() == f && w->font().resolveMask() == f.resolveMask())) w->setFont(f);
+    setRoles(
+        w,
+        {{QPalette::WindowText, c->textColor}, {QPalette::Text, c->textColor}, {QPalette::ButtonText, c->textColor}});
     if (c->kind == UiKind::String || c->kind == UiKind::Numeric || c->kind == UiKind::TextBox ||
         c->kind == UiKind::Ring)
         setRole(w, QPalette::Base, c->backColor);
