@@ -169,7 +169,7 @@ MeasureSegmentCache::Entry *MeasureSegmentCache::Find(const Key &key, const Entr
 namespace {
 
 // Records at least this long are searched around the expected peak when there is one.
-constexpr int64_t kSearchNearFrom = 65536;
+constexpr int64_t kSearchNearFrom = 4096;
 // Bins on each side of the expected peak.
 constexpr int64_t kSearchHalfWidth = 4;
 

@@ -150,17 +150,6 @@ void BM_ShownPanel(benchmark::State &state) {
     if (!p.Configure(n)) return state.SkipWithError("a record lacks the points asked");
     p.FillTable(n);
     p.Pass();  // the warm-up: plans made, stores and the graphs' storage in place
-    if (std::getenv("ZARVIK_BENCH_DEBUG")) {
-        int rows = 0;
-        GetNumTableRows(p.r->MeasurePanel, MSR_TABLE, &rows);
-        std::string a, b;
-        GetTableCellValue(p.r->MeasurePanel, MSR_TABLE, 1, 1, &a);
-        GetTableCellValue(p.r->MeasurePanel, MSR_TABLE, 1, 3, &b);
-        std::fprintf(stderr, "rows %d shown %d %d lang %d [%s]=[%s] step %.17g dt %.17g pts %u %u complete %d\n", rows,
-                     p.r->PaneShown[kPaneMeasure], p.r->PaneShown[kPaneSpectrum], p.r->LanguageFlag, a.c_str(),
-                     b.c_str(), p.Channel(0)->Stores[0].Step, p.r->Config.Timebases[0].SampleInterval,
-                     p.Channel(0)->Stores[0].Points, p.r->Config.Timebases[0].Points, p.Channel(0)->Stores[0].Complete);
-    }
     std::vector<double> real, cpu;
     for (auto _ : state) {
         const double c0 = ProcessSeconds();

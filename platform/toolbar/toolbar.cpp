@@ -418,6 +418,10 @@ int Toolbar_ActivateItem(int toolbar, int index, int active, int /*redraw*/) {
     Toolbar *t = nullptr;
     Item *it = FindItem(toolbar, index, &t);
     if (it == nullptr) return kUiBadValue;
+    if (it->active == (active != 0)) {  // no item moves; the rows follow a host sized since
+        Restack(t->host);
+        return kUiOk;
+    }
     it->active = active != 0;
     Reflow(*t);
     return kUiOk;

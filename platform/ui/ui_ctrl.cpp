@@ -159,6 +159,14 @@ static int ctrlGetValue(Control *c, UiValue *out) {
 }
 
 int setCtrlText(Control *c, CtrlAttr attr, const std::string &s) {
+    // A text set to what it is changes nothing: the control is not applied again.
+    const std::string *now = attr == CtrlAttr::LabelText     ? &c->labelText
+                             : attr == CtrlAttr::OnText      ? &c->onText
+                             : attr == CtrlAttr::OffText     ? &c->offText
+                             : attr == CtrlAttr::TooltipText ? &c->tooltip
+                                                             : nullptr;
+    if (now && *now == s && (attr != CtrlAttr::LabelText || c->kind != UiKind::TextMessage || c->label || s.empty()))
+        return 0;
     switch (attr) {
         case CtrlAttr::LabelText:
             c->labelText = s;
@@ -179,6 +187,30 @@ int setCtrlText(Control *c, CtrlAttr attr, const std::string &s) {
 
 static bool isNum(const UiValue &v) { return v.type == UiValue::Int || v.type == UiValue::Double; }
 
+// Whether a plain stored attribute (a position, a flag or a colour) already has the value: setting
+// it again would only apply the whole control once more.
+static bool plainAttrHas(const Control *c, CtrlAttr attr, long long value) {
+    auto flag = [&](bool now) { return now == (value != 0); };
+    switch (attr) {
+        case CtrlAttr::Top: return c->top == value;
+        case CtrlAttr::Left: return c->left == value;
+        case CtrlAttr::Height: return c->height == value;
+        case CtrlAttr::Visible: return flag(c->visible);
+        case CtrlAttr::Dimmed: return flag(c->dimmed);
+        case CtrlAttr::LabelVisible: return flag(c->labelVisible);
+        case CtrlAttr::TextBold: return flag(c->bold);
+        case CtrlAttr::LabelColor: return c->labelColor == value;
+        case CtrlAttr::TextColor: return c->textColor == value;
+        case CtrlAttr::TextBackColor: return c->backColor == value;
+        case CtrlAttr::FrameColor: return c->frameColor == value;
+        case CtrlAttr::FillColor: return c->fillColor == value;
+        case CtrlAttr::ButtonColor: return c->buttonColor == value;
+        case CtrlAttr::OnColor: return c->onColor == value;
+        case CtrlAttr::OffColor: return c->offColor == value;
+        default: return false;
+    }
+}
+
 static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
     bool common = attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Width ||
                   attr == CtrlAttr::Height || attr == CtrlAttr::Visible || attr == CtrlAttr::Dimmed ||
@@ -189,6 +221,7 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
         if (r != kUiBadAttribute) return r;
     }
     if (int(attr) >= int(CtrlAttr::CustomBase)) return kUiBadAttribute;
+    if (isNum(v) && plainAttrHas(c, attr, v.asInt())) return 0;  // nothing changes: not applied again
     int i = int(v.asInt());
     double d = v.asDouble();
     switch (attr) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace graph {
 
@@ -56,10 +57,15 @@ bool Visible(int rgb) { return rgb >= 0 && rgb < kTransparent; }
 
 QFont FontFor(const std::string &family, int points) {
     // Families this machine lacks (the resource names fonts of another platform) fall back to
-    // DejaVu Sans, which carries Cyrillic.
-    QString f = QString::fromStdString(family);
-    if (f.isEmpty() || !QFontDatabase::hasFamily(f)) f = QStringLiteral("DejaVu Sans");
-    QFont font(f);
+    // DejaVu Sans, which carries Cyrillic. The font database is asked once per family name.
+    static std::map<std::string, QString> known;
+    auto it = known.find(family);
+    if (it == known.end()) {
+        QString f = QString::fromStdString(family);
+        if (f.isEmpty() || !QFontDatabase::hasFamily(f)) f = QStringLiteral("DejaVu Sans");
+        it = known.emplace(family, f).first;
+    }
+    QFont font(it->second);
     font.setPointSize(points > 0 ? points : 9);
     return font;
 }
@@ -193,10 +199,14 @@ int GraphWidget::Add(std::unique_ptr<Plot> p) {
 }
 
 void GraphWidget::Changed() {
+    shownValid_ = false;
     if (!delayed_) update();
 }
 
-void GraphWidget::Refresh() { update(); }
+void GraphWidget::Refresh() {
+    shownValid_ = false;
+    update();
+}
 
 std::unique_ptr<WaveformReduction> GraphWidget::TakeSpare(std::size_t n) {
     // storage of a deleted waveform is taken again: the smallest spare that is large enough
@@ -621,13 +631,32 @@ QPointF GraphWidget::GraphToPixel(double x, double y) const {
 // ---- painting ----
 
 void GraphWidget::paintEvent(QPaintEvent *) {
+    // Everything Paint draws is opaque, so the graph drawn into an image and the image shown are
+    // the same pixels as the graph drawn in place.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+    if (!shownValid_ || shown_.size() != pixels || shown_.devicePixelRatio() != ratio) {
+        if (shown_.size() != pixels) shown_ = QImage(pixels, QImage::Format_RGB32);
+        shown_.setDevicePixelRatio(ratio);
+        QPainter into(&shown_);
+        Paint(into);
+        shownValid_ = true;
+    }
     QPainter p(this);
-    Paint(p);
+    p.drawImage(0, 0, shown_);
     // storage of deleted waveforms that no new plot took is given back once the graph is shown
     spares_.clear();
 }
 
-void GraphWidget::resizeEvent(QResizeEvent *) { update(); }
+void GraphWidget::resizeEvent(QResizeEvent *) {
+    shownValid_ = false;
+    update();
+}
+
+void GraphWidget::changeEvent(QEvent *e) {
+    shownValid_ = false;  // fonts, palette, style: drawn anew
+    QWidget::changeEvent(e);
+}
 
 void GraphWidget::Paint(QPainter &p) {
     const QRect area = PlotArea();

@@ -152,6 +152,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void changeEvent(QEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
@@ -198,6 +199,10 @@ private:
     void UpdateLabelFont();
     const QStaticText &Label(const std::string &text);
     QImage layer_;  // the plot area, drawn pixel by pixel before the painter adds the rest
+    // The whole graph as last painted, shown again while nothing in it changes (a sibling painted
+    // over it, a progress text beside it): Paint runs only after a change.
+    QImage shown_;
+    bool shownValid_ = false;
 
     Plot *Find(int handle) const;
     int Add(std::unique_ptr<Plot> p);
