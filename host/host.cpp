@@ -170,7 +170,7 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
         // when none is left, the panel is closed as a host would close it; the running display
         // then does the teardown.
         closer.setInterval(50);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto step = [&] {
             if (!grabbed) {
                 grabbed = true;
                 QWidget *w = MainWindow();
@@ -193,8 +193,13 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
             closer.stop();
             int32_t c = calls.close(&handle);
             if (c != 0) err << "zarvik-host: zarvik_close: " << Hex(c) << " " << Meaning(c) << "\n";
+        };
+        QObject::connect(&closer, &QTimer::timeout, step);
+        // The picture is taken N ms after the panel is up, then the pop-ups are looked at every 50 ms.
+        QTimer::singleShot(o.afterMs, &closer, [&] {
+            closer.start();
+            step();
         });
-        QTimer::singleShot(o.afterMs, &closer, [&] { closer.start(); });
     }
     status = calls.display(handle);
     if (status != 0) {

@@ -1,5 +1,6 @@
 #include "platform/toolbar/toolbar.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QPalette>
 #include <QToolButton>
@@ -283,7 +284,7 @@ void ApplyBackground(Toolbar &t, const QPixmap &pixmap) {
     QWidget *w = uiPanelWidget(t.panel);
     if (w == nullptr) return;
     QPalette pal = w->palette();
-    if (pixmap.isNull()) pal.setBrush(QPalette::Window, QWidget().palette().brush(QPalette::Window));
+    if (pixmap.isNull()) pal.setBrush(QPalette::Window, QApplication::palette("QWidget").brush(QPalette::Window));
     else pal.setBrush(QPalette::Window, QBrush(pixmap));
     w->setPalette(pal);
     w->setAutoFillBackground(true);

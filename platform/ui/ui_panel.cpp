@@ -275,10 +275,11 @@ void setTitleBarVisibility(Panel *p) {
 
 void applyBackground(Panel *p) {
     if (!p->client) return;
-    QPalette pal = p->client->palette();
+    const QPalette &current = p->client->palette();
+    QPalette pal = current;
     QColor c = p->backColor == kUiDefaultColor ? QColor(0xE6, 0xE6, 0xE6) : uiColor(p->backColor);
     pal.setColor(QPalette::Window, c);
-    p->client->setPalette(pal);
+    if (!pal.isCopyOf(current)) p->client->setPalette(pal);  // a new palette spreads through every child
     p->client->setAutoFillBackground(p->backColor != kUiTransparent);
 }
 

@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 #include <climits>
 #include <cmath>
-#include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "platform/ui/ui_internal.h"
@@ -410,7 +410,8 @@ CtrlFilter *filter() {
 // Sets colour roles of a widget in one palette change (kUiDefaultColor: the application's colour
 // of the role), and makes no change when the widget's palette has them already: a new palette
 // resolves and spreads through the widget's children, which is much of a window's construction.
-void setRoles(QWidget *w, std::initializer_list<std::pair<QPalette::ColorRole, int>> roles) {
+template <class Roles>
+void setRoleList(QWidget *w, const Roles &roles) {
     const QPalette &current = w->palette();
     QPalette pal = current;
     QPalette app;
@@ -429,7 +430,10 @@ void setRoles(QWidget *w, std::initializer_list<std::pair<QPalette::ColorRole, i
     w->setPalette(pal);
 }
 
-void setRole(QWidget *w, QPalette::ColorRole role, int rgb) { setRoles(w, {{role, rgb}}); }
+void setRole(QWidget *w, QPalette::ColorRole role, int rgb) {
+    const std::pair<QPalette::ColorRole, int> one[1] = {{role, rgb}};
+    setRoleList(w, one);
+}
 
 QString buttonText(const Control *c) {
     if (c->kind == UiKind::ToggleButton && (!c->onText.empty() || !c->offText.empty()))
@@ -985,19 +989,23 @@ void applyCtrl(Control *c) {
     QFont f = uiDefaultFont(c->textSize);
     if (!c->font.empty()) f.setFamily(qs(c->font));
     f.setBold(c->bold);
-    if (!(w->font() == f && w->font().resolveMask() == f.resolveMask())) w->setFont(f);
-    setRoles(
-        w,
-        {{QPalette::WindowText, c->textColor}, {QPalette::Text, c->textColor}, {QPalette::ButtonText, c->textColor}});
+    // A font the widget shows already (most take the panel's) is not set: a new font spreads
+    // through the widget's children and lays them out again.
+    if (!(w->font() == f)) w->setFont(f);
+    // Every colour role of the control in one palette change.
+    std::pair<QPalette::ColorRole, int> roles[5] = {
+        {QPalette::WindowText, c->textColor}, {QPalette::Text, c->textColor}, {QPalette::ButtonText, c->textColor}};
+    size_t count = 3;
     if (c->kind == UiKind::String || c->kind == UiKind::Numeric || c->kind == UiKind::TextBox ||
         c->kind == UiKind::Ring)
-        setRole(w, QPalette::Base, c->backColor);
+        roles[count++] = {QPalette::Base, c->backColor};
     if (c->kind == UiKind::TextMessage) {
         w->setAutoFillBackground(c->backColor != kUiDefaultColor && c->backColor != kUiTransparent);
-        setRole(w, QPalette::Window, c->backColor == kUiTransparent ? kUiDefaultColor : c->backColor);
+        roles[count++] = {QPalette::Window, c->backColor == kUiTransparent ? kUiDefaultColor : c->backColor};
     }
     if (c->kind == UiKind::CommandButton || c->kind == UiKind::PictureButton)
-        setRole(w, QPalette::Button, c->buttonColor);
+        roles[count++] = {QPalette::Button, c->buttonColor};
+    setRoleList(w, std::span<const std::pair<QPalette::ColorRole, int>>(roles, count));
     w->setToolTip(qs(c->tooltip));
     w->setEnabled(!c->dimmed);
     bool ind = isIndicator(c);
@@ -1063,7 +1071,7 @@ void applyCtrl(Control *c) {
     if (c->label) {
         QFont lf = uiDefaultFont(c->desc && c->desc->labelSize > 0 ? c->desc->labelSize : 0);
         lf.setBold(c->desc && c->desc->labelBold);
-        c->label->setFont(lf);
+        if (!(c->label->font() == lf)) c->label->setFont(lf);
         setRole(c->label, QPalette::WindowText, c->labelColor);
         c->label->setEnabled(!c->dimmed);
     }
