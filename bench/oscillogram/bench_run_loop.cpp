@@ -237,6 +237,8 @@ void BM_PassAgainstDriverCycle(benchmark::State &state) {
     state.counters["real_ratio"] = real.Ratio();
     state.counters["pass_cpu_ms"] = cpu.Subject() * 1e3;
     state.counters["cycle_cpu_ms"] = cpu.Baseline() * 1e3;
+    // What the simulated module allows at most: the bare cycle's rate.
+    state.counters["cycle_passes_per_s"] = real.Baseline() > 0 ? 1.0 / real.Baseline() : 0.0;
     bench::Report("run_loop.pass_cpu_vs_driver_cycle_2x16384", cpu.Ratio(), 1.5);
 }
 BENCHMARK(BM_PassAgainstDriverCycle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
