@@ -248,15 +248,16 @@ void AccumulateTimes(double *t, double dt, int64_t m, double *out) {
         if (now >= DBL_MIN && now <= DBL_MAX && dt > 0.0 && dt < now) {
             int e = 0;
             std::frexp(now, &e);
-            const double top = std::ldexp(1.0, e);
-            const double q = dt / std::ldexp(1.0, e - 53);  // dt in ulps of the binade, exact
+            const double u = std::ldexp(1.0, e - 53);
+            const double q = dt / u;  // dt in ulps of the binade, exact
             if (q - std::floor(q) != 0.5) {
                 const double d = (now + dt) - now;  // exact: both terms lie within a factor of two
                 int64_t steps = m - s;
                 if (d > 0.0) {
-                    // Additions that start at now + k d stay below top while now + k d + dt < top;
-                    // one step of margin for the rounding of this estimate.
-                    const double room = std::floor((top - dt - now) / d) - 1.0;
+                    // Additions that start at now + k d stay below 2^e while now + k d + dt < 2^e:
+                    // in ulps, k < (2^53 - now / u - q) / (d / u), where only the subtraction of q
+                    // and the division round; two steps of margin for them.
+                    const double room = std::floor((0x1p53 - now / u - q) / (d / u)) - 2.0;
                     steps = room < static_cast<double>(steps) ? static_cast<int64_t>(std::max(room, 0.0)) : steps;
                 }
                 if (out)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -142,7 +144,17 @@ TEST(FormulaBlocks, TimesRunOnAsOneAdditionPerSample) {
         {0.0, 2e-10, 300000}, {1.23e-3, 1e-9, 200000}, {0.5, 0.5, 5000},       {1.0, 1.5 * 0x1p-52, 9000},
         {1.0, 0x1p-54, 1000}, {1e300, 1e-9, 100},      {-1e-6, 3e-10, 20000},  {1e-6, -3e-10, 20000},
         {tiny, tiny, 5000},   {0.0, 0.0, 10},          {5.0, 1e-7 / 3, 100000}};
-    for (const Case &c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // And starts and steps spread over many binades, each run crossing several borders.
+    uint64_t r = 0x9E3779B97F4A7C15ull;
+    auto next = [&r] {
+        r ^= r << 13, r ^= r >> 7, r ^= r << 17;
+        return static_cast<double>(r >> 11) / 9007199254740992.0;
+    };
+    for (int k = 0; k < 300; ++k)
+        all.push_back(
+            {std::ldexp(next(), int(next() * 80) - 60), std::ldexp(0.5 + next(), int(next() * 60) - 70), 4000});
+    for (const Case &c : all) {
         std::vector<double> want(static_cast<size_t>(c.m)), got(static_cast<size_t>(c.m));
         double t = c.t0;
         for (int64_t s = 0; s < c.m; ++s) {
