@@ -196,7 +196,7 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
         };
         QObject::connect(&closer, &QTimer::timeout, step);
         // The picture is taken N ms after the panel is up, then the pop-ups are looked at every 50 ms.
-        QTimer::singleShot(o.afterMs, &closer, [&] {
+        QTimer::singleShot(o.afterMs, &closer, [&closer, step] {
             closer.start();
             step();
         });
