@@ -2,14 +2,14 @@
 
 #include "platform/inifile/inifile.h"
 
-#include <unistd.h>
+#include "platform/sysenv/sysenv.h"
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 struct IniFile {
@@ -117,17 +117,17 @@ int IniReadFromText(IniFile *ini, const std::string &text) {
     return kIniOk;
 }
 
-int IniReadFromFile(IniFile *ini, const char *path) {
+int IniReadFromFile(IniFile *ini, const char *path, size_t maxBytes) {
     if (!ini || !path) return kIniBadArgument;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return kIniFileError;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) return kIniFileError;
+    std::string text;
+    int64_t size = 0;
+    const size_t ask = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    if (ReadFilePrefix(path, ask, &text, &size) != 0) return kIniFileError;
+    if (size < 0 || uint64_t(size) > maxBytes || text.size() > maxBytes) return kIniFileError;
     IniFile scratch;
     scratch.duplicateCheck = ini->duplicateCheck;
     scratch.sections = ini->sections;
-    IniReadFromText(&scratch, buf.str());
+    IniReadFromText(&scratch, text);
     ini->sections = std::move(scratch.sections);
     return kIniOk;
 }
@@ -152,19 +152,7 @@ std::string IniToText(const IniFile *ini) {
 
 int IniWriteToFile(const IniFile *ini, const char *path) {
     if (!ini || !path || !*path) return kIniBadArgument;
-    std::string text = IniToText(ini);
-    std::string tmp = std::string(path) + ".tmp" + std::to_string(getpid());
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return kIniFileError;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
-        return kIniFileError;
-    }
-    return kIniOk;
+    return ReplaceFileContents(path, IniToText(ini)) == 0 ? kIniOk : kIniFileError;
 }
 
 int IniPutInt(IniFile *ini, const char *section, const char *key, long long value) {
@@ -181,10 +169,12 @@ int IniGetLong(const IniFile *ini, const char *section, const char *key, long lo
     int r = IniGetString(ini, section, key, &s);
     if (r) return r;
     const char *b = s.c_str();
+    const char *digits = (*b == '+' || *b == '-') ? b + 1 : b;
+    if (!std::isdigit(static_cast<unsigned char>(*digits))) return kIniBadValue;
     char *end = nullptr;
     errno = 0;
-    long long v = std::strtoll(b, &end, 0);
-    if (end == b || *end != '\0' || errno == ERANGE) return kIniBadValue;
+    long long v = std::strtoll(b, &end, 10);
+    if (*end != '\0' || errno == ERANGE) return kIniBadValue;
     if (value) *value = v;
     return kIniOk;
 }

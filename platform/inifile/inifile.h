@@ -1,7 +1,8 @@
 #pragma once
 // INI files: sections of "key = value" lines, kept in the order they were read or put, read and
-// written whole. Writing goes to a temporary file beside the target, which then replaces it, so
-// that a failed write leaves the old file as it was.
+// written whole. Only regular files are read (opened without blocking, up to a size limit).
+// Writing goes to a temporary file beside the target, which then replaces it (keeping the replaced
+// file's permissions), so that a failed write leaves the old file as it was.
 //
 //     [DEFINES]
 //     Language = 1
@@ -12,6 +13,7 @@
 // section "". Without duplicate checking (the default) a repeated key is kept as it stands and
 // look-ups find the first; with it, a put replaces the existing value.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +36,18 @@ void IniDispose(IniFile *ini);
 IniFilePtr IniMake(bool duplicateCheck = false);
 
 // Reads a file into the object (after what it already holds). kIniFileError when it cannot be
-// read; nothing is added then.
-int IniReadFromFile(IniFile *ini, const char *path);
-// Writes the object to path through a temporary file and a rename.
+// read, is no regular file (a directory, a FIFO, a device) or is longer than maxBytes; nothing is
+// added then.
+inline constexpr size_t kIniDefaultMaxFileBytes = size_t(1) << 20;
+int IniReadFromFile(IniFile *ini, const char *path, size_t maxBytes = kIniDefaultMaxFileBytes);
+// Writes the object to path through a temporary file and a rename (ReplaceFileContents).
 int IniWriteToFile(const IniFile *ini, const char *path);
 // The text the object writes.
 std::string IniToText(const IniFile *ini);
 int IniReadFromText(IniFile *ini, const std::string &text);
 
+// Integers are decimal: an optional sign and digits only ("0x10" and "1e3" are no integers,
+// "010" is ten).
 int IniPutInt(IniFile *ini, const char *section, const char *key, long long value);
 int IniPutString(IniFile *ini, const char *section, const char *key, const char *value);
 int IniGetInt(const IniFile *ini, const char *section, const char *key, int *value);

@@ -1,15 +1,23 @@
 #include "platform/sysenv/sysenv.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 std::vector<std::string> SearchPathDirectories() {
     std::vector<std::string> dirs;
@@ -89,6 +97,236 @@ int RemoveFile(const std::string &path) {
 int RemoveFileIfExists(const std::string &path) {
     int r = RemoveFile(path);
     return r == -ENOENT ? 0 : r;
+}
+
+// ---- Reading and replacing whole files ----
+
+namespace {
+
+int SystemError() { return errno > 0 ? -errno : -EIO; }
+
+std::mutex g_hookMutex;
+ReplaceFaultHook g_replaceFault;
+DocumentOpenerHook g_documentOpener;
+
+int InjectedFault(ReplaceStep step, const std::string &target) {
+    ReplaceFaultHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_replaceFault;
+    }
+    return hook ? hook(step, target) : 0;
+}
+
+bool WriteAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// A new file beside target that no one else holds; -1 with errno when none can be made.
+int CreateTemporary(const std::string &target, std::string *name) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
+        int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void SyncDirectoryOf(const std::string &file) {
+    std::string dir = std::filesystem::path(file).parent_path().string();
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);  // the rename is done; a directory that cannot be synced changes nothing
+    close(fd);
+}
+
+}  // namespace
+
+int ReadFilePrefix(const std::string &path, size_t maxBytes, std::string *bytes, int64_t *fileSize) {
+    if (bytes) bytes->clear();
+    if (fileSize) *fileSize = 0;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return SystemError();
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        int r = SystemError();
+        close(fd);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return -EINVAL;
+    }
+    if (fileSize) *fileSize = int64_t(st.st_size);
+    std::string got;
+    size_t want = std::min<size_t>(maxBytes, size_t(st.st_size));
+    got.resize(want);
+    size_t have = 0;
+    while (have < want) {
+        ssize_t n = read(fd, got.data() + have, want - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int r = SystemError();
+            close(fd);
+            return r;
+        }
+        if (n == 0) break;  // the file became shorter meanwhile
+        have += size_t(n);
+    }
+    close(fd);
+    got.resize(have);
+    if (bytes) *bytes = std::move(got);
+    return 0;
+}
+
+int ReplaceFileContents(const std::string &path, const std::string &bytes) {
+    return ReplaceFileContents(path, bytes.data(), bytes.size());
+}
+
+int ReplaceFileContents(const std::string &path, const void *data, size_t size) {
+    if (path.empty() || (size > 0 && !data)) return -EINVAL;
+    std::string target = path;
+    struct stat st {};
+    bool replacing = false;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            char *real = realpath(path.c_str(), nullptr);
+            if (!real) return SystemError();  // a dangling link is left alone
+            target = real;
+            std::free(real);
+            if (stat(target.c_str(), &st) != 0) return SystemError();
+        }
+        if (S_ISDIR(st.st_mode)) return -EISDIR;
+        if (!S_ISREG(st.st_mode)) return -EINVAL;
+        replacing = true;
+    } else if (errno != ENOENT) {
+        return SystemError();
+    }
+
+    if (int e = InjectedFault(ReplaceStep::Create, target)) return -e;
+    std::string temporary;
+    int fd = CreateTemporary(target, &temporary);
+    if (fd < 0) return SystemError();
+    int result = 0;
+    auto fail = [&](int error) {
+        result = error;
+        if (fd >= 0) close(fd);
+        fd = -1;
+        unlink(temporary.c_str());
+        return result;
+    };
+    if (replacing && fchmod(fd, st.st_mode & 0777) != 0) return fail(SystemError());
+    const char *bytes = static_cast<const char *>(data);
+    if (int e = InjectedFault(ReplaceStep::Write, target)) {
+        WriteAll(fd, bytes, size / 2);
+        return fail(-e);
+    }
+    if (!WriteAll(fd, bytes, size)) return fail(SystemError());
+    if (int e = InjectedFault(ReplaceStep::Sync, target)) return fail(-e);
+    if (fsync(fd) != 0) return fail(SystemError());
+    int closed = close(fd);
+    fd = -1;
+    if (closed != 0) return fail(SystemError());
+    if (int e = InjectedFault(ReplaceStep::Rename, target)) return fail(-e);
+    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(SystemError());
+    SyncDirectoryOf(target);
+    return 0;
+}
+
+ReplaceFaultHook SetReplaceFaultHook(ReplaceFaultHook hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    std::swap(hook, g_replaceFault);
+    return hook;
+}
+
+// ---- Handing a document to the desktop ----
+
+DocumentOpenerHook SetDocumentOpenerHook(DocumentOpenerHook hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    std::swap(hook, g_documentOpener);
+    return hook;
+}
+
+int OpenDocument(const std::string &path) {
+    std::string absolute = path;
+    if (!absolute.empty() && absolute[0] != '/') {
+        std::string here = GetDir();
+        if (here.empty()) return -ENOENT;
+        absolute = here + "/" + absolute;
+    }
+    DocumentOpenerHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_documentOpener;
+    }
+    if (hook) return hook(absolute);
+    if (absolute.empty()) return -EINVAL;
+
+    // Only absolute entries of the search path: a relative one would run whatever lies in the
+    // current directory.
+    std::string opener;
+    for (const std::string &dir : SearchPathDirectories()) {
+        if (dir[0] != '/') continue;
+        std::string candidate = dir + "/xdg-open";
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            opener = candidate;
+            break;
+        }
+    }
+    if (opener.empty()) return -ENOENT;
+
+    // Everything the children use is made before the fork: after it only async-signal-safe calls.
+    char *argv[] = {const_cast<char *>("xdg-open"), absolute.data(), nullptr};
+    const char *program = opener.c_str();
+    char **env = environ;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return SystemError();
+    pid_t child = fork();
+    if (child == 0) {
+        // The first child starts the opener in a session of its own and ends at once, so the
+        // opener belongs to no one here and is never waited for.
+        setsid();
+        pid_t openerPid = fork();
+        if (openerPid != 0) {
+            if (openerPid < 0) {
+                int e = errno;
+                (void)!write(report[1], &e, sizeof e);
+            }
+            _exit(0);
+        }
+        int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0) dup2(null, 0);
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+        execve(program, argv, env);
+        int e = errno;
+        (void)!write(report[1], &e, sizeof e);
+        _exit(127);
+    }
+    close(report[1]);
+    if (child < 0) {
+        int r = SystemError();
+        close(report[0]);
+        return r;
+    }
+    // The report pipe closes when the opener has been executed (or carries the error number).
+    int error = 0;
+    ssize_t n;
+    do { n = read(report[0], &error, sizeof error); } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+    return n == ssize_t(sizeof error) ? (error > 0 ? -error : -EIO) : 0;
 }
 
 const std::string *FileVersionBlock::Find(const std::string &key) const {

@@ -2,7 +2,9 @@
 // The machine around the panel: the search path, files and their times, directories, and the
 // version block that a library file carries as data.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,47 @@ int MakeDir(const std::string &path);             // one level; an existing dire
 int DeleteDir(const std::string &path);           // with everything inside; links are not followed
 int RemoveFile(const std::string &path);          // a file that is not there is an error
 int RemoveFileIfExists(const std::string &path);  // a file that is not there is fine
+
+// ---- Reading and replacing whole files ----
+
+// Reads at most maxBytes from the start of a regular file into *bytes. The file is opened without
+// blocking (a FIFO or a device never holds the caller up) and is read only when the opened
+// descriptor is a regular file. *fileSize, when given, gets the file's whole size. 0, or minus the
+// system error number: -EINVAL when the path is no regular file (a directory, a FIFO, a device).
+int ReadFilePrefix(const std::string &path, size_t maxBytes, std::string *bytes, int64_t *fileSize = nullptr);
+
+// Makes size bytes the whole new content of path: they go into a new temporary file in path's
+// directory, which is flushed to disk and then renamed over path, so that readers see either the
+// old content or the new. A file that is replaced keeps its permission bits (read, write and
+// execute); a new file gets 0666 less the umask. A symbolic link is followed: the file it names
+// is replaced and the link stays. On any failure path is as it was and no temporary file is left.
+// 0, or minus the system error number: -EISDIR for a directory, -EINVAL for another file that is
+// not a regular one.
+int ReplaceFileContents(const std::string &path, const void *data, size_t size);
+int ReplaceFileContents(const std::string &path, const std::string &bytes);
+
+// For tests: the steps of a replacement at which a fault can be injected. The hook is asked before
+// each step and returns 0 to let it run, or a system error number to make it fail with; a failing
+// Write step writes the first half of the bytes before it fails, as a full disk would. An empty
+// function removes the hook; the previous one is returned.
+enum class ReplaceStep : int { Create, Write, Sync, Rename };
+using ReplaceFaultHook = std::function<int(ReplaceStep step, const std::string &target)>;
+ReplaceFaultHook SetReplaceFaultHook(ReplaceFaultHook hook);
+
+// ---- Handing a document to the desktop ----
+
+// Hands the file to the desktop's default handler for its type (the opener "xdg-open" from the
+// search path), started detached in a session of its own and never waited for; the call returns
+// as soon as the opener runs. 0 when the opener took the file; -ENOENT when there is no opener on
+// the search path; minus another system error number when it could not be started. A relative
+// path is made absolute first, so that the opener never takes it for an option.
+int OpenDocument(const std::string &path);
+
+// For tests: a hook that takes every document in place of the desktop (its result is
+// OpenDocument's) and launches nothing. An empty function restores the desktop; the previous hook
+// is returned.
+using DocumentOpenerHook = std::function<int(const std::string &path)>;
+DocumentOpenerHook SetDocumentOpenerHook(DocumentOpenerHook hook);
 
 // The version block: the tag below, then ';'-separated "key=value" fields up to a zero byte, at
 // most kFileVersionBlockMaxText bytes of fields. The first occurrence of the tag counts; like a

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,16 +60,20 @@ TEST_F(IniDir, SettingsRoundTripKeepsSectionAndKeyOrder) {
 
 TEST_F(IniDir, MissingKeysAndBadValuesAreToldApartAndLeaveTheOutputAlone) {
     auto ini = IniMake();
-    ASSERT_EQ(
-        IniReadFromText(ini.get(), "; comment\n[DEFINES]\nWmain = 12x\nTmain=0x10\nbroken line\nLmain = 99999999999\n"),
-        kIniOk);
+    ASSERT_EQ(IniReadFromText(ini.get(),
+                              "; comment\n[DEFINES]\nWmain = 12x\nTmain=0x10\nbroken line\nLmain = 99999999999\n"
+                              "Octal = 010\nPlus = +5\nMinus = -2147483648\nSign = -\nExp = 1e3\nEmpty =\n"),
+              kIniOk);
     struct Case {
         const char *section, *key;
         int status, value;
     } cases[] = {
-        {"DEFINES", "Tmain", kIniOk, 16},      {"DEFINES", "Wmain", kIniBadValue, 7},
-        {"DEFINES", "Lmain", kIniBadValue, 7}, {"DEFINES", "Hmain", kIniMissing, 7},
-        {"OTHER", "Wmain", kIniMissing, 7},
+        {"DEFINES", "Tmain", kIniBadValue, 7},  // integers are decimal only
+        {"DEFINES", "Octal", kIniOk, 10},        {"DEFINES", "Plus", kIniOk, 5},
+        {"DEFINES", "Minus", kIniOk, INT32_MIN}, {"DEFINES", "Sign", kIniBadValue, 7},
+        {"DEFINES", "Exp", kIniBadValue, 7},     {"DEFINES", "Empty", kIniBadValue, 7},
+        {"DEFINES", "Wmain", kIniBadValue, 7},   {"DEFINES", "Lmain", kIniBadValue, 7},
+        {"DEFINES", "Hmain", kIniMissing, 7},    {"OTHER", "Wmain", kIniMissing, 7},
     };
     for (const Case &c : cases) {
         int v = 7;
@@ -112,11 +118,41 @@ TEST_F(IniDir, AFailedWriteLeavesTheOldFileAndNoTemporaryBehind) {
     EXPECT_EQ(slurp(f), "[DEFINES]\nLanguage = 1\n");
 }
 
-TEST_F(IniDir, AnUnreadableFileAddsNothing) {
+TEST_F(IniDir, AWriteKeepsThePermissionsOfTheFileItReplaces) {
+    fs::path f = dir / "zarvik.ini";
+    { std::ofstream(f) << "[DEFINES]\nLanguage = 0\n"; }
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     auto ini = IniMake();
-    IniPutInt(ini.get(), "A", "x", 1);
-    EXPECT_EQ(IniReadFromFile(ini.get(), (dir / "absent.ini").c_str()), kIniFileError);
-    EXPECT_EQ(IniSectionNames(ini.get()), std::vector<std::string>{"A"});
+    IniPutInt(ini.get(), "DEFINES", "Language", 1);
+    ASSERT_EQ(IniWriteToFile(ini.get(), f.c_str()), kIniOk);
+    EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniDir, UnreadableOversizedAndIrregularFilesAddNothing) {
+    fs::create_directories(dir / "folder.ini");
+    ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0600), 0);  // a plain open would block on it
+    { std::ofstream(dir / "big.ini") << "[DEFINES]\nLanguage = 1\n" << std::string(70000, ';') << "\n"; }
+    { std::ofstream(dir / "fits.ini") << "[DEFINES]\nLanguage = 1\n"; }
+    struct Case {
+        const char *name;
+        size_t limit;
+        int status;
+    } cases[] = {
+        {"absent.ini", kIniDefaultMaxFileBytes, kIniFileError},
+        {"folder.ini", kIniDefaultMaxFileBytes, kIniFileError},
+        {"pipe.ini", kIniDefaultMaxFileBytes, kIniFileError},
+        {"big.ini", 65536, kIniFileError},
+        {"big.ini", kIniDefaultMaxFileBytes, kIniOk},
+        {"fits.ini", 23, kIniOk},
+        {"fits.ini", 22, kIniFileError},
+    };
+    for (const Case &c : cases) {
+        auto ini = IniMake();
+        IniPutInt(ini.get(), "A", "x", 1);
+        EXPECT_EQ(IniReadFromFile(ini.get(), (dir / c.name).c_str(), c.limit), c.status) << c.name << " " << c.limit;
+        if (c.status != kIniOk) EXPECT_EQ(IniSectionNames(ini.get()), std::vector<std::string>{"A"}) << c.name;
+        else EXPECT_TRUE(IniHasKey(ini.get(), "DEFINES", "Language")) << c.name;
+    }
 }
 
 }  // namespace
