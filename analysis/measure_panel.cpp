@@ -57,7 +57,11 @@ bool ReadSamples(SessionRecord *session, SignalRecord *signal, int64_t start, in
 
 void ApplyMeasureRingLabels(SessionRecord *session) {
     if (!session || !session->LanguageFlag) return;
+    // The number formats, which the language file leaves alone like the parameters.
+    static const char *const kFormats[] = {"floating point", "scientific", "engineering"};
     for (const ToolbarItemDesc &item : session->MeasureSettingItemsCopy) {
+        if (item.PopupPanel == FRM1 && item.PopupPanelHandle > 0)
+            for (int i = 0; i < 3; ++i) SetRingItemLabel(item.PopupPanelHandle, FRM1_FORMAT, i, kFormats[i]);
         if (item.PopupPanel != PMSRP || item.PopupPanelHandle <= 0) continue;
         int count = 0;
         if (GetNumRingItems(item.PopupPanelHandle, PMSRP_MSRP, &count) != 0) continue;

@@ -87,9 +87,14 @@ std::string MenuItemText(int menuBar, int item, const char *fallback) {
 }
 
 // Shows text on a built item, with the width its table gives it.
-void ShowItemText(ToolbarItemDesc &item, const std::string &text, int width) {
+// The chosen item of the item's menu, in a font in which every choice fits the item.
+void ShowItemText(ToolbarItemDesc &item, int menuItem, const std::string &text, int width) {
     ToolbarBackend *backend = CurrentToolbarBackend();
     if (!backend || item.Toolbar <= 0 || item.Index <= 0) return;
+    if (item.MenuBarHandle > 0 && !MenuChoiceText(item.MenuBarHandle, menuItem).empty()) {
+        ShowMenuChoice(&item, menuItem);
+        return;
+    }
     backend->SetLabel(item.Toolbar, item.Index, text.c_str());
     backend->SetWidth(item.Toolbar, item.Index, width);
 }
@@ -132,7 +137,7 @@ void MFFTWCallback(int menuBar, int menuItem, void *callbackData, int panel) {
     session->Config.SpectrumWindow = static_cast<int16_t>(window);
     ToolbarItemDesc *items = session->ViewRecords[kViewSpectrum].ViewToolbar;
     ToolbarItemDesc &item = items[kWindowItem];
-    ShowItemText(item, MenuItemText(menuBar, 3 + window, kSpectrumWindows[window].text),
+    ShowItemText(item, 3 + window, MenuItemText(menuBar, 3 + window, kSpectrumWindows[window].text),
                  ViewToolbarItems[kViewSpectrum][kWindowItem].Width);
     // The description stays Russian in both languages.
     if (item.Toolbar > 0 && item.Index > 0)
@@ -146,7 +151,7 @@ void MFFTYCallback(int menuBar, int menuItem, void *callbackData, int panel) {
     const int units = SpectrumUnitsFromItem(menuItem);
     session->Config.SpectrumUnits = static_cast<int16_t>(units);
     ToolbarItemDesc *items = session->ViewRecords[kViewSpectrum].ViewToolbar;
-    ShowItemText(items[kUnitItem], MenuItemText(menuBar, 3 + units, kSpectrumUnitItems[units]),
+    ShowItemText(items[kUnitItem], 3 + units, MenuItemText(menuBar, 3 + units, kSpectrumUnitItems[units]),
                  ViewToolbarItems[kViewSpectrum][kUnitItem].Width);
     // U only for dB, R only for dBm.
     items[kVoltageLabel].Active = items[kVoltageField].Active = units == SpectrumUnitDecibel;

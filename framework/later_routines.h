@@ -1,11 +1,9 @@
 #pragma once
-// Routines of the settings file, the self-test tree, the time base and the trigger controls that
-// the main window's construction calls.
+// Routines of the self-test tree, the time base and the trigger controls that the main window's
+// construction calls.
 
 struct SessionRecord;
 
-// Reads the settings file: the language and MAIN's size and position.
-void ReadSettings(SessionRecord *record, const char *fileName);
 // Fills the self-test tree of the test pane.
 void BuildTestTree(SessionRecord *record);
 // Propagates the oscillogram's time base to the views and their controls.

@@ -348,7 +348,8 @@ void bp_ShowPanel(BasePanelNode *node) {
         p.SetGeometry(node->Panel, node->Top, node->Left, node->Height, node->Width);
         p.SetCallback(node->Panel, bp_pBaseCallback, node);
         p.Display(node->Panel);
-        bp_UpdateSums(node);
+        // The pane over it is no child: the sums, and the shown flag of a leaf that carries
+        // floating panes, stay as they are.
         return;
     }
     bp_UpdateSums(node);
@@ -359,8 +360,8 @@ void bp_HidePanel(BasePanelNode *node) {
     if (!node) return;
     node->Visible = 0;
     if (node->Kind == LayoutFloating) {
+        // Only the pane goes: a leaf whose last floating pane closes stays shown.
         CurrentLayoutPanels().Hide(node->Panel);
-        bp_UpdateSums(node);
         return;
     }
     bp_UpdateSums(node);
@@ -372,6 +373,8 @@ void bp_PlaceCloseButton(BasePanelNode *node) {
     LayoutPanels &p = CurrentLayoutPanels();
     int top = 0, left = 0, height = 0, width = 0;
     p.GetGeometry(node->Panel, &top, &left, &height, &width);
+    // The button lies in the client area, inside the pane's frame.
+    width -= 2 * p.FrameWidth(node->Panel);
     const int buttonWidth = p.ControlWidth(node->Panel, node->CloseButton);
     p.MoveControl(node->Panel, node->CloseButton, 0, width - buttonWidth + 2);
     if (node->ToolbarHost) {
@@ -421,6 +424,9 @@ int bp_pBaseCallback(int panel, int, int event, void *callbackData, int eventDat
     LayoutPanels &p = CurrentLayoutPanels();
     if (event == kEvGotFocus || event == kEvClose) {
         if (node->SavedCallback) node->SavedCallback(panel, 0, event, node->SavedCallbackData, eventData1, eventData2);
+        // The close box of a floating pane's title bar closes it as its close button does.
+        else if (event == kEvClose && node->Kind == LayoutFloating)
+            bp_ClosePanelCallback(panel, node->CloseButton, kEvCommit, node, 0, 0);
         return 0;
     }
     if (event != kEvPanelSize && event != kEvPanelMove) return 0;

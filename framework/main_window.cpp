@@ -10,9 +10,11 @@
 #include "framework/layout_tree.h"
 #include "framework/messages.h"
 #include "framework/session.h"
+#include "framework/settings.h"
 #include "framework/toolbar_backend.h"
 #include "framework/toolbar_builder.h"
 #include "framework/toolbar_tables.h"
+#include "framework/window_callbacks.h"
 #include "platform/localize/localize.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
@@ -300,7 +302,7 @@ int BuildMainWindow(SessionRecord *r) {
     r->MainPanel = main;
 
     // 2. The stored language and geometry.
-    ReadSettings(r, "zarvik.ini");
+    ReadSettings(r, kSettingsFileName);
 
     // 3, 4. The main menu and the about panel.
     r->MainMenuBar = LoadMenuBar(main, MENU);
@@ -326,6 +328,7 @@ int BuildMainWindow(SessionRecord *r) {
 
     // 7, 8. The control panel beside the column; the oscillogram in it.
     r->ControlPanelNode = NewNode(r, root, ARM, LayoutLeaf, 1, 1, 0.27, 1, 0, 0, 0, &r->ControlPanel);
+    PlaceControlPanelArrows(r);
     BuildGraphWindow(r, kViewOscillogram, columnA, 1.0, 1, 0);
 
     // 9, 10. The instrument column with its mode tabs and panes.
@@ -349,8 +352,10 @@ int BuildMainWindow(SessionRecord *r) {
         r->GeneratorPaneNode->TopMargin = 64;
         r->ModePaneNodes[kPaneGenerator] = r->GeneratorPaneNode;
         SunkenPane(r->GeneratorPanel);
-        // The pane's own close button closes it like the tree's.
+        // The pane's own close button closes it like the tree's, and the tree keeps it at the pane's
+        // top right, clear of the toolbar, as it keeps the close buttons it makes.
         SetCtrlAttr(r->GeneratorPanel, GNR_EXIT, CtrlAttr::CallbackData, static_cast<void *>(r->GeneratorPaneNode));
+        r->GeneratorPaneNode->CloseButton = GNR_EXIT;
     }
 
     // 12, 13. The calibration row: its toolbar above the tab pages of the four calibrations.
@@ -406,7 +411,7 @@ int BuildMainWindow(SessionRecord *r) {
     // 18. Signals and menus, the configuration, the stored settings.
     BuildSourceMenus(r);
     ApplyPanelConfig(r);
-    ReadSettings(r, "zarvik.ini");
+    ReadSettings(r, kSettingsFileName);
 
     // Whatever geometry the settings gave, the tree fills MAIN and every graph follows its pane.
     int h = 0, w = 0;
@@ -417,6 +422,7 @@ int BuildMainWindow(SessionRecord *r) {
     // The strip's own height is what it holds now (its toolbar row), not what it was loaded with.
     if (r->StripNode) bp_UpdateSums(r->StripNode);
     bp_Layout(root);
+    PlaceMainCloseButton(r);
     for (int v = 0; v < kViewCount; ++v) LayoutGraphWindow(r, v);
     DisplayPanel(main);
     return main;

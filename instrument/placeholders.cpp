@@ -1,5 +1,5 @@
-// Stand-ins for the routines and callbacks of the instrument: the instrument menu, the generator
-// table and the self-test tree.
+// Stand-ins for the routines and callbacks of the instrument: the generator table and the
+// self-test tree.
 #include "framework/later_routines.h"
 #include "framework/placeholder.h"
 #include "ui/callbacks.h"
@@ -13,5 +13,4 @@ ZARVIK_PLACEHOLDER int MGnrCallback(int, int, int, void *, int, int) { return 0;
 ZARVIK_PLACEHOLDER int RstGnrCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int gnrOpenCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int gnrSaveCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER void MInstrCallback(int, int, void *, int) {}
 // clang-format on

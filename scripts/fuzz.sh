@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time over its seed
-# corpus. Fails on any crash, leak or time-out. FUZZ_SECONDS sets the time per target.
+# corpus. Fails on any crash, leak or time-out. FUZZ_SECONDS sets the time of the signal-file and
+# formula targets (120 s), FUZZ_SECONDS_SHORT that of the configuration and settings targets (60 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 out=build-fuzz
 mkdir -p "$out"
 seconds=${FUZZ_SECONDS:-120}
+short=${FUZZ_SECONDS_SHORT:-60}
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
 
 clang++ "${flags[@]}" tests/fuzz/wfm_fuzz.cpp views/wfm_codec.cpp -o "$out/wfm_fuzz"
 clang++ "${flags[@]}" tests/fuzz/formula_fuzz.cpp analysis/formula_compiler.cpp analysis/formula_eval.cpp \
   platform/analysis/*.cpp -lfftw3 -o "$out/formula_fuzz"
+clang++ "${flags[@]}" tests/fuzz/config_fuzz.cpp views/panel_config.cpp -o "$out/config_fuzz"
+clang++ "${flags[@]}" tests/fuzz/settings_fuzz.cpp framework/settings_values.cpp platform/inifile/inifile.cpp \
+  platform/sysenv/sysenv.cpp -o "$out/settings_fuzz"
 
-for target in wfm formula; do
-  echo "== fuzzing $target for ${seconds}s"
+for target in wfm formula config settings; do
+  time=$seconds
+  case $target in config | settings) time=$short ;; esac
+  echo "== fuzzing $target for ${time}s"
   work="$out/${target}_corpus"
   mkdir -p "$work"
   # Inputs found on the way go to a scratch corpus; the committed seeds are only read.
-  "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  "$out/${target}_fuzz" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
     -artifact_prefix="$out/${target}-" "$work" "tests/fuzz/${target}_corpus"
 done

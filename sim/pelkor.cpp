@@ -59,6 +59,7 @@ PELKOR_EXPORT int32_t pelkor_revision_query(uint32_t vi, char driverRevision[256
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (vi != 0 && CarrierOfSession(vi) < 0) return PELKOR_ERROR_INVALID_SESSION;
     if (!driverRevision || !firmwareRevision) return PELKOR_ERROR_PARAMETER;
+    if (int32_t f = InjectedFault("pelkor_revision_query")) return f;
     std::snprintf(driverRevision, 256, "PELKOR_32 1.0.0 (имитатор носителя)");
     std::snprintf(firmwareRevision, 256, "Носитель: прошивка 1.3");
     return 0;

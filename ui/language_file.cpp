@@ -1,5 +1,5 @@
-// Where the panel finds its language file: beside the settings file (the current directory),
-// else in the directory of the library itself.
+// Where the panel finds its language file and its other files: beside the settings file (the
+// current directory), else in the directory of the library itself.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -18,15 +18,20 @@ bool isFile(const fs::path &p) {
 
 }  // namespace
 
-std::string ZarvikLanguageFile() {
+std::string FindPanelFile(const char *fileName) {
+    if (!fileName || !*fileName) return std::string();
     std::error_code ec;
     fs::path here = fs::current_path(ec);
-    if (!ec && isFile(here / kZarvikLanguageFileName)) return (here / kZarvikLanguageFileName).string();
+    if (!ec && isFile(here / fileName)) return (here / fileName).string();
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&ZarvikLanguageFile), &info) && info.dli_fname) {
-        fs::path lib = fs::absolute(fs::path(info.dli_fname), ec);
-        if (!ec && isFile(lib.parent_path() / kZarvikLanguageFileName))
-            return (lib.parent_path() / kZarvikLanguageFileName).string();
+    if (dladdr(reinterpret_cast<void *>(&FindPanelFile), &info) && info.dli_fname) {
+        fs::path lib(info.dli_fname);
+        // A program linked with the panel names itself as it was started, which need not hold
+        // from the current directory any more: the system knows where it lies.
+        if (lib.is_relative()) lib = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec && isFile(lib.parent_path() / fileName)) return (lib.parent_path() / fileName).string();
     }
     return std::string();
 }
+
+std::string ZarvikLanguageFile() { return FindPanelFile(kZarvikLanguageFileName); }

@@ -24,3 +24,6 @@ const UiTextKey *ZarvikTextKeys(int *count);
 // then keep their Russian texts).
 inline constexpr const char *kZarvikLanguageFileName = "zarvik.lwl";
 std::string ZarvikLanguageFile();
+// A file that lies beside the panel, looked for as the language file is: in the current directory,
+// else beside the library. Its absolute path, or "" when it is in neither place.
+std::string FindPanelFile(const char *fileName);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -221,5 +222,15 @@ bool PanelConfigIsValid(const PanelConfig &c) {
     }
     const uint32_t p0 = c.Timebases[0].Points;
     if (p0 < 1024u || p0 > 1073741824u || (p0 & (p0 - 1)) != 0) return false;
+    return true;
+}
+
+bool DecodePanelConfigFile(const uint8_t *bytes, size_t size, PanelConfig *config) {
+    PanelConfig c{};
+    if (!DecodePanelConfig(bytes, size, &c) || !PanelConfigIsValid(c)) return false;
+    for (double v : {c.TriggerLevel1, c.TriggerLevel2, c.EventParameter, c.DurationThreshold1, c.DurationThreshold2,
+                     c.SpectrumReference})
+        if (!std::isfinite(v)) return false;
+    if (config) *config = c;
     return true;
 }

@@ -119,3 +119,8 @@ bool DecodePanelConfig(const uint8_t *bytes, size_t size, PanelConfig *config);
 // codes in their ranges, consistent time bases, view 0's length a power of two from 1,024 to
 // 2^30). Every block the panel itself saves passes.
 bool PanelConfigIsValid(const PanelConfig &config);
+// Whether the bytes of a configuration file make a block the panel applies: 296 bytes at least (a
+// longer file counts from its first 296), a block that passes PanelConfigIsValid, and finite
+// trigger levels, event parameter, duration thresholds and spectrum reference (they reach the
+// driver and the spectrum). The block goes to *config only then.
+bool DecodePanelConfigFile(const uint8_t *bytes, size_t size, PanelConfig *config);

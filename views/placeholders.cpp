@@ -1,5 +1,5 @@
 // Stand-ins for the routines and callbacks of the views: cursors, scrolling, time base, trigger
-// and channel controls, choosers, graph interaction, control panel and main menu.
+// and channel controls, choosers, graph interaction and control panel.
 #include "framework/later_routines.h"
 #include "framework/placeholder.h"
 #include "framework/session.h"
@@ -29,5 +29,4 @@ ZARVIK_PLACEHOLDER void MSRCCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MSRCGCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MSRCMCallback(int, int, void *, int) {}
 ZARVIK_PLACEHOLDER void MTRGCallback(int, int, void *, int) {}
-ZARVIK_PLACEHOLDER void ZRVCallback(int, int, void *, int) {}
 // clang-format on

@@ -62,7 +62,7 @@ IniFile::Entry *findEntry(const IniFile *ini, const char *section, const char *k
     return nullptr;
 }
 
-int put(IniFile *ini, const char *section, const char *key, const std::string &value) {
+int put(IniFile *ini, const char *section, const char *key, const std::string &value, bool replace = false) {
     if (!ini || !validName(section, true) || !validName(key, false)) return kIniBadArgument;
     if (value.find('\n') != std::string::npos || value.find('\r') != std::string::npos) return kIniBadValue;
     IniFile::Section *s = findSection(ini, section);
@@ -70,7 +70,7 @@ int put(IniFile *ini, const char *section, const char *key, const std::string &v
         ini->sections.push_back({section, {}});
         s = &ini->sections.back();
     }
-    if (ini->duplicateCheck)
+    if (ini->duplicateCheck || replace)
         for (auto &e : s->entries)
             if (sameName(e.key, key)) {
                 e.value = value;
@@ -96,17 +96,26 @@ int IniReadFromText(IniFile *ini, const std::string &text) {
     if (!ini) return kIniBadArgument;
     std::istringstream in(text);
     std::string line, section;
-    bool first = true;
+    bool first = true, unnamed = false;
     while (std::getline(in, line)) {
         if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         first = false;
         std::string t = trim(line);
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
-        if (t.front() == '[' && t.back() == ']') {
+        const bool header = t.front() == '[' && t.back() == ']';
+        // Names are text: a line with a zero byte names nothing, and the keys under a header that
+        // holds one belong to no section that could be asked for.
+        if (t.find('\0') != std::string::npos) {
+            if (header) unnamed = true;
+            continue;
+        }
+        if (header) {
             section = trim(t.substr(1, t.size() - 2));
+            unnamed = false;
             if (!findSection(ini, section.c_str())) ini->sections.push_back({section, {}});
             continue;
         }
+        if (unnamed) continue;
         size_t eq = t.find('=');
         if (eq == std::string::npos) continue;  // a line that is no entry is left out
         std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
@@ -142,8 +151,12 @@ std::string IniToText(const IniFile *ini) {
         firstSection = false;
         if (!s.name.empty() || &s != &ini->sections.front()) out += "[" + s.name + "]\n";
         for (const auto &e : s.entries) {
-            bool quote = !e.value.empty() && (e.value.front() == ' ' || e.value.back() == ' ' ||
-                                              (e.value.front() == '"' && e.value.back() == '"'));
+            // Blanks that reading would trim, and quotes that it would take off, are kept in quotes.
+            const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+            bool quote = !e.value.empty() && (blank(e.value.front()) || blank(e.value.back()) ||
+                                              (e.value.front() == '"' && e.value.back() == '"') ||
+                                              // a line that would read as a section header
+                                              (e.key.front() == '[' && e.value.back() == ']'));
             out += e.key + " = " + (quote ? "\"" + e.value + "\"" : e.value) + "\n";
         }
     }
@@ -162,6 +175,15 @@ int IniPutInt(IniFile *ini, const char *section, const char *key, long long valu
 int IniPutString(IniFile *ini, const char *section, const char *key, const char *value) {
     if (!value) return kIniBadArgument;
     return put(ini, section, key, value);
+}
+
+int IniSetInt(IniFile *ini, const char *section, const char *key, long long value) {
+    return put(ini, section, key, std::to_string(value), true);
+}
+
+int IniSetString(IniFile *ini, const char *section, const char *key, const char *value) {
+    if (!value) return kIniBadArgument;
+    return put(ini, section, key, value, true);
 }
 
 int IniGetLong(const IniFile *ini, const char *section, const char *key, long long *value) {

@@ -8,7 +8,8 @@
 //     Language = 1
 //     Wmain = 600
 //
-// Lines starting with ';' or '#' are comments (not kept). Section and key names are compared
+// Lines starting with ';' or '#' are comments (not kept); a line that holds a zero byte is left out,
+// and so are the keys under a section header that holds one. Section and key names are compared
 // without regard to ASCII case; text is UTF-8. A key before any section belongs to the unnamed
 // section "". Without duplicate checking (the default) a repeated key is kept as it stands and
 // look-ups find the first; with it, a put replaces the existing value.
@@ -50,6 +51,10 @@ int IniReadFromText(IniFile *ini, const std::string &text);
 // "010" is ten).
 int IniPutInt(IniFile *ini, const char *section, const char *key, long long value);
 int IniPutString(IniFile *ini, const char *section, const char *key, const char *value);
+// Gives the first key of that name the value where the section has one, else appends the key (and
+// the section when missing); the key keeps its place either way, whatever the duplicate checking.
+int IniSetInt(IniFile *ini, const char *section, const char *key, long long value);
+int IniSetString(IniFile *ini, const char *section, const char *key, const char *value);
 int IniGetInt(const IniFile *ini, const char *section, const char *key, int *value);
 int IniGetLong(const IniFile *ini, const char *section, const char *key, long long *value);
 int IniGetString(const IniFile *ini, const char *section, const char *key, std::string *value);

@@ -204,7 +204,12 @@ enum class PanelAttr : int {
     ActiveControl,      // int control with the keyboard focus
     ScrollBarsVisible,  // int 0/1: a child panel whose controls reach below its client area scrolls them
                         //   with a vertical bar at its right edge
-    WindowState,        // int 0 normal, 1 minimised, 2 maximised (top-level panels)
+    WindowState,        // int 0 normal, 1 minimised, 2 maximised (top-level panels; follows the
+                        //   window system, also when the operator maximises the window)
+    NormalTop,          // int (get only): the geometry a top-level panel has when it is neither
+    NormalLeft,         //   maximised nor minimised, as Top, Left, Height and Width give it (for
+    NormalHeight,       //   a panel in its normal state, and for child panels, the same values)
+    NormalWidth,
 };
 
 enum class CtrlAttr : int {
@@ -350,6 +355,20 @@ int SetPanelSize(int panel, int height, int width);
 // The panel that has the keyboard focus, 0 when none.
 int GetActivePanel();
 int SetActivePanel(int panel);
+
+// The screens' available areas (without task bars and docks), in the coordinates of top-level
+// panels; the primary screen first.
+struct UiArea {
+    int top = 0, left = 0, height = 0, width = 0;
+};
+std::vector<UiArea> GetScreenAreas();
+// For tests: areas reported in place of the real screens' (an empty list: the real ones again).
+void SetScreenAreas(std::vector<UiArea> areas);
+
+// Qt's own texts (the buttons and labels of the file and print dialogs) in the given language:
+// "ru" loads the toolkit's Russian translations, anything else ("en", "") goes back to English.
+// kUiNotFound when the translations of that language are not installed.
+int UseToolkitLanguage(const char *language);
 
 // ---- Controls ----
 
@@ -595,11 +614,13 @@ struct UiPopup {
     int enterButton = 1;                        // button (1-based) that Enter chooses
     int escapeButton = 1;                       // button that Esc chooses
     std::string startDir, defaultName, filter;  // file selection
+    int panel = 0;                              // print: the panel being printed (0 for text)
 };
 struct UiPopupAnswer {
     enum Press { Button, Enter, Escape } press = Enter;
-    int button = 1;    // with Button: 1-based button; for a menu, the item id (0 none)
-    std::string path;  // file selection: the chosen path ("" cancels)
+    int button = 1;       // with Button: 1-based button; for a menu, the item id (0 none)
+    std::string path;     // file selection: the chosen path ("" cancels)
+    bool failed = false;  // the dialog could not be shown: the call fails (kUiFailed)
 };
 using UiPopupHook = std::function<UiPopupAnswer(const UiPopup &)>;
 // Installs the hook (an empty function removes it); returns the previous one. Without a hook
@@ -617,7 +638,8 @@ int QuestionPopup(const char *title, const char *text, const char *button1, cons
                   int escapeButton = 2);
 // File selection. startDir "" uses the last directory chosen (by any file popup), else the
 // current directory; filter like "*.cfg" or "Configurations (*.cfg);;All (*)". Returns
-// kFileNone (cancelled), kFileExisting or kFileNew, and the path chosen.
+// kFileNone (cancelled), kFileExisting or kFileNew, and the path chosen; kUiFailed when the
+// dialog could not be shown.
 enum UiFileResult : int { kFileNone = 0, kFileExisting = 1, kFileNew = 2 };
 int FileOpenPopup(const char *startDir, const char *defaultName, const char *filter, const char *title,
                   std::string *path);
@@ -628,10 +650,15 @@ std::string LastPopupDirectory();
 
 // ---- Printing ----
 // To a PDF file when pdfPath is given, else to the default printer (through the popup
-// hook as a Print popup, whose Escape cancels: kUiCancelled).
+// hook as a Print popup, whose Escape or second button cancels: kUiCancelled, nothing printed).
+// A failed print gives kUiFailed.
 
-// Prints the panel's client area as it looks, scaled to the page width.
+// Prints the panel's client area (with its child panels) as it is laid out, hidden or not, on
+// one page: scaled to fit the page, its aspect ratio kept.
 int PrintPanel(int panel, const char *pdfPath = nullptr);
+// The page PrintPanel prints, drawn by the same painter into a PNG of an A4 page at 96 dots per
+// inch, for looking at a print without a printer.
+int PrintPanelPreview(int panel, const char *pngPath);
 // Prints text (lines separated by '\n') in a fixed-width font.
 int PrintText(const std::string &text, const char *pdfPath = nullptr);
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QThread>
+#include <QTranslator>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -378,9 +380,9 @@ static int filePopup(bool save, const char *startDir, const char *defaultName, c
         ans.path = r.toStdString();
         return ans;
     });
-    if (a.press == UiPopupAnswer::Escape || a.path.empty()) {
+    if (a.failed || a.press == UiPopupAnswer::Escape || a.path.empty()) {
         if (path) path->clear();
-        return kFileNone;
+        return a.failed ? kUiFailed : kFileNone;
     }
     QFileInfo fi(QString::fromStdString(a.path));
     if (fi.isRelative()) fi.setFile(QDir(QString::fromStdString(p.startDir)), QString::fromStdString(a.path));
@@ -401,12 +403,12 @@ int FileSavePopup(const char *startDir, const char *defaultName, const char *fil
 
 // ---- Printing ----
 
-// 0 when the printer is ready, kUiCancelled when the operator cancelled, kUiFailed otherwise.
-static int preparePrinter(QPrinter &printer, const char *pdfPath, const std::string &what) {
+// kUiOk when the printer is ready, kUiCancelled when the operator cancelled the Print popup.
+static int preparePrinter(QPrinter &printer, const char *pdfPath, const std::string &what, int panel) {
     if (pdfPath && *pdfPath) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromUtf8(pdfPath));
-        return 0;
+        return kUiOk;
     }
     UiPopup p;
     p.kind = UiPopupKind::Print;
@@ -414,6 +416,7 @@ static int preparePrinter(QPrinter &printer, const char *pdfPath, const std::str
     p.text = what;
     p.buttons = {"Print", "Cancel"};
     p.escapeButton = 2;
+    p.panel = panel;
     UiPopupAnswer a = runPopup(p, [&printer] {
         QPrintDialog dlg(&printer);
         UiPopupAnswer r;
@@ -425,28 +428,48 @@ static int preparePrinter(QPrinter &printer, const char *pdfPath, const std::str
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(a.path));
     }
-    return printer.isValid() || printer.outputFormat() == QPrinter::PdfFormat ? 0 : kUiFailed;
+    return printer.isValid() || printer.outputFormat() == QPrinter::PdfFormat ? kUiOk : kUiFailed;
+}
+
+// The panel's client area with its child panels, as laid out (a hidden panel is drawn too).
+static QPixmap panelPicture(Panel *p) {
+    p->client->ensurePolished();
+    return p->client->grab();
+}
+
+// Draws the picture on the page of the device, scaled to fit, its aspect ratio kept.
+static bool drawPage(QPaintDevice *device, const QPixmap &picture) {
+    QPainter painter;
+    if (!painter.begin(device)) return false;
+    QRect page = painter.viewport();
+    QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), picture);
+    return painter.end();
 }
 
 int PrintPanel(int panel, const char *pdfPath) {
     Panel *p = findPanel(panel);
     if (!p || !p->client) return kUiBadPanel;
-    QPixmap pix = p->client->grab();
+    QPixmap pix = panelPicture(p);
     QPrinter printer(QPrinter::HighResolution);
-    if (const int ready = preparePrinter(printer, pdfPath, p->title)) return ready;
-    QPainter painter;
-    if (!painter.begin(&printer)) return kUiFailed;
-    QRect page = painter.viewport();
-    QSize size = pix.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.drawPixmap(QRect(QPoint(0, 0), size), pix);
-    painter.end();
-    return 0;
+    if (int r = preparePrinter(printer, pdfPath, p->title, panel); r != kUiOk) return r;
+    return drawPage(&printer, pix) ? kUiOk : kUiFailed;
+}
+
+int PrintPanelPreview(int panel, const char *pngPath) {
+    Panel *p = findPanel(panel);
+    if (!p || !p->client || !pngPath) return kUiBadPanel;
+    QPixmap pix = panelPicture(p);
+    QImage page(794, 1123, QImage::Format_RGB32);  // A4 at 96 dots per inch
+    page.fill(Qt::white);
+    if (!drawPage(&page, pix)) return kUiFailed;
+    return page.save(QString::fromUtf8(pngPath), "PNG") ? kUiOk : kUiFailed;
 }
 
 int PrintText(const std::string &text, const char *pdfPath) {
     UiEnsureApplication();
     QPrinter printer(QPrinter::HighResolution);
-    if (const int ready = preparePrinter(printer, pdfPath, text.substr(0, 80))) return ready;
+    if (int r = preparePrinter(printer, pdfPath, text.substr(0, 80), 0); r != kUiOk) return r;
     QTextDocument doc;
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPointSize(9);
@@ -454,6 +477,28 @@ int PrintText(const std::string &text, const char *pdfPath) {
     doc.setPlainText(QString::fromStdString(text));
     doc.print(&printer);
     return 0;
+}
+
+// ---- The toolkit's own texts ----
+
+int UseToolkitLanguage(const char *language) {
+    UiEnsureApplication();
+    static QTranslator *installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    const std::string lang = language ? language : "";
+    if (lang.empty() || lang == "en") return kUiOk;
+    auto *t = new QTranslator;
+    if (!t->load(QString::fromStdString("qtbase_" + lang), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return kUiNotFound;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return kUiOk;
 }
 
 int SavePanelImage(int panel, const char *pngPath) {

@@ -3,6 +3,7 @@
 // the widgets behind the handles, controls of their own kinds, the shared handle counter and
 // safe event delivery.
 
+#include <QAction>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
@@ -60,6 +61,8 @@ QWidget *uiPanelWidget(int panel);
 int uiPanelOfWidget(const QWidget *widget);
 // The main widget of a control; nullptr when absent.
 QWidget *uiCtrlWidget(int panel, int control);
+// The action that shows a menu item (what a click in the open menu triggers); nullptr when absent.
+QAction *uiMenuItemAction(int menuBar, int item);
 // The picture of the resource, or that shown by a picture, picture button or canvas control.
 QPixmap uiPicture(int pictureId);
 QPixmap uiCtrlPicture(int panel, int control);

@@ -547,3 +547,10 @@ int RunPopupMenu(int menuBar, int menu, int panel, int top, int left) {
 }
 
 int GetMenuBarEventPanel() { return g_lastMenuPanel; }
+
+QAction *uiMenuItemAction(int menuBar, int item) {
+    MenuBar *mb = findMenuBar(menuBar);
+    if (!mb) return nullptr;
+    MenuNode *n = node(mb, item);
+    return n ? n->action.data() : nullptr;
+}

@@ -229,6 +229,12 @@ protected:
         p->top = c.y();
         callPanel(p, kEvPanelMove, 0, 0);
     }
+    void changeEvent(QEvent *e) override {
+        QWidget::changeEvent(e);
+        if (e->type() != QEvent::WindowStateChange) return;
+        // the window system (or the operator) maximised, minimised or restored the window
+        if (Panel *p = panelOf(this)) p->windowState = isMinimized() ? 1 : isMaximized() || isFullScreen() ? 2 : 0;
+    }
     void resizeEvent(QResizeEvent *e) override {
         QWidget::resizeEvent(e);
         Panel *p = panelOf(this);
@@ -246,10 +252,20 @@ protected:
 std::vector<std::pair<int, int>> g_listenerPanels;  // token -> panel
 int g_nextListener = 1;
 
+// The menu bar lies in front of the child panels; a control placed in the bar's row (a close
+// button at the right end of the bar) lies in front of the bar, where the bar shows no menu.
+void raiseMenuBar(Panel *p) {
+    if (!p->qmenubar) return;
+    p->qmenubar->raise();
+    const QRect bar = p->qmenubar->geometry();
+    for (auto &kv : p->ctrls)
+        if (QWidget *w = kv.second->w; w && w->geometry().intersects(bar)) w->raise();
+}
+
 void restack(Panel *parent) {
     for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it)
         if ((*it)->outer) (*it)->outer->raise();
-    if (parent->qmenubar) parent->qmenubar->raise();
+    raiseMenuBar(parent);
 }
 
 void setTitleBarVisibility(Panel *p) {
@@ -359,7 +375,7 @@ void relayoutPanel(Panel *p) {
     if (p->qmenubar) {
         p->qmenubar->setVisible(p->menuBar != 0);
         p->qmenubar->setGeometry(0, 0, p->client->width(), p->menuHeight());
-        p->qmenubar->raise();
+        raiseMenuBar(p);
     }
     --p->settingGeometry;
 }
@@ -768,7 +784,11 @@ static int setPanelAttrV(Panel *p, PanelAttr attr, const UiValue &v) {
         case PanelAttr::Parent:
         case PanelAttr::ResourceId:
         case PanelAttr::ConstantName:
-        case PanelAttr::NumControls: return kUiBadAttribute;
+        case PanelAttr::NumControls:
+        case PanelAttr::NormalTop:
+        case PanelAttr::NormalLeft:
+        case PanelAttr::NormalHeight:
+        case PanelAttr::NormalWidth: return kUiBadAttribute;
     }
     return kUiBadAttribute;
 }
@@ -812,6 +832,19 @@ static int getPanelAttrV(Panel *p, PanelAttr attr, UiValue *out) {
         case PanelAttr::ActiveControl: return I(GetActiveCtrl(p->handle));
         case PanelAttr::ScrollBarsVisible: return I(p->scrollBars);
         case PanelAttr::WindowState: return I(p->windowState);
+        case PanelAttr::NormalTop:
+        case PanelAttr::NormalLeft:
+        case PanelAttr::NormalHeight:
+        case PanelAttr::NormalWidth: {
+            QRect r(p->left, p->top, p->width, p->height);
+            if (p->topLevel() && p->outer && p->outer->windowState() != Qt::WindowNoState &&
+                p->outer->normalGeometry().isValid())
+                r = p->outer->normalGeometry();
+            return I(attr == PanelAttr::NormalTop     ? r.y()
+                     : attr == PanelAttr::NormalLeft  ? r.x()
+                     : attr == PanelAttr::NormalWidth ? r.width()
+                                                      : r.height());
+        }
         case PanelAttr::CallbackFunction: return kUiBadValue;
     }
     return kUiBadAttribute;
@@ -923,3 +956,25 @@ int SetActivePanel(int panel) {
     p->client->setFocus();
     return 0;
 }
+
+// ---- Screens ----
+
+namespace {
+std::vector<UiArea> g_screenAreas;  // set by tests in place of the real screens'
+}
+
+std::vector<UiArea> GetScreenAreas() {
+    if (!g_screenAreas.empty()) return g_screenAreas;
+    UiEnsureApplication();
+    std::vector<UiArea> areas;
+    QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary) screens.removeAll(primary), screens.prepend(primary);
+    for (QScreen *s : screens) {
+        const QRect r = s->availableGeometry();
+        areas.push_back({r.y(), r.x(), r.height(), r.width()});
+    }
+    return areas;
+}
+
+void SetScreenAreas(std::vector<UiArea> areas) { g_screenAreas = std::move(areas); }

@@ -170,6 +170,23 @@ TEST(MeasureRing, EnglishLabelsReplaceTheRingTextsAndKeepTheValues) {
     GetRingItemValue(popup, PMSRP_MSRP, 8, &after);
     EXPECT_EQ(after, before);
     DiscardPanel(popup);
+
+    // The number format ring speaks English too, its values kept.
+    const int format = LoadPanel(0, FRM1);
+    ASSERT_GT(format, 0);
+    r->MeasureSettingItemsCopy[13].PopupPanel = FRM1;
+    r->MeasureSettingItemsCopy[13].PopupPanelHandle = format;
+    r->MeasureSettingItemsCopy[3].PopupPanelHandle = 0;
+    ApplyMeasureRingLabels(r.get());
+    std::vector<std::string> labels;
+    for (int i = 0; i < 3; ++i) {
+        GetRingItemLabel(format, FRM1_FORMAT, i, &label);
+        labels.push_back(label);
+        GetRingItemValue(format, FRM1_FORMAT, i, &after);
+        EXPECT_EQ(after, i);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"floating point", "scientific", "engineering"}));
+    DiscardPanel(format);
 }
 
 }  // namespace

@@ -211,6 +211,21 @@ TEST_F(LayoutTree, FloatingPanesArePulledIn) {
     EXPECT_EQ(pane->Width, 144);  // a floating pane keeps its size
 }
 
+TEST_F(LayoutTree, ALeafStaysShownWhenItsLastFloatingPaneCloses) {
+    Root(LayoutColumn, 600, 400);
+    BasePanelNode *leaf = Child(root, 1.0), *other = Child(root, 1.0);
+    BasePanelNode *pane =
+        bp_NewPanel(nullptr, root, leaf, 0, LayoutFloating, -1, 80, 144, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    bp_Layout(root);
+    const int height = leaf->Height;
+    bp_ShowPanel(pane);
+    bp_HidePanel(pane);
+    EXPECT_EQ(leaf->Visible, 1);
+    bp_HidePanel(other);  // the next layout still places the leaf
+    EXPECT_EQ(leaf->Visible, 1);
+    EXPECT_GT(leaf->Height, height);
+}
+
 TEST_F(LayoutTree, ContainersFollowTheirChildren) {
     Root(LayoutRow, 300, 500);
     BasePanelNode *column = Child(root, 1.0, 0, 0, -1, LayoutColumn);

@@ -137,10 +137,16 @@ TEST_F(Entry, DisplayRunsTheLoopUntilCloseAndTearsDown) {
 // teardown, delete the first one's working directory with its swap files.
 TEST_F(Entry, AWorkingDirectoryOfTheSameNameIsLeftToItsSession) {
     ClockUseVirtual(true);  // the date and time stand still, so the name the panel takes is known
-    char name[64];
-    std::snprintf(name, sizeof name, "/tmp%f", CurrentDateTimeNumber());
-    const std::string taken = GetProjectDir() + name;
-    ASSERT_EQ(MakeDir(taken), 0);
+    // Other tests running beside this one may hold the name of this moment: the test takes the
+    // first free one.
+    std::string taken;
+    for (int attempt = 0; attempt < 100 && taken.empty(); ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/tmp%f", CurrentDateTimeNumber());
+        if (MakeDir(GetProjectDir() + name) == 0) taken = GetProjectDir() + name;
+        else ClockAdvance(0.1);
+    }
+    ASSERT_FALSE(taken.empty());
     const std::string swapFile = taken + "/C1.wfm";
     std::fclose(std::fopen(swapFile.c_str(), "wb"));
     DisplayProbe probe;

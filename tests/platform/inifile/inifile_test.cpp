@@ -118,6 +118,49 @@ TEST_F(IniDir, AFailedWriteLeavesTheOldFileAndNoTemporaryBehind) {
     EXPECT_EQ(slurp(f), "[DEFINES]\nLanguage = 1\n");
 }
 
+TEST_F(IniDir, SettingAKeyReplacesTheFirstInPlaceOrAppendsIt) {
+    auto ini = IniMake();
+    ASSERT_EQ(IniReadFromText(ini.get(), "[Other]\nx = 1\n[DEFINES]\nHmain = 5\nLanguage = 0\nlanguage = 7\n"), kIniOk);
+    ASSERT_EQ(IniSetInt(ini.get(), "defines", "LANGUAGE", 1), kIniOk);
+    ASSERT_EQ(IniSetInt(ini.get(), "DEFINES", "Wmain", 800), kIniOk);
+    ASSERT_EQ(IniSetString(ini.get(), "New", "k", "v"), kIniOk);
+    EXPECT_EQ(IniToText(ini.get()),
+              "[Other]\nx = 1\n\n[DEFINES]\nHmain = 5\nLanguage = 1\nlanguage = 7\nWmain = 800\n\n[New]\nk = v\n");
+    EXPECT_EQ(IniSetString(ini.get(), "DEFINES", "k", nullptr), kIniBadArgument);
+}
+
+TEST_F(IniDir, WrittenTextReadsBackToTheSameKeysAndValues) {
+    // Texts the settings reader's fuzzing found, each once misread after a write.
+    struct Case {
+        std::string text;
+        std::string section, key, value;  // one key that must read back the same
+    } cases[] = {
+        {"[DEFINES]\nLmain = \"7\t\"\n", "DEFINES", "Lmain", "7\t"},       // a blank that reading trims
+        {"[DEFINES]\n[=\"]\"\nLmain = 600\n", "DEFINES", "Lmain", "600"},  // a key line that reads as a header
+        {"[DEFINES]\nk = \"\"x\"\"\n", "DEFINES", "k", "\"x\""},
+        {"[DEFINES]\nk =  \" padded \" \n", "DEFINES", "k", " padded "},
+    };
+    for (const Case &c : cases) {
+        auto first = IniMake(), second = IniMake();
+        IniReadFromText(first.get(), c.text);
+        const std::string written = IniToText(first.get());
+        IniReadFromText(second.get(), written);
+        std::string v1, v2;
+        EXPECT_EQ(IniGetString(first.get(), c.section.c_str(), c.key.c_str(), &v1), kIniOk) << c.text;
+        EXPECT_EQ(IniGetString(second.get(), c.section.c_str(), c.key.c_str(), &v2), kIniOk) << written;
+        EXPECT_EQ(v1, c.value) << c.text;
+        EXPECT_EQ(v2, c.value) << written;
+        EXPECT_EQ(IniToText(second.get()), written);
+    }
+    // A zero byte: its line names nothing, and under a header that holds one no key counts.
+    auto ini = IniMake();
+    IniReadFromText(ini.get(), std::string("[DEFINES]\nWmain = 900\n[DEFINES\t\0]\nWmain = 800\nHmain = 700\n"
+                                           "[DEFINES]\nTm\0ain = 5\nLmain = 60\n",
+                                           90));
+    EXPECT_EQ(IniKeyNames(ini.get(), "DEFINES"), (std::vector<std::string>{"Wmain", "Lmain"}));
+    EXPECT_EQ(IniSectionNames(ini.get()), std::vector<std::string>{"DEFINES"});
+}
+
 TEST_F(IniDir, AWriteKeepsThePermissionsOfTheFileItReplaces) {
     fs::path f = dir / "zarvik.ini";
     { std::ofstream(f) << "[DEFINES]\nLanguage = 0\n"; }

@@ -491,7 +491,64 @@ TEST_F(Ui, FilePopupsReportNewOrExistingFilesAndRememberTheDirectory) {
     answer.clear();
     EXPECT_EQ(FileOpenPopup("", "", "*.cfg", "Открыть", &path), kFileNone);
     EXPECT_EQ(path, "");
+    // a dialog that could not be shown is a failure, not a cancel
+    SetPopupHook([&](const UiPopup &) {
+        UiPopupAnswer a;
+        a.failed = true;
+        a.path = (dir / "old.cfg").string();
+        return a;
+    });
+    EXPECT_EQ(FileOpenPopup("", "", "*.cfg", "Открыть", &path), kUiFailed);
+    EXPECT_EQ(path, "");
     fs::remove_all(dir);
+}
+
+TEST_F(Ui, ScreensAndTheNormalGeometryOfAWindow) {
+    const std::vector<UiArea> real = GetScreenAreas();
+    ASSERT_FALSE(real.empty());
+    EXPECT_GT(real[0].width, 0);
+    SetScreenAreas({{0, 0, 1000, 1600}, {0, 1600, 1080, 1920}});
+    ASSERT_EQ(GetScreenAreas().size(), 2u);
+    EXPECT_EQ(GetScreenAreas()[1].left, 1600);
+    SetScreenAreas({});
+    EXPECT_EQ(GetScreenAreas().size(), real.size());
+
+    int p = keep(NewPanel(0, "Окно", 40, 50, 200, 300));
+    DisplayPanel(p);
+    ProcessSystemEvents();
+    auto normal = [&] {
+        int t = 0, l = 0, h = 0, w = 0;
+        GetPanelAttr(p, PanelAttr::NormalTop, &t);
+        GetPanelAttr(p, PanelAttr::NormalLeft, &l);
+        GetPanelAttr(p, PanelAttr::NormalHeight, &h);
+        GetPanelAttr(p, PanelAttr::NormalWidth, &w);
+        return std::vector<int>{t, l, h, w};
+    };
+    EXPECT_EQ(normal(), (std::vector<int>{40, 50, 200, 300}));
+    EXPECT_EQ(SetPanelAttr(p, PanelAttr::NormalWidth, 10), kUiBadAttribute);
+    // The window system maximises the window: its state follows, its normal geometry stays.
+    uiPanelWidget(p)->window()->showMaximized();
+    ProcessSystemEvents();
+    int state = -1, width = 0;
+    GetPanelAttr(p, PanelAttr::WindowState, &state);
+    EXPECT_EQ(state, 2);
+    GetPanelAttr(p, PanelAttr::Width, &width);
+    EXPECT_GT(width, 300);
+    EXPECT_EQ(normal(), (std::vector<int>{40, 50, 200, 300}));
+    uiPanelWidget(p)->window()->showNormal();
+    ProcessSystemEvents();
+    GetPanelAttr(p, PanelAttr::WindowState, &state);
+    EXPECT_EQ(state, 0);
+}
+
+TEST_F(Ui, TheToolkitsOwnTextsFollowTheChosenLanguage) {
+    EXPECT_EQ(UseToolkitLanguage("ru"), kUiOk);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Перейти к:");
+    EXPECT_EQ(UseToolkitLanguage("xx"), kUiNotFound);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Look in:");
+    EXPECT_EQ(UseToolkitLanguage("ru"), kUiOk);
+    EXPECT_EQ(UseToolkitLanguage("en"), kUiOk);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Look in:");
 }
 
 // ---- Menus ----
@@ -1004,6 +1061,22 @@ TEST_F(Ui, PanelsAndTextsPrintToPdf) {
     EXPECT_EQ(PrintText("печать"), 0);
     EXPECT_TRUE(isPdf(dir / "hook.pdf"));
     EXPECT_EQ(PopupHistory().back().kind, UiPopupKind::Print);
+    EXPECT_EQ(PopupHistory().back().panel, 0);
+    // a panel's print names the panel; a hidden panel prints as it is laid out
+    fs::remove(dir / "hook.pdf");
+    HidePanel(p);
+    EXPECT_EQ(PrintPanel(p), 0);
+    EXPECT_TRUE(isPdf(dir / "hook.pdf"));
+    EXPECT_EQ(PopupHistory().back().panel, p);
+    // a page that cannot be written is a failure, not a cancel
+    SetPopupHook([&](const UiPopup &) {
+        UiPopupAnswer a;
+        a.path = (dir / "no" / "such" / "dir.pdf").string();
+        return a;
+    });
+    EXPECT_EQ(PrintPanel(p), kUiFailed);
+    EXPECT_EQ(PrintPanelPreview(p, (dir / "page.png").c_str()), 0);
+    EXPECT_GT(fs::file_size(dir / "page.png"), 1000u);
     EXPECT_EQ(SavePanelImage(p, (dir / "panel.png").c_str()), 0);
     EXPECT_GT(fs::file_size(dir / "panel.png"), 1000u);
     fs::remove_all(dir);

@@ -153,7 +153,7 @@ struct PanelRow {
     const char *callback;
 };
 const PanelRow kPanels[] = {
-    {"ABOUT", ABOUT, 1, "Версии программы", 201, 348, 9, "ClosePanel"},
+    {"ABOUT", ABOUT, 1, "Версии программы", 201, 620, 9, "ClosePanel"},
     {"ARM", ARM, 2, "Панель управления", 1000, 120, 42, ""},
     {"CACP", CACP, 3, "АЦП", 302, 527, 43, "CloseGPanel"},
     {"CB", CB, 4, "CB", 302, 527, 7, "CloseGPanel"},
