@@ -12,8 +12,12 @@ short=${FUZZ_SECONDS_SHORT:-60}
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.)
 
 clang++ "${flags[@]}" tests/fuzz/wfm_fuzz.cpp views/wfm_codec.cpp -o "$out/wfm_fuzz"
+# The wide forms of the array functions, each for its own instruction set (chosen at run time).
+clang++ "${flags[@]}" -mavx2 -mfma -c platform/analysis/vector_math_avx2.cpp -o "$out/vector_math_avx2.o"
+clang++ "${flags[@]}" -mavx512f -c platform/analysis/vector_math_avx512.cpp -o "$out/vector_math_avx512.o"
+mapfile -t analysis < <(ls platform/analysis/*.cpp | grep -v vector_math_avx)
 clang++ "${flags[@]}" tests/fuzz/formula_fuzz.cpp analysis/formula_compiler.cpp analysis/formula_eval.cpp \
-  platform/analysis/*.cpp -lfftw3 -o "$out/formula_fuzz"
+  "${analysis[@]}" "$out/vector_math_avx2.o" "$out/vector_math_avx512.o" -lfftw3 -lsleef -o "$out/formula_fuzz"
 clang++ "${flags[@]}" tests/fuzz/config_fuzz.cpp views/panel_config.cpp -o "$out/config_fuzz"
 clang++ "${flags[@]}" tests/fuzz/settings_fuzz.cpp framework/settings_values.cpp platform/inifile/inifile.cpp \
   platform/sysenv/sysenv.cpp -o "$out/settings_fuzz"

@@ -450,5 +450,12 @@ void ReleaseAllSignals(SessionRecord *record) {
             if (SignalRecord *s = record->SignalsByAddress[type][i]) DeleteSignalStorage(record, s);
     // Channel records are never deleted; their buffers go here too.
     for (SignalRecord &s : record->Signals[SignalTypeC]) DeleteSignalStorage(record, &s);
+    // So do the pulses that a measurement found in any record.
+    for (auto &signals : record->Signals)
+        for (SignalRecord &s : signals) {
+            std::free(s.Pulses);  // grown with ReallocOrFree
+            s.Pulses = nullptr;
+            s.PulseCount = 0;
+        }
     CloseModuleSessions(record);
 }
