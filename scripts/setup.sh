@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev        # fuzz targets (libFuzzer)
   clang-format                    # the house style, checked by CI
   fonts-dejavu-core               # a font with Cyrillic for offscreen screenshots
+  qt6-translations-l10n           # Qt's own texts (file and print dialogs) in Russian
 )
 
 missing=()
