@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "framework/session.h"
@@ -15,6 +16,28 @@ namespace {
 
 // Samples of a file chunk that one read moves at most.
 constexpr int64_t kChunk = MaxInMemoryPoints;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The first sample, from i toward limit (both included, step +1 or -1), within threshold of
+// value, or -1. Runs of samples are first tested together, so that the test over a run vectorises.
+int64_t FindNear(const double *x, int64_t i, int64_t limit, int64_t step, double value, double threshold) {
+    constexpr int64_t kRun = 256;
+    while (step > 0 ? i <= limit : i >= limit) {
+        const int64_t left = step > 0 ? limit - i + 1 : i - limit + 1;
+        const int64_t count = std::min(kRun, left);
+        const double *run = step > 0 ? x + i : x + i - count + 1;
+        int hits = 0;
+        for (int64_t k = 0; k < count; ++k) hits |= std::fabs(run[k] - value) <= threshold;
+        if (hits) {
+            for (int64_t k = 0; k < count; ++k) {
+                const int64_t j = i + step * k;
+                if (std::fabs(x[j] - value) <= threshold) return j;
+            }
+        }
+        i += step * count;
+    }
+    return -1;
+}
 
 bool RecordInMemory(const SessionRecord *r) {
     return r->Config.Timebases[kViewOscillogram].Points <= MaxInMemoryPoints;
@@ -249,24 +272,26 @@ double FindSampleStep(SessionRecord *r, SignalRecord *s, int32_t store, int64_t 
     } else if (!s->Stores[kStoreWaveform].Buffer) {
         return 0.0;
     }
-    auto value = [&](int64_t i, double *v) {
-        if (inMemory) {
-            *v = s->Stores[kStoreWaveform].Buffer[i];
-            return true;
-        }
-        return ReadOne(r, file, i, v);
-    };
+    const double threshold = s->Range / 512.0;
+    const int64_t step = limit < *index ? -1 : 1;
+    if (inMemory) {
+        const double *x = s->Stores[kStoreWaveform].Buffer;
+        const double startValue = x[*index];
+        if (limit == *index) return startValue;
+        const int64_t found = FindNear(x, *index + step, limit, step, startValue, threshold);
+        if (found < 0) return x[limit];
+        *index = found;
+        return x[found];
+    }
     double startValue = 0.0;
-    if (!value(*index, &startValue)) {
+    if (!ReadOne(r, file, *index, &startValue)) {
         std::fclose(file);
         return 0.0;
     }
-    const double threshold = s->Range / 512.0;
-    const int64_t step = limit < *index ? -1 : 1;
     double last = startValue;
     for (int64_t i = *index + step; limit != *index && (step > 0 ? i <= limit : i >= limit); i += step) {
-        if (!value(i, &last)) {
-            if (file) std::fclose(file);
+        if (!ReadOne(r, file, i, &last)) {
+            std::fclose(file);
             return 0.0;
         }
         if (std::fabs(last - startValue) <= threshold) {
@@ -274,7 +299,7 @@ double FindSampleStep(SessionRecord *r, SignalRecord *s, int32_t store, int64_t 
             break;
         }
     }
-    if (file) std::fclose(file);
+    std::fclose(file);
     return last;
 }
 
@@ -312,38 +337,26 @@ double FindSamplePeak(SessionRecord *r, SignalRecord *s, int32_t view, int64_t *
         if (!block) return result;
         x = block;
     }
-    double ac = 0.0, dc = 0.0;
-    ACDCEstimator(x, n, &ac, &dc);
-    const ViewRecord &v = r->ViewRecords[view];
-    const double z = view == kViewOscillogram ? 1.0 : v.ZoomFactorY;
-    const double bottom = z * (double(v.VerticalOffset) - 1024.0) / 512.0;
-    const double threshold = std::max(dc, bottom);
-    int64_t count = 0;
-    double *positions = nullptr, *amplitudes = nullptr;
-    if (PeakDetector(x, n, threshold, 3, 0, &count, &positions, &amplitudes) >= 0 && count > 0) {
-        int64_t best = -1;
-        if (exclude < 0) {
-            double mx = 0.0, mn = 0.0;
-            int64_t mi = 0, ni = 0;
-            MaxMin1D(amplitudes, count, &mx, &mi, &mn, &ni);
-            best = mi;
-        } else {
-            double top = -1000.0;
-            for (int64_t i = 0; i < count; ++i) {
-                if (std::llround(positions[i]) == exclude || amplitudes[i] > startValue) continue;
-                if (amplitudes[i] >= top) {
-                    top = amplitudes[i];
-                    best = i;
-                }
+    // The peak the detector's list would give (the highest, or with exclude the highest not above
+    // the start value), then the threshold it must clear: the DC level, raised to the bottom of
+    // the view's visible range. The DC level is only worked out when the bottom does not decide.
+    const bool highest = exclude < 0;
+    double position = 0.0, amplitude = 0.0;
+    if (HighestPeak(x, n, highest ? kInfinity : startValue, highest ? -kInfinity : -1000.0, exclude, highest ? 0 : 1,
+                    &position, &amplitude) == 1) {
+        const ViewRecord &v = r->ViewRecords[view];
+        const double z = view == kViewOscillogram ? 1.0 : v.ZoomFactorY;
+        const double bottom = z * (double(v.VerticalOffset) - 1024.0) / 512.0;
+        if (amplitude > bottom) {
+            double ac = 0.0, dc = 0.0;
+            ACDCEstimator(x, n, &ac, &dc);
+            const double threshold = std::max(dc, bottom);
+            if (threshold == threshold && amplitude > threshold) {
+                *index = from + std::llround(position);
+                result = amplitude;
             }
         }
-        if (best >= 0) {
-            *index = from + std::llround(positions[best]);
-            result = amplitudes[best];
-        }
     }
-    AnalysisFree(positions);
-    AnalysisFree(amplitudes);
     std::free(block);
     return result;
 }

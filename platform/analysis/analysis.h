@@ -145,6 +145,13 @@ int SpInterp(const double *x, const double *y, const double *y2, int64_t n, doub
 int PeakDetector(const double *x, int64_t n, double threshold, int64_t width, int kind, int64_t *count,
                  double **positions, double **amplitudes);
 void AnalysisFree(void *block);
+// One peak of those PeakDetector (kind 0, width 3) reports with a threshold below every peak,
+// found without collecting them all: among the peaks whose vertex value is not above ceiling,
+// not below floor and (exclude >= 0) whose rounded position is not exclude, the highest; of equal
+// ones the first, or the last with lastOfEqual. Its position and value are PeakDetector's. 1 when
+// one was found, 0 when none, or a negative status.
+int HighestPeak(const double *x, int64_t n, double ceiling, double floor, int64_t exclude, int lastOfEqual,
+                double *position, double *amplitude);
 
 // A block of count doubles aligned for the transforms (null when memory is short), and its
 // release (null is ignored).

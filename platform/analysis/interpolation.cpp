@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -60,6 +61,53 @@ int SpInterp(const double *x, const double *y, const double *y2, int64_t n, doub
     return AnalysisOk;
 }
 
+namespace {
+
+// The vertex of the least-squares parabola v(t) = a t^2 + b t + c over `width` samples around i
+// (the window shifted inward at the record's ends), t relative to i, for the samples times sign:
+// the vertex when the parabola curves downward (within the window), else the sample itself.
+void PeakVertex(const double *x, int64_t n, int64_t i, int64_t width, double sign, double *position, double *value) {
+    const int64_t before = (width - 1) / 2;
+    const int64_t first = std::clamp<int64_t>(i - before, 0, std::max<int64_t>(0, n - width));
+    const int64_t last = std::min(n - 1, first + width - 1);
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, sy = 0, sty = 0, st2y = 0;
+    for (int64_t j = first; j <= last; ++j) {
+        const double t = static_cast<double>(j - i);
+        const double vj = sign * x[j];
+        const double t2 = t * t;
+        s0 += 1;
+        s1 += t;
+        s2 += t2;
+        s3 += t2 * t;
+        s4 += t2 * t2;
+        sy += vj;
+        sty += t * vj;
+        st2y += t2 * vj;
+    }
+    // Normal equations [s4 s3 s2; s3 s2 s1; s2 s1 s0] (a b c) = (st2y sty sy), by Cramer's rule.
+    const double det = s4 * (s2 * s0 - s1 * s1) - s3 * (s3 * s0 - s1 * s2) + s2 * (s3 * s1 - s2 * s2);
+    *position = static_cast<double>(i);
+    *value = sign * x[i];
+    if (det == 0.0) return;
+    const double a = (st2y * (s2 * s0 - s1 * s1) - s3 * (sty * s0 - s1 * sy) + s2 * (sty * s1 - s2 * sy)) / det;
+    const double b = (s4 * (sty * s0 - sy * s1) - st2y * (s3 * s0 - s1 * s2) + s2 * (s3 * sy - sty * s2)) / det;
+    const double c = (s4 * (s2 * sy - s1 * sty) - s3 * (s3 * sy - s1 * st2y) + st2y * (s3 * s1 - s2 * s2)) / det;
+    if (a < 0.0) {
+        const double t = std::clamp(-b / (2.0 * a), static_cast<double>(first - i), static_cast<double>(last - i));
+        *position = static_cast<double>(i) + t;
+        *value = (a * t + b) * t + c;
+    }
+}
+
+// A local extreme: higher than the sample before and not lower than the one after, so a flat
+// top counts once, at its first sample.
+inline bool IsPeakAt(const double *x, int64_t i, double sign) {
+    const double v = sign * x[i];
+    return v > sign * x[i - 1] && v >= sign * x[i + 1];
+}
+
+}  // namespace
+
 int PeakDetector(const double *x, int64_t n, double threshold, int64_t width, int kind, int64_t *count,
                  double **positions, double **amplitudes) {
     if (!x || !count || !positions || !amplitudes || (kind != 0 && kind != 1) || width < 3 || !(threshold == threshold))
@@ -69,48 +117,11 @@ int PeakDetector(const double *x, int64_t n, double threshold, int64_t width, in
     const double sign = kind == 0 ? 1.0 : -1.0;
     const double limit = sign * threshold;
     std::vector<double> foundAt, foundValue;
-    const int64_t before = (width - 1) / 2;
     try {
         for (int64_t i = 1; i + 1 < n; ++i) {
-            const double v = sign * x[i];
-            // A local extreme: higher than the sample before and not lower than the one after, so
-            // a flat top counts once, at its first sample.
-            if (!(v > sign * x[i - 1] && v >= sign * x[i + 1])) continue;
-            // Least-squares parabola v(t) = a t^2 + b t + c over `width` samples around i (the
-            // window shifted inward at the record's ends), t relative to i.
-            int64_t first = std::clamp<int64_t>(i - before, 0, std::max<int64_t>(0, n - width));
-            const int64_t last = std::min(n - 1, first + width - 1);
-            double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, sy = 0, sty = 0, st2y = 0;
-            for (int64_t j = first; j <= last; ++j) {
-                const double t = static_cast<double>(j - i);
-                const double vj = sign * x[j];
-                const double t2 = t * t;
-                s0 += 1;
-                s1 += t;
-                s2 += t2;
-                s3 += t2 * t;
-                s4 += t2 * t2;
-                sy += vj;
-                sty += t * vj;
-                st2y += t2 * vj;
-            }
-            // Normal equations [s4 s3 s2; s3 s2 s1; s2 s1 s0] (a b c) = (st2y sty sy), by Cramer's rule.
-            const double det = s4 * (s2 * s0 - s1 * s1) - s3 * (s3 * s0 - s1 * s2) + s2 * (s3 * s1 - s2 * s2);
-            double position = static_cast<double>(i), value = v;
-            if (det != 0.0) {
-                const double a =
-                    (st2y * (s2 * s0 - s1 * s1) - s3 * (sty * s0 - s1 * sy) + s2 * (sty * s1 - s2 * sy)) / det;
-                const double b =
-                    (s4 * (sty * s0 - sy * s1) - st2y * (s3 * s0 - s1 * s2) + s2 * (s3 * sy - sty * s2)) / det;
-                const double c =
-                    (s4 * (s2 * sy - s1 * sty) - s3 * (s3 * sy - s1 * st2y) + st2y * (s3 * s1 - s2 * s2)) / det;
-                if (a < 0.0) {
-                    const double t =
-                        std::clamp(-b / (2.0 * a), static_cast<double>(first - i), static_cast<double>(last - i));
-                    position = static_cast<double>(i) + t;
-                    value = (a * t + b) * t + c;
-                }
-            }
+            if (!IsPeakAt(x, i, sign)) continue;
+            double position = 0.0, value = 0.0;
+            PeakVertex(x, n, i, width, sign, &position, &value);
             if (!(value > limit)) continue;
             foundAt.push_back(position);
             foundValue.push_back(sign * value);
@@ -131,6 +142,116 @@ int PeakDetector(const double *x, int64_t n, double threshold, int64_t width, in
     *positions = p;
     *amplitudes = a;
     return AnalysisOk;
+}
+
+namespace {
+
+// The search below visits blocks of this many peak candidates, the most promising first.
+constexpr int64_t kPeakBlock = 2048;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// With width 3 the vertex of a peak at i, over the samples p, v, q around it, lies at most
+// (2v - p - q) / 8 above v and never below it. Both bounds are widened by a margin far above the
+// rounding of the fit, so that they hold for the computed vertex too.
+inline double MarginOf(double p, double v, double q) { return 1e-12 * (std::fabs(p) + std::fabs(v) + std::fabs(q)); }
+
+// For each block, the highest upper bound of the vertices of its peaks whose lower bound is not
+// above ceiling (-infinity when there is none; +infinity when a bound cannot be computed).
+template <int Lanes>
+[[gnu::always_inline]] inline void BlockBounds(const double *x, int64_t n, double ceiling, double *bounds) {
+    using D = typename DoubleLanes<Lanes>::D;
+    const int64_t blocks = (n - 2 + kPeakBlock - 1) / kPeakBlock;
+    const D inf = D{} + kInfinity, minusInf = D{} - kInfinity, eighth = D{} + 0.125, two = D{} + 2.0,
+            tiny = D{} + 1e-12, top = D{} + ceiling;
+    for (int64_t b = 0; b < blocks; ++b) {
+        const int64_t begin = 1 + b * kPeakBlock, end = std::min(n - 1, begin + kPeakBlock);
+        D m = minusInf;
+        int64_t i = begin;
+        for (; i + Lanes <= end; i += Lanes) {
+            D p, v, q;
+            __builtin_memcpy(&p, x + i - 1, sizeof p);
+            __builtin_memcpy(&v, x + i, sizeof v);
+            __builtin_memcpy(&q, x + i + 1, sizeof q);
+            const D magnitude = tiny * ((p < 0 ? -p : p) + (v < 0 ? -v : v) + (q < 0 ? -q : q));
+            D upper = v + (two * v - p - q) * eighth + magnitude;
+            upper = upper == upper ? upper : inf;
+            const auto eligible = (v > p) & (v >= q) & ~(v - magnitude > top);
+            const D candidate = eligible ? upper : minusInf;
+            m = candidate > m ? candidate : m;
+        }
+        double best = -kInfinity;
+        for (int k = 0; k < Lanes; ++k) best = std::max(best, m[k]);
+        for (; i < end; ++i) {
+            const double p = x[i - 1], v = x[i], q = x[i + 1];
+            if (!(v > p && v >= q)) continue;
+            const double margin = MarginOf(p, v, q);
+            if (v - margin > ceiling) continue;
+            double upper = v + (2.0 * v - p - q) * 0.125 + margin;
+            if (upper != upper) upper = kInfinity;
+            best = std::max(best, upper);
+        }
+        bounds[b] = std::min(best, ceiling);
+    }
+}
+
+ANALYSIS_AVX2 void BlockBoundsFourLanes(const double *x, int64_t n, double ceiling, double *bounds) {
+    BlockBounds<4>(x, n, ceiling, bounds);
+}
+void BlockBoundsTwoLanes(const double *x, int64_t n, double ceiling, double *bounds) {
+    BlockBounds<2>(x, n, ceiling, bounds);
+}
+
+}  // namespace
+
+int HighestPeak(const double *x, int64_t n, double ceiling, double floor, int64_t exclude, int lastOfEqual,
+                double *position, double *amplitude) {
+    if (!x || !position || !amplitude || ceiling != ceiling || floor != floor) return AnalysisBadArgument;
+    if (!CountOk(n)) return AnalysisBadSize;
+    if (n < 3) return 0;
+    const int64_t blocks = (n - 2 + kPeakBlock - 1) / kPeakBlock;
+    std::vector<double> bounds;
+    std::vector<int64_t> order;
+    try {
+        bounds.resize(static_cast<size_t>(blocks));
+        order.resize(static_cast<size_t>(blocks));
+    } catch (const std::bad_alloc &) { return AnalysisOutOfMemory; }
+    if (HaveAvx2()) BlockBoundsFourLanes(x, n, ceiling, bounds.data());
+    else BlockBoundsTwoLanes(x, n, ceiling, bounds.data());
+    for (int64_t b = 0; b < blocks; ++b) order[size_t(b)] = b;
+    std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return bounds[size_t(a)] > bounds[size_t(b)]; });
+
+    // Blocks in falling order of their bounds; a block whose bound lies below the best vertex
+    // found holds no better one, nor one as high.
+    bool found = false;
+    int64_t bestAt = -1;
+    double bestValue = -kInfinity, bestPosition = 0.0;
+    for (const int64_t b : order) {
+        const double bound = bounds[size_t(b)];
+        if (bound == -kInfinity || bound < floor || (found && bound < bestValue)) break;
+        const int64_t begin = 1 + b * kPeakBlock, end = std::min(n - 1, begin + kPeakBlock);
+        for (int64_t i = begin; i < end; ++i) {
+            const double p = x[i - 1], v = x[i], q = x[i + 1];
+            if (!(v > p && v >= q)) continue;
+            const double margin = MarginOf(p, v, q);
+            const double upper = v + (2.0 * v - p - q) * 0.125 + margin;
+            if (found && upper < bestValue) continue;
+            double at = 0.0, value = 0.0;
+            PeakVertex(x, n, i, 3, 1.0, &at, &value);
+            if (!(value > -kInfinity) || value > ceiling || !(value >= floor)) continue;
+            if (exclude >= 0 && std::llround(at) == exclude) continue;
+            const bool better =
+                !found || value > bestValue || (value == bestValue && (lastOfEqual ? i > bestAt : i < bestAt));
+            if (!better) continue;
+            found = true;
+            bestAt = i;
+            bestValue = value;
+            bestPosition = at;
+        }
+    }
+    if (!found) return 0;
+    *position = bestPosition;
+    *amplitude = bestValue;
+    return 1;
 }
 
 void AnalysisFree(void *block) { std::free(block); }

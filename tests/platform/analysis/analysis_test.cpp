@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/analysis/analysis.h"
@@ -464,6 +465,74 @@ TEST(AnalysisPeaks, PeaksAndValleysLieAtTheParabolasVertex) {
     EXPECT_EQ(count, 0);
     AnalysisFree(at);
     AnalysisFree(value);
+}
+
+// The choice HighestPeak makes, taken the slow way from PeakDetector's whole list.
+struct Choice {
+    bool found = false;
+    double at = 0.0, value = 0.0;
+};
+Choice ChooseFromList(const std::vector<double> &x, double ceiling, double floor, int64_t exclude, bool last) {
+    int64_t count = 0;
+    double *at = nullptr, *value = nullptr;
+    Choice c;
+    if (PeakDetector(x.data(), int64_t(x.size()), -INFINITY, 3, 0, &count, &at, &value) != AnalysisOk) return c;
+    for (int64_t k = 0; k < count; ++k) {
+        if (value[k] > ceiling || !(value[k] >= floor)) continue;
+        if (exclude >= 0 && std::llround(at[k]) == exclude) continue;
+        if (!c.found || value[k] > c.value || (last && value[k] == c.value)) c = {true, at[k], value[k]};
+    }
+    AnalysisFree(at);
+    AnalysisFree(value);
+    return c;
+}
+
+TEST(AnalysisPeaks, HighestPeakChoosesAsTheWholeListWould) {
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> noise(0.0, 0.05);
+    std::vector<std::vector<double>> records;
+    // A noisy sine over many blocks; its copy quantised to 1/64 (flat tops and equal peaks); one with
+    // infinite and missing values; short records.
+    std::vector<double> sine = Sine(100000, 1.0, 37.0, 0.2);
+    for (double &v : sine) v += noise(random);
+    records.push_back(sine);
+    std::vector<double> steps = sine;
+    for (double &v : steps) v = std::round(v * 64.0) / 64.0;
+    records.push_back(steps);
+    std::vector<double> odd = Sine(9000, 3.0, 5.0);
+    odd[100] = INFINITY;
+    odd[4000] = odd[4001] = INFINITY;
+    odd[5000] = NAN;
+    odd[7000] = -INFINITY;
+    records.push_back(odd);
+    records.push_back({0.0, 1.0, 0.0});
+    records.push_back({1.0, 2.0});
+    records.push_back(std::vector<double>(5000, 0.25));
+    for (size_t r = 0; r < records.size(); ++r) {
+        const std::vector<double> &x = records[r];
+        const int64_t n = int64_t(x.size());
+        const Choice top = ChooseFromList(x, INFINITY, -INFINITY, -1, false);
+        std::vector<std::tuple<double, double, int64_t, bool>> queries = {{INFINITY, -INFINITY, -1, false}};
+        if (top.found) {
+            // The walk down from the top, as the cursor's down key takes it, and a floor above it all.
+            queries.push_back({top.value, -1000.0, std::llround(top.at), true});
+            queries.push_back({top.value * 0.5, -1000.0, std::llround(top.at), true});
+            queries.push_back({INFINITY, top.value + 1.0, -1, false});
+        }
+        for (const auto &[ceiling, floor, exclude, last] : queries) {
+            const Choice want = ChooseFromList(x, ceiling, floor, exclude, last);
+            double at = -1.0, value = -1.0;
+            const int got = HighestPeak(x.data(), n, ceiling, floor, exclude, last ? 1 : 0, &at, &value);
+            ASSERT_EQ(got, want.found ? 1 : 0) << "record " << r << " ceiling " << ceiling;
+            if (!want.found) continue;
+            EXPECT_EQ(at, want.at) << "record " << r << " ceiling " << ceiling;
+            EXPECT_EQ(value, want.value) << "record " << r << " ceiling " << ceiling;
+        }
+    }
+    double at = 0, value = 0;
+    EXPECT_EQ(HighestPeak(nullptr, 10, INFINITY, -INFINITY, -1, 0, &at, &value), AnalysisBadArgument);
+    EXPECT_EQ(HighestPeak(sine.data(), 0, INFINITY, -INFINITY, -1, 0, &at, &value), AnalysisBadSize);
+    EXPECT_EQ(HighestPeak(sine.data(), 10, NAN, -INFINITY, -1, 0, &at, &value), AnalysisBadArgument);
 }
 
 TEST(AnalysisArguments, BadCodesAndSizesReturnANegativeStatus) {
