@@ -15,6 +15,7 @@
 #include "platform/ui/ui.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
+#include "views/later_routines.h"
 
 namespace {
 
@@ -217,6 +218,8 @@ void ApplyCursorBinding(SessionRecord *s, int view, int menuBar, int menuItem) {
     SetMenuAttr(menuBar, MCR_MENU_1, MenuAttr::Dimmed, d.free ? 1 : 0);
     SetMenuAttr(menuBar, MCR_MENU_2, MenuAttr::Dimmed, d.points ? 1 : 0);
     if (d.setPeaks) SetMenuAttr(menuBar, MCR_MENU_3, MenuAttr::Dimmed, d.peaks ? 1 : 0);
+    // The cursor takes its place for the new binding.
+    UpdateCursorTable(s, view, cursor, c.X, c.Y);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kViewItems = 20;
+constexpr int kCursorUnitColumn = 4;  // of the cursor table's rows
 // Items of the spectrum toolbar.
 constexpr int kWindowItem = 10, kUnitItem = 12, kVoltageLabel = 14, kVoltageField = 15, kLoadLabel = 16,
               kLoadField = 17;
@@ -63,7 +64,11 @@ SpectrumHooks PanelHooks(SessionRecord *session) {
     hooks.showUnit = [session](const char *unit) {
         const int panel = session->ViewRecords[kViewSpectrum].GraphPanel;
         if (panel > 0) SetGraphAttr(panel, GP_GRAPH, GraphAttr::YName, unit);
-        // Column 4 of the cursor readout table gets the unit once that table exists.
+        // The unit column of the cursor table's rows.
+        const int table = session->ViewRecords[kViewSpectrum].CursorTablePanel;
+        int rows = 0;
+        if (table > 0) GetNumTableRows(table, PCR_TABY, &rows);
+        for (int row = 1; row <= rows; ++row) SetTableCellValue(table, PCR_TABY, row, kCursorUnitColumn, unit);
     };
     hooks.applyAxis = [session](const SpectrumAxis &axis) {
         ViewRecord &view = session->ViewRecords[kViewSpectrum];

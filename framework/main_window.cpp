@@ -136,7 +136,8 @@ void BuildCursorPane(SessionRecord *r, int v) {
         }
         const int colour = CursorsShown(view) ? kCursorColours[c] : kUiTransparent;
         SetCursorAttribute(graphPanel, GP_GRAPH, c + 1, CursorAttr::Color, colour);
-        SetCursorAttribute(graphPanel, GP_GRAPH, c + 1, CursorAttr::Style, 4);
+        // The style a new cursor's record (4) names in its style menu: the horizontal line.
+        SetCursorAttribute(graphPanel, GP_GRAPH, c + 1, CursorAttr::Style, graph::kCursorHorizontalLine);
         if (v == kViewOscillogram && view.NavigatorPanel > 0)
             SetCursorAttribute(view.NavigatorPanel, HST_GRAPH, c + 1, CursorAttr::Color, colour);
         if (view.CursorTablePanel > 0)

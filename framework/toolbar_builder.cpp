@@ -127,6 +127,8 @@ void ShowMenuChoice(ToolbarItemDesc *item, int menuItem, std::size_t maxChars) {
     };
     static std::vector<Fitted> fitted;
     const std::vector<int> ids = MenuItems(item->MenuBarHandle);
+    // a choice that names no item of the menu shows its first item
+    if (!ids.empty() && std::find(ids.begin(), ids.end(), menuItem) == ids.end()) menuItem = ids.front();
     int points = -1;
     for (const Fitted &f : fitted)
         if (f.menuBar == item->MenuBarHandle && f.width == item->Width && f.height == height &&

@@ -31,5 +31,6 @@ void ApplyToolbarItemStates(ToolbarItemDesc *items, int count);
 // The name of item menuItem of a menu bar's menu, cut to its first maxChars characters.
 std::string MenuChoiceText(int menuBar, int menuItem, std::size_t maxChars = std::string::npos);
 // A text item with a menu shows the text of the chosen menu item (cut to maxChars characters),
-// at its table width, in a font that fits every item of the menu.
+// at its table width, in a font that fits every item of the menu; a menuItem that is not an item
+// of the menu shows the menu's first item.
 void ShowMenuChoice(ToolbarItemDesc *item, int menuItem, std::size_t maxChars = std::string::npos);

@@ -4,11 +4,6 @@
 
 // clang-format off
 ZARVIK_PLACEHOLDER int ARMGCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int CursorCCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int RscLogCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int SlopeCallback(int, int, int, void *, int, int) { return 0; }
 ZARVIK_PLACEHOLDER int TSTCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int crMoveCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER void MMSTRCallback(int, int, void *, int) {}
-ZARVIK_PLACEHOLDER void MMSTRGCallback(int, int, void *, int) {}
 // clang-format on

@@ -1,5 +1,5 @@
 #pragma once
-// Routines of the cursor and scrolling code that the window layout calls.
+// Routines of the cursor, scrolling and time-base code that the window layout and the cursors call.
 
 struct SessionRecord;
 

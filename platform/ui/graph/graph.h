@@ -113,7 +113,7 @@ int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double *x, double *y);
 // Attaches the cursor to point index of a waveform or XY plot; it then reads that point and a drag
 // snaps it to the nearest point. SetGraphCursor on an attached cursor snaps likewise. A cursor
-// whose plot is deleted stays where it was, free.
+// whose plot is deleted stays where it was, free. plot 0 frees the cursor where it stands.
 int SetGraphCursorIndex(int panel, int control, int cursor, int plot, int index);
 // plot 0 and index 0 for a free cursor.
 int GetGraphCursorIndex(int panel, int control, int cursor, int *plot, int *index);

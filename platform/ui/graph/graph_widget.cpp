@@ -566,6 +566,14 @@ bool GraphWidget::Cursor(int cursor, double *x, double *y) const {
 
 bool GraphWidget::AttachCursor(int cursor, int plot, long index) {
     if (cursor < 1 || cursor > NumCursors()) return false;
+    if (plot == 0) {
+        // Free again, where it is.
+        CursorState &c = cursors_[cursor - 1];
+        if (const Plot *p = c.plot ? Find(c.plot) : nullptr) PointOf(*p, c.index, &c.x, &c.y);
+        c.plot = 0;
+        c.index = 0;
+        return true;
+    }
     const Plot *p = Find(plot);
     double x, y;
     if (p == nullptr || !PointOf(*p, index, &x, &y)) return false;

@@ -134,6 +134,18 @@ TEST_F(GraphTest, AttachedCursorReadsItsPointAfterTheSourceIsGone) {
     ASSERT_TRUE(g->CursorAttachment(1, &plot, &index));
     EXPECT_EQ(plot, h);
     EXPECT_EQ(index, 1000);
+    // plot 0 frees it where it stands; it then moves freely
+    double ax, ay;
+    ASSERT_TRUE(g->Cursor(1, &ax, &ay));
+    ASSERT_TRUE(g->AttachCursor(1, 0, 0));
+    ASSERT_TRUE(g->CursorAttachment(1, &plot, &index));
+    EXPECT_EQ(plot, 0);
+    ASSERT_TRUE(g->Cursor(1, &x, &y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(ax, ay));
+    ASSERT_TRUE(g->SetCursor(1, 2.0 + 1000.4e-4, 5));
+    ASSERT_TRUE(g->Cursor(1, &x, &y));
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(2.0 + 1000.4e-4, 5.0));
+    ASSERT_TRUE(g->AttachCursor(1, h, 1000));
     // deleting the plot leaves the cursor free where it was
     g->DeletePlot(h);
     ASSERT_TRUE(g->CursorAttachment(1, &plot, &index));
