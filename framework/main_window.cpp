@@ -21,6 +21,7 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
+#include "views/cursors.h"
 #include "views/graph_layout.h"
 #include "views/later_routines.h"
 
@@ -140,14 +141,22 @@ void BuildCursorPane(SessionRecord *r, int v) {
         SetCursorAttribute(graphPanel, GP_GRAPH, c + 1, CursorAttr::Style, graph::kCursorHorizontalLine);
         if (v == kViewOscillogram && view.NavigatorPanel > 0)
             SetCursorAttribute(view.NavigatorPanel, HST_GRAPH, c + 1, CursorAttr::Color, colour);
-        if (view.CursorTablePanel > 0)
-            SetTableCellAttr(view.CursorTablePanel, PCR_TABX, 1, c + 1, CellAttr::BackColor, kCursorColours[c]);
+        ShowCursorColour(r, v, c);
     }
     if (view.CursorTablePanel > 0) {
         const char *unit = v == kViewOscillogram ? Text(r, "с", "s") : Text(r, "Гц", "Hz");
         SetTableCellValue(view.CursorTablePanel, PCR_TABX, 1, 4, unit);
         SetTableRowAttr(view.CursorTablePanel, PCR_TABX, 1, RowAttr::Label, v == kViewOscillogram ? "t" : "f");
+        // The X table fits its 32 pixels: a short header above its one row.
+        SetCtrlAttr(view.CursorTablePanel, PCR_TABX, CtrlAttr::ColumnLabelsHeight, 15);
+        SetTableRowAttr(view.CursorTablePanel, PCR_TABX, 1, RowAttr::Height, 15);
+        // The rows' signals are kept out of sight.
+        SetTableColumnAttr(view.CursorTablePanel, PCR_TABY, 5, ColumnAttr::Visible, 0);
     }
+    // The movement pane's number button names cursor 1, in its colour.
+    const ToolbarItemDesc &moveNumber = view.CursorMoveToolbar[0];
+    if (moveNumber.PopupPanelHandle > 0)
+        SetCtrlAttr(moveNumber.PopupPanelHandle, 2, CtrlAttr::LabelColor, kCursorColours[0]);
     // The oscillogram's cursors are never bound to peaks.
     if (v == kViewOscillogram && view.CursorMoveToolbar[kCursorLockItem].MenuBarHandle > 0)
         DiscardMenuItem(view.CursorMoveToolbar[kCursorLockItem].MenuBarHandle, MCR_MENU_3);

@@ -261,8 +261,10 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
                 }
                 const int points = FittingFontSize(shown, w, h);
                 SetCtrlAttr(popup, 2, CtrlAttr::TextFont, UiFontFamily().c_str());
-                // The cursor-number pop-up shows its text as its label.
+                // The cursor-number pop-up shows its text as its label: the item's, when it has one.
                 if (item.PopupPanel != PCRS) SetCtrlAttr(popup, 2, CtrlAttr::TextSize, points);
+                else if (item.LabelRu)
+                    SetCtrlAttr(popup, 2, CtrlAttr::LabelText, Text(record, item.LabelRu, item.LabelEn));
             }
         }
         tb->SetDimmed(toolbar, index, !item.Enabled);
@@ -277,7 +279,11 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
     for (int i = 0; i < count; ++i)
         if (dest[i].Toolbar > 0 && dest[i].PopupPanelHandle > 0 && dest[i].Active) PlacePopupOverItem(dest[i]);
 
-    if (hostHeight != 0 && hostWidth != 0) SetPanelSize(host, hostHeight, hostWidth);
+    if (hostHeight != 0 && hostWidth != 0) {
+        SetPanelSize(host, hostHeight, hostWidth);
+        // The rows stack again in the host's final size (a smaller one kept them inside it).
+        ApplyToolbarItemStates(dest, count);
+    }
     DisplayPanel(host);
     return host;
 }

@@ -617,17 +617,26 @@ int CursorCCallback(int toolbar, int item, int event, void *callbackData, int, i
             const ToolbarItemDesc &move = v.CursorMoveToolbar[kMoveNumberItem];
             if (move.PopupPanelHandle > 0 && !label.empty() && label[0] == (c == 0 ? '1' : '2'))
                 SetCtrlAttr(move.PopupPanelHandle, 2, CtrlAttr::LabelColor, shown);
-            const int table = v.CursorTablePanel;
-            if (table > 0) {
-                SetTableCellAttr(table, PCR_TABX, 1, c + 1, CellAttr::TextColor, shown);
-                int rows = 0;
-                GetNumTableRows(table, PCR_TABY, &rows);
-                for (int row = 1; row <= rows; ++row)
-                    SetTableCellAttr(table, PCR_TABY, row, c + 1, CellAttr::TextColor, shown);
-            }
+            ShowCursorColour(r, view, c);
             return 0;
         }
     return 0;
+}
+
+void ShowCursorColour(SessionRecord *r, int view, int c) {
+    if (!r || view < 0 || view >= kViewCount || c < 0 || c > 1) return;
+    const ViewRecord &v = r->ViewRecords[view];
+    const int table = v.CursorTablePanel;
+    if (table <= 0) return;
+    const int colour = int(v.Cursors[c].Colour & 0xFFFFFF);
+    // The X cell is filled with the colour; its text is black or white, whichever reads on it.
+    const int red = colour >> 16, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
+    const bool light = 299 * red + 587 * green + 114 * blue > 150000;
+    SetTableCellAttr(table, PCR_TABX, 1, c + 1, CellAttr::BackColor, colour);
+    SetTableCellAttr(table, PCR_TABX, 1, c + 1, CellAttr::TextColor, light ? 0x000000 : 0xFFFFFF);
+    int rows = 0;
+    GetNumTableRows(table, PCR_TABY, &rows);
+    for (int row = 1; row <= rows; ++row) SetTableCellAttr(table, PCR_TABY, row, c + 1, CellAttr::TextColor, colour);
 }
 
 int crARMGOCallback(int toolbar, int, int, void *callbackData, int, int) {

@@ -47,5 +47,9 @@ void MoveCursor(SessionRecord *record, int view);
 // Shows or hides the level cursor as the trigger source says, and places it when shown.
 void ShowLevelCursor(SessionRecord *record);
 
+// The cursor's colour in the cursor table: the background of its X cell (with a text that reads
+// on it) and the text of its column in every signal's row.
+void ShowCursorColour(SessionRecord *record, int view, int cursor);
+
 // Bound to no control: finds the view of the calling cursor-table toolbar and does nothing else.
 int crARMGOCallback(int toolbar, int item, int event, void *callbackData, int eventData1, int eventData2);

@@ -15,6 +15,7 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
+#include "views/cursors.h"
 #include "views/graph_layout.h"
 #include "views/plotting.h"
 #include "views/sample_store.h"
@@ -86,18 +87,9 @@ void SizeCursorPane(SessionRecord *record, int view) {
         GetPanelAttr(v.CursorPane, PanelAttr::Width, &width);
         SetPanelSize(v.CursorPane, CursorPaneHeight(rows), std::max(1, width));
     }
+    // The pane's node keeps the height too, so that showing the pane again keeps every row.
+    if (v.CursorPaneNode) v.CursorPaneNode->Height = CursorPaneHeight(rows);
 }
-
-namespace {
-
-void ColourCursorColumns(SessionRecord *record, int view, int table, int row) {
-    const ViewRecord &v = record->ViewRecords[view];
-    for (int c = 0; c < 2; ++c)
-        SetTableCellAttr(v.CursorTablePanel, table, row, c + 1, CellAttr::TextColor,
-                         static_cast<int>(v.Cursors[c].Colour));
-}
-
-}  // namespace
 
 void InsertCursorTableRow(SessionRecord *record, int view, const SignalRecord *signal) {
     if (!Valid(record, view) || !signal) return;
@@ -124,8 +116,7 @@ void InsertCursorTableRow(SessionRecord *record, int view, const SignalRecord *s
         if (GetCtrlAttr(v.GraphPanel, GP_GRAPH, CtrlAttr::LabelText, &axis) >= 0 && !axis.empty()) unit = axis;
     }
     SetTableCellValue(table, PCR_TABY, before, kTableUnitColumn, unit.c_str());
-    ColourCursorColumns(record, view, PCR_TABY, before);
-    ColourCursorColumns(record, view, PCR_TABX, 1);
+    for (int c = 0; c < 2; ++c) ShowCursorColour(record, view, c);
 }
 
 bool DeleteCursorTableRows(SessionRecord *record, int view, const SignalRecord *signal) {
