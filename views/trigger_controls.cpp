@@ -64,7 +64,8 @@ int SlopeItem(const SessionRecord *r) { return r->Config.TriggerSlope == 1 ? kMa
 void SizeStrip(SessionRecord *r, int height) {
     BasePanelNode *strip = r->StripNode;
     if (!strip) return;
-    strip->Height = height;
+    // The rows' height inside the strip's frame.
+    strip->Height = height + 2 * CurrentLayoutPanels().FrameWidth(strip->Panel);
     if (strip->Panel > 0) {
         int width = 0;
         GetPanelAttr(strip->Panel, PanelAttr::Width, &width);

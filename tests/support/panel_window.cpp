@@ -94,7 +94,8 @@ bool TypeInto(int panel, int control, const std::string &text) {
     if (!edit) return false;
     edit->selectAll();
     for (QChar ch : QString::fromStdString(text)) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        // The key of an ASCII character has its upper-case code.
+        QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
         QApplication::sendEvent(edit, &press);
     }
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);

@@ -990,6 +990,19 @@ TEST_F(Ui, ControlEventsCarryPanelCoordinatesKeysAndCommits) {
     GetCtrlValue(p, kNumInt, &v);
     EXPECT_EQ(v, 100);
     EXPECT_EQ(eventsOf(kEvCommit), std::vector<int>{kNumInt});
+    // Typed key by key and ended with Enter, as the operator does: one commit, on Enter.
+    g_events.clear();
+    field->selectAll();
+    for (QChar ch : QString("57")) {
+        QKeyEvent key(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &key);
+    }
+    EXPECT_TRUE(eventsOf(kEvCommit).empty());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(uiCtrlWidget(p, kNumInt), &enter);
+    GetCtrlValue(p, kNumInt, &v);
+    EXPECT_EQ(v, 57);
+    EXPECT_EQ(eventsOf(kEvCommit), std::vector<int>{kNumInt});
 }
 
 TEST_F(Ui, ADuplicateHasANewIdAndTheKindPictureLabelAndCallbackOfItsOriginal) {
