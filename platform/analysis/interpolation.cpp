@@ -150,55 +150,77 @@ namespace {
 constexpr int64_t kPeakBlock = 2048;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// With width 3 the vertex of a peak at i, over the samples p, v, q around it, lies at most
-// (2v - p - q) / 8 above v and never below it. Both bounds are widened by a margin far above the
-// rounding of the fit, so that they hold for the computed vertex too.
-inline double MarginOf(double p, double v, double q) { return 1e-12 * (std::fabs(p) + std::fabs(v) + std::fabs(q)); }
+// With width 3 the vertex of a peak at i, over the samples p, v, q around it (v > p, v >= q),
+// lies at most s / 8 above v, s = (v - p) + (v - q), and never below it. Both bounds are widened by
+// a margin far above the rounding of the fit, 1e-12 (|p| + |v| + |q|), which is at most
+// 1e-12 (3 |v| + s).
+constexpr double kMargin = 1e-12;
+inline double SpreadOf(double p, double v, double q) { return (v - p) + (v - q); }
+inline double UpperOf(double v, double s) { return v + s * 0.125 + kMargin * (3.0 * std::fabs(v) + s); }
+inline double LowerOf(double v, double s) { return v - kMargin * (3.0 * std::fabs(v) + s); }
 
-// For each block, the highest upper bound of the vertices of its peaks whose lower bound is not
-// above ceiling (-infinity when there is none; +infinity when a bound cannot be computed).
-template <int Lanes>
+// For each block, an upper bound of the vertices of its peaks whose lower bound is not above
+// ceiling (-infinity when there is none; +infinity when a bound cannot be computed). Without a
+// ceiling the margin of the block is taken from its largest sample.
+template <int Lanes, bool Ceiling>
 [[gnu::always_inline]] inline void BlockBounds(const double *x, int64_t n, double ceiling, double *bounds) {
     using D = typename DoubleLanes<Lanes>::D;
     const int64_t blocks = (n - 2 + kPeakBlock - 1) / kPeakBlock;
-    const D inf = D{} + kInfinity, minusInf = D{} - kInfinity, eighth = D{} + 0.125, two = D{} + 2.0,
-            tiny = D{} + 1e-12, top = D{} + ceiling;
+    const D minusInf = D{} - kInfinity, slope = D{} + (0.125 + kMargin), margin = D{} + kMargin, three = D{} + 3.0,
+            top = D{} + ceiling;
     for (int64_t b = 0; b < blocks; ++b) {
         const int64_t begin = 1 + b * kPeakBlock, end = std::min(n - 1, begin + kPeakBlock);
-        D m = minusInf;
+        D m = minusInf, high = minusInf, low = D{} + kInfinity;
+        auto undefined = (m != m);
         int64_t i = begin;
         for (; i + Lanes <= end; i += Lanes) {
             D p, v, q;
             __builtin_memcpy(&p, x + i - 1, sizeof p);
             __builtin_memcpy(&v, x + i, sizeof v);
             __builtin_memcpy(&q, x + i + 1, sizeof q);
-            const D magnitude = tiny * ((p < 0 ? -p : p) + (v < 0 ? -v : v) + (q < 0 ? -q : q));
-            D upper = v + (two * v - p - q) * eighth + magnitude;
-            upper = upper == upper ? upper : inf;
-            const auto eligible = (v > p) & (v >= q) & ~(v - magnitude > top);
+            const D spread = (v - p) + (v - q);
+            D upper = v + spread * slope;
+            auto eligible = (v > p) & (v >= q);
+            if constexpr (Ceiling) {
+                const D magnitude = v < 0 ? -v : v;
+                upper += three * margin * magnitude;
+                eligible &= ~(v - margin * (three * magnitude + spread) > top);
+            } else {
+                high = v > high ? v : high;
+                low = v < low ? v : low;
+            }
+            undefined |= eligible & (upper != upper);
             const D candidate = eligible ? upper : minusInf;
             m = candidate > m ? candidate : m;
         }
-        double best = -kInfinity;
-        for (int k = 0; k < Lanes; ++k) best = std::max(best, m[k]);
+        double best = -kInfinity, largest = 0.0;
+        bool unknown = false;
+        for (int k = 0; k < Lanes; ++k) {
+            best = std::max(best, m[k]);
+            unknown |= undefined[k] != 0;
+            if constexpr (!Ceiling) largest = std::max({largest, high[k], -low[k]});
+        }
+        if constexpr (!Ceiling) best += 3.0 * kMargin * largest;
         for (; i < end; ++i) {
             const double p = x[i - 1], v = x[i], q = x[i + 1];
             if (!(v > p && v >= q)) continue;
-            const double margin = MarginOf(p, v, q);
-            if (v - margin > ceiling) continue;
-            double upper = v + (2.0 * v - p - q) * 0.125 + margin;
-            if (upper != upper) upper = kInfinity;
-            best = std::max(best, upper);
+            const double s = SpreadOf(p, v, q);
+            if (LowerOf(v, s) > ceiling) continue;
+            const double upper = UpperOf(v, s);
+            if (upper != upper) unknown = true;
+            else best = std::max(best, upper);
         }
-        bounds[b] = std::min(best, ceiling);
+        bounds[b] = unknown || best != best ? kInfinity : std::min(best, ceiling);
     }
 }
 
 ANALYSIS_AVX2 void BlockBoundsFourLanes(const double *x, int64_t n, double ceiling, double *bounds) {
-    BlockBounds<4>(x, n, ceiling, bounds);
+    if (ceiling == kInfinity) BlockBounds<4, false>(x, n, ceiling, bounds);
+    else BlockBounds<4, true>(x, n, ceiling, bounds);
 }
 void BlockBoundsTwoLanes(const double *x, int64_t n, double ceiling, double *bounds) {
-    BlockBounds<2>(x, n, ceiling, bounds);
+    if (ceiling == kInfinity) BlockBounds<2, false>(x, n, ceiling, bounds);
+    else BlockBounds<2, true>(x, n, ceiling, bounds);
 }
 
 }  // namespace
@@ -232,8 +254,7 @@ int HighestPeak(const double *x, int64_t n, double ceiling, double floor, int64_
         for (int64_t i = begin; i < end; ++i) {
             const double p = x[i - 1], v = x[i], q = x[i + 1];
             if (!(v > p && v >= q)) continue;
-            const double margin = MarginOf(p, v, q);
-            const double upper = v + (2.0 * v - p - q) * 0.125 + margin;
+            const double upper = UpperOf(v, SpreadOf(p, v, q));
             if (found && upper < bestValue) continue;
             double at = 0.0, value = 0.0;
             PeakVertex(x, n, i, 3, 1.0, &at, &value);

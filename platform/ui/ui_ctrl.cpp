@@ -239,6 +239,14 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
         default: break;
     }
     if (!isNum(v)) return kUiBadValue;
+    // A move or a change of visibility touches only the placing of the control and its label.
+    if ((attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Visible) && c->kind != UiKind::Timer &&
+        c->kind != UiKind::Decoration) {
+        (attr == CtrlAttr::Top ? c->top : attr == CtrlAttr::Left ? c->left : i) = i;
+        if (attr == CtrlAttr::Visible) c->visible = i != 0;
+        applyPlacement(c);
+        return 0;
+    }
     switch (attr) {
         case CtrlAttr::Top: c->top = i; break;
         case CtrlAttr::Left: c->left = i; break;

@@ -184,8 +184,9 @@ std::map<int, std::shared_ptr<UiKindOps>> &kindRegistry();
 double coerced(const Control *c, double v);  // the value as the control's type and range take it
 QWidget *makeWidget(Control *c, QWidget *parent);
 void fillFromDesc(Control *c, const UiCtrlDesc *d);
-void applyCtrl(Control *c);   // pushes the model to the widget
-void applyValue(Control *c);  // pushes the value to the widget
+void applyCtrl(Control *c);       // pushes the model to the widget
+void applyPlacement(Control *c);  // pushes the position and visibility alone
+void applyValue(Control *c);      // pushes the value to the widget
 void placeLabel(Control *c);
 const UiKindOps *registeredKind(UiKind kind);
 void installCtrlFilter(Control *c, QWidget *w);

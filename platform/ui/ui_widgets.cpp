@@ -978,6 +978,18 @@ void applyValue(Control *c) {
     --c->updating;
 }
 
+void applyPlacement(Control *c) {
+    if (!c->w) return;
+    ++c->updating;
+    const QSize nat = naturalSize(c->kind);
+    if (c->width <= 0 && !c->autoWidth) c->width = nat.width();
+    if (c->height <= 0) c->height = nat.height();
+    c->w->setGeometry(c->left, c->top, std::max(c->width, 1), std::max(c->height, 1));
+    c->w->setVisible(c->visible && c->panel->client);
+    --c->updating;
+    placeLabel(c);
+}
+
 void applyCtrl(Control *c) {
     if (!c->w) return;
     QWidget *w = c->w;

@@ -1005,6 +1005,30 @@ TEST_F(Ui, ControlEventsCarryPanelCoordinatesKeysAndCommits) {
     EXPECT_EQ(eventsOf(kEvCommit), std::vector<int>{kNumInt});
 }
 
+TEST_F(Ui, AMovedOrHiddenControlTakesItsLabelAlong) {
+    int p = gallery();
+    SetCtrlAttr(p, kNumInt, CtrlAttr::LabelText, "Поле");
+    QLabel *label = nullptr;
+    for (QLabel *l : uiPanelWidget(p)->findChildren<QLabel *>())
+        if (l->text() == QString::fromUtf8("Поле")) label = l;
+    ASSERT_NE(label, nullptr);
+    QWidget *field = uiCtrlWidget(p, kNumInt);
+    const QPoint gap = field->pos() - label->pos();
+    SetCtrlAttr(p, kNumInt, CtrlAttr::Top, 140);
+    SetCtrlAttr(p, kNumInt, CtrlAttr::Left, 210);
+    EXPECT_EQ(field->pos(), QPoint(210, 140));
+    EXPECT_EQ(field->pos() - label->pos(), gap);
+    int top = 0;
+    GetCtrlAttr(p, kNumInt, CtrlAttr::Top, &top);
+    EXPECT_EQ(top, 140);
+    SetCtrlAttr(p, kNumInt, CtrlAttr::Visible, 0);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_FALSE(label->isVisible());
+    SetCtrlAttr(p, kNumInt, CtrlAttr::Visible, 1);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(label->isVisible());
+}
+
 TEST_F(Ui, ADuplicateHasANewIdAndTheKindPictureLabelAndCallbackOfItsOriginal) {
     int p = gallery();
     int dest = keep(NewPanel(0, "Куда", 10, 10, 200, 300));
