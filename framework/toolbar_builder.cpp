@@ -279,11 +279,7 @@ int BuildToolbar(SessionRecord *record, ToolbarItemDesc *dest, const ToolbarItem
     for (int i = 0; i < count; ++i)
         if (dest[i].Toolbar > 0 && dest[i].PopupPanelHandle > 0 && dest[i].Active) PlacePopupOverItem(dest[i]);
 
-    if (hostHeight != 0 && hostWidth != 0) {
-        SetPanelSize(host, hostHeight, hostWidth);
-        // The rows stack again in the host's final size (a smaller one kept them inside it).
-        ApplyToolbarItemStates(dest, count);
-    }
+    if (hostHeight != 0 && hostWidth != 0) SetPanelSize(host, hostHeight, hostWidth);
     DisplayPanel(host);
     return host;
 }

@@ -260,19 +260,19 @@ void CheckStyleItem(int menuBar, int style) {
     for (int i = MCRS_CRS_0; i <= MCRS_CRS_3; ++i) SetMenuAttr(menuBar, i, MenuAttr::Checked, i == item ? 1 : 0);
 }
 
-// The cursor-movement pane's signal ring on the cursor's signal ("-" for none).
+// The cursor-movement pane's signal ring on the cursor's signal ("-", its first entry, for none).
+// The ring's entries carry their signal's identity.
 void SelectCursorSignal(SessionRecord *r, int view, const CursorRecord &c) {
     const ToolbarItemDesc &d = r->ViewRecords[view].CursorMoveToolbar[kMoveSignalItem];
     if (d.PopupPanelHandle <= 0) return;
     const SignalRecord *s = SlotSignal(r, view, c.Slot);
     int count = 0, index = 0;
     GetNumRingItems(d.PopupPanelHandle, 2, &count);
-    for (int i = 0; s && i < count; ++i) {
-        std::string label;
-        if (GetRingItemLabel(d.PopupPanelHandle, 2, i, &label) >= 0 && label == s->Name) {
-            index = i;
-            break;
-        }
+    if (s) {
+        const int type = std::clamp(s->Type, 0, 2);
+        const double identity = double(type * kSignalsPerType + int(s - &r->Signals[type][0]));
+        int found = -1;
+        if (GetRingIndexFromValue(d.PopupPanelHandle, 2, identity, &found) >= 0 && found > 0) index = found;
     }
     if (count > 0) SetRingIndex(d.PopupPanelHandle, 2, index);
 }

@@ -30,6 +30,7 @@
 #include "ui/gp.h"
 #include "views/cursors.h"
 #include "views/graph_layout.h"
+#include "views/later_routines.h"
 #include "views/plotting.h"
 #include "views/sample_access.h"
 #include "views/signal_slots.h"

@@ -242,8 +242,9 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
     // A move or a change of visibility touches only the placing of the control and its label.
     if ((attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Visible) && c->kind != UiKind::Timer &&
         c->kind != UiKind::Decoration) {
-        (attr == CtrlAttr::Top ? c->top : attr == CtrlAttr::Left ? c->left : i) = i;
-        if (attr == CtrlAttr::Visible) c->visible = i != 0;
+        if (attr == CtrlAttr::Top) c->top = i;
+        else if (attr == CtrlAttr::Left) c->left = i;
+        else c->visible = i != 0;
         applyPlacement(c);
         return 0;
     }

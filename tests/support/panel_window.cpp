@@ -1,10 +1,8 @@
 #include "tests/support/panel_window.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 
 #include "framework/layout_tree.h"
 #include "framework/main_window.h"
@@ -59,15 +57,6 @@ void FillWaveform(SessionRecord *r, SignalRecord *s, const std::function<double(
     store.Complete = 1;
 }
 
-bool ClickItem(const ToolbarItemDesc &item) {
-    int panel = 0, control = 0;
-    if (item.Toolbar <= 0 || Toolbar_GetCtrlFromIndex(item.Toolbar, item.Index, &panel, &control) < 0) return false;
-    auto *button = qobject_cast<QAbstractButton *>(uiCtrlWidget(panel, control));
-    if (!button) return false;
-    button->click();
-    return true;
-}
-
 bool ChooseFromMenu(const ToolbarItemDesc &item, int menuItem) {
     UiPopupHook previous = SetPopupHook([menuItem](const UiPopup &p) {
         UiPopupAnswer a;
@@ -77,30 +66,9 @@ bool ChooseFromMenu(const ToolbarItemDesc &item, int menuItem) {
         }
         return a;
     });
-    const bool clicked = ClickItem(item);
+    if (item.Toolbar > 0) ClickItem(item);
     SetPopupHook(previous);
-    return clicked;
-}
-
-namespace {
-QAbstractSpinBox *NumberField(int panel, int control) {
-    return qobject_cast<QAbstractSpinBox *>(uiCtrlWidget(panel, control));
-}
-}  // namespace
-
-bool TypeInto(int panel, int control, const std::string &text) {
-    QAbstractSpinBox *field = NumberField(panel, control);
-    QLineEdit *edit = field ? field->findChild<QLineEdit *>() : nullptr;
-    if (!edit) return false;
-    edit->selectAll();
-    for (QChar ch : QString::fromStdString(text)) {
-        // The key of an ASCII character has its upper-case code.
-        QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(edit, &press);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(field, &enter);
-    return true;
+    return item.Toolbar > 0;
 }
 
 bool PressKey(int panel, int control, int qtKey) {

@@ -1,7 +1,8 @@
 #pragma once
-// The main window offscreen for the tests of its controls, and the operator's hand on it: clicks
-// on toolbar items, choices from their pull-down menus, text typed into number fields and arrow
-// keys on them, all through the widgets a person uses.
+// The main window offscreen over a session without a driver for the tests of its controls, and
+// more of the operator's hand on it (beside panel_fixtures.h): choices from the pull-down menus of
+// toolbar items, arrow keys on number fields and knobs, clicks on command buttons, all through the
+// widgets a person uses.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,14 +22,9 @@ void CloseOfflineWindow(SessionRecord *record);
 // A complete record of view 0's time base in the signal's memory buffer: sample i is f(i).
 void FillWaveform(SessionRecord *record, SignalRecord *signal, const std::function<double(int64_t)> &f);
 
-// A click on a built toolbar item (a button, a toggle or a text item with its menu); false when
-// the item is no button.
-bool ClickItem(const ToolbarItemDesc &item);
-// Opens the item's pull-down menu with a click and chooses menuItem in it (0: none).
+// Opens the item's pull-down menu with a click and chooses menuItem in it (0: none); false when the
+// item was not built.
 bool ChooseFromMenu(const ToolbarItemDesc &item, int menuItem);
-// Types text into a number field (the control of a pop-up, or any numeric control) and presses
-// Enter.
-bool TypeInto(int panel, int control, const std::string &text);
 // Presses an arrow key (Qt::Key_Up or Qt::Key_Down) on a number field or knob.
 bool PressKey(int panel, int control, int qtKey);
 // A click on a command button or toggle control of a panel.

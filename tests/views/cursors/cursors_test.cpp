@@ -437,12 +437,12 @@ TEST_F(CursorTest, PaneButtonsMenusAndTableDriveTheCursors) {
 
     // The arrows move the pane's cursor.
     v.Cursors[0] = {-1, 4, 0, 0xFF0033, 200 * kDt, 0.0};
-    ASSERT_TRUE(test_support::ClickItem(v.CursorMoveToolbar[6]));  // right
+    test_support::ClickItem(v.CursorMoveToolbar[6]);  // right
     EXPECT_NEAR(v.Cursors[0].X, 201 * kDt, 1e-20);
-    ASSERT_TRUE(test_support::ClickItem(v.CursorMoveToolbar[1]));  // up
+    test_support::ClickItem(v.CursorMoveToolbar[1]);  // up
     EXPECT_DOUBLE_EQ(v.Cursors[0].Y, 1.0 / 512);
-    ASSERT_TRUE(test_support::ClickItem(v.CursorMoveToolbar[4]));  // left
-    ASSERT_TRUE(test_support::ClickItem(v.CursorMoveToolbar[5]));  // down
+    test_support::ClickItem(v.CursorMoveToolbar[4]);  // left
+    test_support::ClickItem(v.CursorMoveToolbar[5]);  // down
     EXPECT_NEAR(v.Cursors[0].X, 200 * kDt, 1e-20);
     EXPECT_DOUBLE_EQ(v.Cursors[0].Y, 0.0);
 
@@ -547,7 +547,7 @@ TEST_F(CursorTest, TheSpectrumWritesItsUnitIntoTheCursorTable) {
     std::string unit;
     SetTableCellValue(View(1).CursorTablePanel, PCR_TABY, 1, 4, "");
     const ToolbarItemDesc &build = View(1).ViewToolbar[0];
-    ASSERT_TRUE(test_support::ClickItem(build));
+    test_support::ClickItem(build);
     GetTableCellValue(View(1).CursorTablePanel, PCR_TABY, 1, 4, &unit);
     EXPECT_EQ(unit, "дБм");
 }

@@ -20,6 +20,7 @@
 #include "platform/toolbar/toolbar.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
+#include "tests/support/panel_fixtures.h"
 #include "tests/support/panel_window.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
@@ -277,18 +278,18 @@ TEST_F(TriggerTest, SlopeItemsToggleAndLevelFieldsMirrorOnTheControlPanel) {
     ASSERT_TRUE(Choose(kMainItemTriggerMode, MSRC_SRCE_1));
     EXPECT_EQ(Shown().count(kMainItemRise), 1u);
     r->SettingsChanged = 0;
-    ASSERT_TRUE(test_support::ClickItem(Item(kMainItemRise)));
+    test_support::ClickItem(Item(kMainItemRise));
     EXPECT_EQ(r->Config.TriggerSlope, 1);
     EXPECT_EQ(Shown().count(kMainItemFall), 1u);
     EXPECT_EQ(Shown().count(kMainItemRise), 0u);
     EXPECT_EQ(r->SettingsChanged, 1);
-    ASSERT_TRUE(test_support::ClickItem(Item(kMainItemFall)));
+    test_support::ClickItem(Item(kMainItemFall));
     EXPECT_EQ(r->Config.TriggerSlope, 0);
     EXPECT_EQ(Shown().count(kMainItemRise), 1u);
 
     // The first level typed into its field: the control panel's knob and the level cursor follow.
     r->SettingsChanged = 0;
-    ASSERT_TRUE(test_support::TypeInto(Item(kMainItemLevel1).PopupPanelHandle, 2, "0.75"));
+    test_support::TypeValue(Item(kMainItemLevel1).PopupPanelHandle, 2, "0.75");
     EXPECT_DOUBLE_EQ(r->Config.TriggerLevel1, 0.75);
     double knob = NAN;
     GetCtrlValue(r->ControlPanel, ARM_LEVEL, &knob);
@@ -298,13 +299,13 @@ TEST_F(TriggerTest, SlopeItemsToggleAndLevelFieldsMirrorOnTheControlPanel) {
     EXPECT_NEAR(y, 0.75 / 2.5, 1e-12);
     EXPECT_EQ(r->SettingsChanged, 1);
     // Beyond its limits the field keeps the limit; an arrow steps by the increment.
-    ASSERT_TRUE(test_support::TypeInto(Item(kMainItemLevel1).PopupPanelHandle, 2, "9"));
+    test_support::TypeValue(Item(kMainItemLevel1).PopupPanelHandle, 2, "9");
     EXPECT_DOUBLE_EQ(r->Config.TriggerLevel1, 2.5);
     ASSERT_TRUE(test_support::PressKey(Item(kMainItemLevel1).PopupPanelHandle, 2, Qt::Key_Down));
     EXPECT_DOUBLE_EQ(r->Config.TriggerLevel1, 2.5 - 0.025);
     // The second level: its own value, the knob stays on the first.
     ASSERT_TRUE(Choose(kMainItemTriggerEvent, MSRCM_SRCE_2));
-    ASSERT_TRUE(test_support::TypeInto(Item(kMainItemLevel2).PopupPanelHandle, 2, "-1.25"));
+    test_support::TypeValue(Item(kMainItemLevel2).PopupPanelHandle, 2, "-1.25");
     EXPECT_DOUBLE_EQ(r->Config.TriggerLevel2, -1.25);
     GetCtrlValue(r->ControlPanel, ARM_LEVEL, &knob);
     EXPECT_DOUBLE_EQ(knob, 2.5 - 0.025);

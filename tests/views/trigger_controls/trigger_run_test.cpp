@@ -96,7 +96,7 @@ protected:
             PostDeferredCall(watch);
         };
         r->Config.RepeatMode = 1;
-        EXPECT_TRUE(test_support::ClickItem(r->MainItems[kMainItemRun]));
+        test_support::ClickItem(r->MainItems[kMainItemRun]);
         PostDeferredCall(watch);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while ((r->RunLoopActive.load() || int(records.size()) < passes) && budget > 0 &&
@@ -125,10 +125,10 @@ TEST_F(TriggerRun, AChannelTriggerHoldsTheSineStillAtTheLevel) {
 
         // Channel 1, rising, 0.5 V: chosen in the toolbar and typed into the level field.
         ASSERT_TRUE(test_support::ChooseFromMenu(r->MainItems[kMainItemTriggerMode], MSRC_SRCE_1));
-        ASSERT_TRUE(test_support::TypeInto(r->MainItems[kMainItemLevel1].PopupPanelHandle, 2, "0.5"));
+        test_support::TypeValue(r->MainItems[kMainItemLevel1].PopupPanelHandle, 2, "0.5");
         ASSERT_DOUBLE_EQ(r->Config.TriggerLevel1, 0.5);
         for (int slope : {0, 1}) {
-            if (slope == 1) ASSERT_TRUE(test_support::ClickItem(r->MainItems[kMainItemRise]));
+            if (slope == 1) test_support::ClickItem(r->MainItems[kMainItemRise]);
             ASSERT_EQ(r->Config.TriggerSlope, slope);
             std::vector<std::vector<double>> held = Records(r, 4);
             ASSERT_EQ(held.size(), 4u);
