@@ -15,6 +15,7 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/cursors.h"
+#include "views/later_routines.h"
 
 namespace {
 

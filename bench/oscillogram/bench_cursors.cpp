@@ -1,6 +1,6 @@
 // The cursors of the oscillogram on an in-memory record of 8,388,608 points, in the offscreen main
 // window at a fixed size, against plain passes over the same samples measured in the same run
-// (each subject takes turns with its baseline; the best time of each is compared):
+// (each subject takes turns with its baseline after a warm-up; their medians are compared):
 //
 //   BM_EdgeStep/0,1,2   a bound cursor's one-sample step at the window's edge (a one-sample scroll
 //                       and the redraw), 1,048,576 visible samples at the start, middle and end
@@ -12,7 +12,7 @@
 //   BM_PeakUpKey        the up key of a peak-bound cursor (the highest peak of the record)
 //                       vs one summing pass over the record             (limit 4x)
 //
-// Each prints its baseline, its own time, the ratio, the limit and whether it was met.
+// Each prints its baseline, its own time and the ratio, and a verdict line with its target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_ratio.h"
 #include "framework/layout_tree.h"
 #include "framework/session.h"
 #include "platform/ui/ui.h"
@@ -37,13 +38,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr uint32_t kPoints = 8388608;
 constexpr uint32_t kVisible = 1048576;
 constexpr double kDt = 1e-9;
 constexpr int kHeight = 600, kWidth = 1000;  // the main window
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 struct Fixture {
     SessionRecord *r = nullptr;
@@ -122,16 +120,22 @@ int64_t ThresholdLoop(const double *x, int64_t n, double value, double threshold
     return -1;
 }
 
-void Report(benchmark::State &state, double baseline, double subject, double limit) {
-    const double ratio = subject / baseline;
-    state.counters["baseline_ms"] = baseline * 1e3;
-    state.counters["subject_ms"] = subject * 1e3;
-    state.counters["ratio"] = ratio;
-    state.counters["limit"] = limit;
-    state.SetLabel(ratio <= limit ? "met" : "MISSED");
-}
-
 const char *kWhere[3] = {"start", "middle", "end"};
+
+// Rounds of subject and baseline in turns after a warm-up, each round after setup; the verdict.
+template <class Setup, class Subject, class Baseline>
+void InTurns(benchmark::State &state, const std::string &name, double target, Setup &&setup, Subject &&subject,
+             Baseline &&baseline) {
+    bench::Turns turns;
+    setup();
+    bench::Turns::WarmUp(subject, baseline);
+    for (auto _ : state) {
+        setup();
+        state.SetIterationTime(turns.Round(subject, baseline));
+    }
+    turns.Show(state);
+    bench::Report(name, turns.Ratio(), target);
+}
 
 void BM_EdgeStep(benchmark::State &state) {
     Fixture &f = F();
@@ -142,26 +146,19 @@ void BM_EdgeStep(benchmark::State &state) {
     // At the end of the record the cursor steps back from the window's first sample, elsewhere
     // forward from its last one.
     const bool back = where == 2;
-    double baseline = 1e300, best = 1e300;
-    for (auto _ : state) {
-        v.FirstPoint = f.WindowAt(where);
-        cursor = {0, 4, 1, 0xFF0033, (back ? v.FirstPoint : v.FirstPoint + int64_t(kVisible) - 1) * kDt, 0.0};
-        f.r->ActiveCursor = 0;
-        f.r->GraphKeyState = back ? kKeyDown : kKeyUp;
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(MinMaxScan(f.Samples() + v.FirstPoint, kVisible));
-        auto t1 = Clock::now();
-        baseline = std::min(baseline, Seconds(t0, t1));
-        t0 = Clock::now();
-        MoveCursor(f.r, 0);
-        t1 = Clock::now();
-        best = std::min(best, Seconds(t0, t1));
-    }
+    InTurns(
+        state, std::string("cursors.edge_step_") + kWhere[where] + "_vs_minmax_scan", 2.0,
+        [&] {
+            v.FirstPoint = f.WindowAt(where);
+            cursor = {0, 4, 1, 0xFF0033, (back ? v.FirstPoint : v.FirstPoint + int64_t(kVisible) - 1) * kDt, 0.0};
+            f.r->ActiveCursor = 0;
+            f.r->GraphKeyState = back ? kKeyDown : kKeyUp;
+        },
+        [&] { MoveCursor(f.r, 0); },
+        [&] { benchmark::DoNotOptimize(MinMaxScan(f.Samples() + f.WindowAt(where), kVisible)); });
     if (v.FirstPoint == f.WindowAt(where)) state.SkipWithError("the window did not scroll");
-    Report(state, baseline, best, 2.0);
-    state.SetLabel(std::string(kWhere[where]) + ", " + (best / baseline <= 2.0 ? "met" : "MISSED"));
 }
-BENCHMARK(BM_EdgeStep)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_EdgeStep)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_LevelDrag(benchmark::State &state) {
     Fixture &f = F();
@@ -169,24 +166,19 @@ void BM_LevelDrag(benchmark::State &state) {
     f.Zoom(where);
     ViewRecord &v = f.View();
     f.r->Config.TriggerSource = 1;
-    double baseline = 1e300, best = 1e300;
     int k = 0;
-    for (auto _ : state) {
-        const double x = (v.FirstPoint + 1000.0 + 64.0 * (k++ % 16)) * kDt;
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(MinMaxScan(f.Samples() + v.FirstPoint, kVisible));
-        auto t1 = Clock::now();
-        baseline = std::min(baseline, Seconds(t0, t1));
-        t0 = Clock::now();
-        UpdateCursorTable(f.r, 0, 2, x, 0.1 * (k % 5));
-        t1 = Clock::now();
-        best = std::min(best, Seconds(t0, t1));
-    }
+    double x = 0.0, y = 0.0;
+    InTurns(
+        state, std::string("cursors.level_drag_") + kWhere[where] + "_vs_minmax_scan", 2.0,
+        [&] {
+            x = (v.FirstPoint + 1000.0 + 64.0 * (k % 16)) * kDt;
+            y = 0.1 * (k++ % 5);
+        },
+        [&] { UpdateCursorTable(f.r, 0, 2, x, y); },
+        [&] { benchmark::DoNotOptimize(MinMaxScan(f.Samples() + v.FirstPoint, kVisible)); });
     f.r->Config.TriggerSource = 0;
-    Report(state, baseline, best, 2.0);
-    state.SetLabel(std::string(kWhere[where]) + ", " + (best / baseline <= 2.0 ? "met" : "MISSED"));
 }
-BENCHMARK(BM_LevelDrag)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_LevelDrag)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_StepSearch(benchmark::State &state) {
     Fixture &f = F();
@@ -194,23 +186,15 @@ void BM_StepSearch(benchmark::State &state) {
     const double kept = x[0];
     x[0] = 100.0;  // no other sample lies near it
     const double threshold = f.c1->Range / 512.0;
-    double baseline = 1e300, best = 1e300;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ThresholdLoop(x, kPoints, x[0], threshold));
-        auto t1 = Clock::now();
-        baseline = std::min(baseline, Seconds(t0, t1));
-        int64_t index = 0;
-        t0 = Clock::now();
-        benchmark::DoNotOptimize(FindSampleStep(f.r, f.c1, 0, &index, 0, kPoints - 1));
-        t1 = Clock::now();
-        best = std::min(best, Seconds(t0, t1));
-        if (index != 0) state.SkipWithError("the search found a sample");
-    }
+    int64_t index = 0;
+    InTurns(
+        state, "cursors.step_search_vs_threshold_loop", 1.5, [&] { index = 0; },
+        [&] { benchmark::DoNotOptimize(FindSampleStep(f.r, f.c1, 0, &index, 0, kPoints - 1)); },
+        [&] { benchmark::DoNotOptimize(ThresholdLoop(x, kPoints, x[0], threshold)); });
+    if (index != 0) state.SkipWithError("the search found a sample");
     x[0] = kept;
-    Report(state, baseline, best, 1.5);
 }
-BENCHMARK(BM_StepSearch)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StepSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_PeakUpKey(benchmark::State &state) {
     Fixture &f = F();
@@ -220,31 +204,18 @@ void BM_PeakUpKey(benchmark::State &state) {
     UpdateTimeLimits(f.r, 0);
     RedrawView(f.r, 0, nullptr);
     CursorRecord &cursor = v.Cursors[0];
-    double baseline = 1e300, best = 1e300;
-    for (auto _ : state) {
-        cursor = {0, 4, 2, 0xFF0033, 5.0 * kDt, 0.0};
-        f.r->ActiveCursor = 0;
-        f.r->GraphKeyState = kKeyUp;
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(SumPass(f.Samples(), kPoints));
-        auto t1 = Clock::now();
-        baseline = std::min(baseline, Seconds(t0, t1));
-        t0 = Clock::now();
-        MoveCursor(f.r, 0);
-        t1 = Clock::now();
-        best = std::min(best, Seconds(t0, t1));
-    }
+    InTurns(
+        state, "cursors.peak_up_key_vs_sum_pass", 4.0,
+        [&] {
+            cursor = {0, 4, 2, 0xFF0033, 5.0 * kDt, 0.0};
+            f.r->ActiveCursor = 0;
+            f.r->GraphKeyState = kKeyUp;
+        },
+        [&] { MoveCursor(f.r, 0); }, [&] { benchmark::DoNotOptimize(SumPass(f.Samples(), kPoints)); });
     if (cursor.X == 5.0 * kDt) state.SkipWithError("the cursor did not move");
-    Report(state, baseline, best, 4.0);
 }
-BENCHMARK(BM_PeakUpKey)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PeakUpKey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return bench::Main(argc, argv); }

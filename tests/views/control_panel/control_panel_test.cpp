@@ -18,6 +18,7 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/channel_controls.h"
+#include "views/cursors.h"
 #include "views/plotting.h"
 #include "views/signal_slots.h"
 #include "views/timebase.h"
@@ -54,6 +55,7 @@ protected:
         Tb().SampleInterval = dt;
         Tb().TriggerPosition = position;
         r->Config.TriggerSource = int16_t(source);
+        UpdateTriggerControls(r);  // as the source menu does: the level and delay knobs follow it
         ApplyTimebase(r);
         r->SettingsChanged = 0;
     }
@@ -163,13 +165,14 @@ TEST_F(ControlPanel, TheTimeStepKnobDoublesAndHalvesStepByStep) {
 
 TEST_F(ControlPanel, TheLevelKnobIsMirroredOnTheToolbar) {
     r->Config.TriggerSource = 1;
+    UpdateTriggerControls(r);
     SetCtrlAttr(arm, ARM_LEVEL, CtrlAttr::Increment, 0.05);
     KeyOnKnob(arm, ARM_LEVEL, Qt::Key_Up, 3);
     EXPECT_DOUBLE_EQ(r->Config.TriggerLevel1, 0.15);
     EXPECT_DOUBLE_EQ(ItemFieldValue(r->MainItems[kMainItemLevel1]), 0.15);
     const CursorRecord &level = r->ViewRecords[0].Cursors[2];
     EXPECT_EQ(level.X, Tb().TriggerPosition);
-    EXPECT_DOUBLE_EQ(level.Y, 0.15);
+    EXPECT_DOUBLE_EQ(level.Y, LevelToHeight(r, 0.15));  // the level's height on its trace
 }
 
 TEST_F(ControlPanel, ReadoutsFollowCommitsClicksAndFocus) {
