@@ -81,11 +81,4 @@ bool PressKey(int panel, int control, int qtKey) {
     return true;
 }
 
-bool ClickControl(int panel, int control) {
-    auto *button = qobject_cast<QAbstractButton *>(uiCtrlWidget(panel, control));
-    if (!button) return false;
-    button->click();
-    return true;
-}
-
 }  // namespace test_support

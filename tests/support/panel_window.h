@@ -1,8 +1,7 @@
 #pragma once
 // The main window offscreen over a session without a driver for the tests of its controls, and
 // more of the operator's hand on it (beside panel_fixtures.h): choices from the pull-down menus of
-// toolbar items, arrow keys on number fields and knobs, clicks on command buttons, all through the
-// widgets a person uses.
+// toolbar items and arrow keys on number fields and knobs, through the widgets a person uses.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,7 +26,5 @@ void FillWaveform(SessionRecord *record, SignalRecord *signal, const std::functi
 bool ChooseFromMenu(const ToolbarItemDesc &item, int menuItem);
 // Presses an arrow key (Qt::Key_Up or Qt::Key_Down) on a number field or knob.
 bool PressKey(int panel, int control, int qtKey);
-// A click on a command button or toggle control of a panel.
-bool ClickControl(int panel, int control);
 
 }  // namespace test_support

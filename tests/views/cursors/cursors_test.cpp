@@ -21,6 +21,7 @@
 #include "platform/ui/ui_extend.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/panel_window.h"
+#include "tests/support/widget_events.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/graph_layout.h"
