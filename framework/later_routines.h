@@ -1,11 +1,8 @@
 #pragma once
-// Routines of the self-test tree, the time base and the trigger controls that the main window's
-// construction calls.
+// Routines of the time base and the trigger controls that the main window's construction calls.
 
 struct SessionRecord;
 
-// Fills the self-test tree of the test pane.
-void BuildTestTree(SessionRecord *record);
 // Propagates the oscillogram's time base to the views and their controls.
 void ApplyTimebase(SessionRecord *record);
 // The trigger and reference choices of the main toolbar and the trigger controls.

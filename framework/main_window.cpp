@@ -15,6 +15,8 @@
 #include "framework/toolbar_builder.h"
 #include "framework/toolbar_tables.h"
 #include "framework/window_callbacks.h"
+#include "instrument/generator.h"
+#include "instrument/self_test.h"
 #include "platform/localize/localize.h"
 #include "platform/ui/graph/graph.h"
 #include "platform/ui/ui.h"
@@ -366,6 +368,7 @@ int BuildMainWindow(SessionRecord *r) {
         // top right, clear of the toolbar, as it keeps the close buttons it makes.
         SetCtrlAttr(r->GeneratorPanel, GNR_EXIT, CtrlAttr::CallbackData, static_cast<void *>(r->GeneratorPaneNode));
         r->GeneratorPaneNode->CloseButton = GNR_EXIT;
+        InitGeneratorPane(r);
     }
 
     // 12, 13. The calibration row: its toolbar above the tab pages of the four calibrations.

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "analysis/formula.h"
@@ -36,6 +37,7 @@
 
 struct PulseRecord;
 struct CalibrationRun;
+struct TestTree;
 
 // A region of a record chosen for a measurement.
 struct RegionRecord {
@@ -165,6 +167,11 @@ struct SessionRecord {
     int32_t ActiveView = 0, ActiveSlot = -1;
     SignalRecord *CurrentChannelSignal = nullptr;
     SignalRecord *SelfTestSignal = nullptr;
+
+    // Self-test: the tree of the test pane (its hidden root and nodes, owned with the window) and
+    // whether a run of it is in progress.
+    std::shared_ptr<TestTree> Tests;
+    int32_t TestRunActive = 0;
 
     // Measurement.
     MeasureRow MeasureRows[2][kMeasureRows];

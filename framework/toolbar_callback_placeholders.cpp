@@ -4,6 +4,4 @@
 
 // clang-format off
 ZARVIK_PLACEHOLDER int ARMGCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int RscLogCallback(int, int, int, void *, int, int) { return 0; }
-ZARVIK_PLACEHOLDER int TSTCallback(int, int, int, void *, int, int) { return 0; }
 // clang-format on

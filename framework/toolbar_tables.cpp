@@ -271,9 +271,9 @@ const ToolbarItemDesc PulseExtraItems[18] = {
 const ToolbarItemDesc GeneratorToolbarItems[6] = {
     {.Kind = 1, .Width = 30, .Active = 1, .Enabled = 1, .Callback = CGnrCallback, .TipRu = "Установить", .TipEn = "Setting", .Picture = IMAGES_GIMP},
     {.Kind = 0, .Width = 2, .Active = 1, .Enabled = 1},
-    {.Kind = 5, .Width = 60, .Active = 1, .Enabled = 1, .CallbackType = 2, .Callback = IGnrCallback, .TipRu = "Генератор сигнала", .TipEn = "Signal generator", .PopupPanel = GINST, .PopupControl = 2},
+    {.Kind = 5, .Width = 120, .Active = 1, .Enabled = 1, .CallbackType = 2, .Callback = IGnrCallback, .TipRu = "Генератор сигнала", .TipEn = "Signal generator", .PopupPanel = GINST, .PopupControl = 2},
     {.Kind = 5, .Width = 72, .Active = 1, .Enabled = 0, .CallbackType = 2, .Callback = MGnrCallback, .TipRu = "Режим генерации", .TipEn = "Mode generator", .PopupPanel = GMOD, .PopupControl = 2},
-    {.Kind = 5, .Width = 70, .Active = 1, .Enabled = 0, .TipRu = "Коммутация", .TipEn = "Connection", .PopupPanel = GCMM, .PopupControl = 2},
+    {.Kind = 5, .Width = 92, .Active = 1, .Enabled = 0, .TipRu = "Коммутация", .TipEn = "Connection", .PopupPanel = GCMM, .PopupControl = 2},
     {.Kind = 1, .Width = 30, .Active = 1, .Enabled = 1, .Callback = RstGnrCallback, .TipRu = "Сброс генератора", .TipEn = "Reset of generator", .Picture = IMAGES_RSCR},
 };
 

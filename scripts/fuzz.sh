@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time over its seed
 # corpus. Fails on any crash, leak or time-out. FUZZ_SECONDS sets the time of the signal-file and
-# formula targets (120 s), FUZZ_SECONDS_SHORT that of the configuration and settings targets (60 s).
+# formula targets (120 s), FUZZ_SECONDS_SHORT that of the configuration, settings and generator-table
+# targets (60 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -21,14 +22,17 @@ clang++ "${flags[@]}" tests/fuzz/formula_fuzz.cpp analysis/formula_compiler.cpp 
 clang++ "${flags[@]}" tests/fuzz/config_fuzz.cpp views/panel_config.cpp -o "$out/config_fuzz"
 clang++ "${flags[@]}" tests/fuzz/settings_fuzz.cpp framework/settings_values.cpp platform/inifile/inifile.cpp \
   platform/sysenv/sysenv.cpp -o "$out/settings_fuzz"
+clang++ "${flags[@]}" tests/fuzz/gnr_fuzz.cpp instrument/generator_file.cpp -o "$out/gnr_fuzz"
 
-for target in wfm formula config settings; do
+for target in wfm formula config settings gnr; do
   time=$seconds
-  case $target in config | settings) time=$short ;; esac
+  case $target in config | settings | gnr) time=$short ;; esac
+  # A full generator table is 8,204 bytes.
+  case $target in gnr) length=8300 ;; *) length=4096 ;; esac
   echo "== fuzzing $target for ${time}s"
   work="$out/${target}_corpus"
   mkdir -p "$work"
   # Inputs found on the way go to a scratch corpus; the committed seeds are only read.
-  "$out/${target}_fuzz" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  "$out/${target}_fuzz" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 -max_len="$length" \
     -artifact_prefix="$out/${target}-" "$work" "tests/fuzz/${target}_corpus"
 done

@@ -156,6 +156,7 @@ bool LoadBench(const std::string &path, BenchSpec &b, std::string *error) {
             else if (key.rfind("cable", 0) == 0 && key.size() == 6 && key[5] >= '1' && key[5] <= '4' &&
                      ParseInt(value, n))
                 m.cable[key[5] - '1'] = n != 0;
+            else if (key == "generator_fault" && ParseInt(value, n)) m.generatorFault = n != 0;
             else if (key.rfind("note.", 0) == 0) m.notes[key.substr(5)] = value;
             else if (key.rfind("input1.", 0) == 0) {
                 if (!SetSignal(m.input[0], key.substr(7), value)) return fail("bad " + key);

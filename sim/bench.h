@@ -19,7 +19,9 @@
 //   calibration_file=cal.bin    ; the calibration memory is kept in this file
 //   image_copy=0                ; 1: tolvar_dataRPZU_Q asks the caller to copy the image
 //   read_end=-1                 ; k >= 0: every read ends early at sample k
-//   cable1=1 .. cable4=1        ; virtual cables of the cable tests (0: not connected)
+//   cable1=1 .. cable4=1        ; virtual cables of the cable tests (0: not connected); the channel
+//                               ; tests feed inputs 1 and 2 through cables 1 and 2
+//   generator_fault=0           ; 1: the built-in source's output stays at 0 V
 //   note.tolvar_self_test=text  ; that test reports a note with this text (also tolvar_testOK_off,
 //                               ; tolvar_testMemory, tolvar_testCH)
 //   input1.shape=sine           ; sine, square, pulse, triangle, noise, dc (input1, input2, start)
@@ -53,6 +55,7 @@ struct ModuleSpec {
     bool imageCopy = false;
     int64_t readEnd = -1;
     bool cable[4] = {true, true, true, true};
+    bool generatorFault = false;
     std::map<std::string, std::string> notes;  // test call name -> note text
     SignalSpec input[2] = {{Shape::Sine, 1.0, 1e6, 0.0, 0.5}, {Shape::Square, 0.5, 1e5, 0.0, 0.5}};
     SignalSpec start = {Shape::Square, 1.0, 1e6, 0.0, 0.5};

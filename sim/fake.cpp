@@ -120,6 +120,18 @@ struct Rec {
     }
 };
 
+// Runs the hooks of the next progress callback of a call.
+void Progress(const std::string &name) {
+    State &s = S();
+    const std::string key = name + ":progress";
+    const int n = ++s.counts[key];
+    auto range = s.hooks.equal_range(key);
+    std::vector<std::function<void()>> run;
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.first == n) run.push_back(it->second.second);
+    for (auto &h : run) h();
+}
+
 std::string U(uint32_t v) { return Num(v); }
 std::string I(int v) { return Num(v); }
 
@@ -179,6 +191,7 @@ void Hook(const std::string &name, int nth, std::function<void()> hook) {
 using fake::I;
 using fake::Num;
 using fake::P;
+using fake::Progress;
 using fake::Rec;
 using fake::Tag;
 using fake::U;
@@ -326,6 +339,7 @@ TOLVAR_EXPORT int32_t tolvar_readWaveform(uint32_t vi, int16_t input, int16_t op
             if (done % 1024 == 0 || done == count) {
                 double ov = ((i / 1024) & 1) ? mx : mn;
                 if (overview) std::fwrite(&ov, 8, 1, overview);
+                if (callback) Progress("tolvar_readWaveform");
                 if (callback && callback(vi, userData, total, done) == TOLVAR_STATUS_CANCEL_READ) {
                     if (r.c.status == 0) r.c.status = TOLVAR_STATUS_CANCEL_READ;
                     break;
@@ -365,6 +379,7 @@ TOLVAR_EXPORT int32_t tolvar_testMemory(uint32_t vi, int16_t pattern, int16_t mo
     if (r.Ok() && callback)
         for (int32_t d = 1024;; d += 1024) {
             int32_t done = d < points ? d : points;
+            Progress("tolvar_testMemory");
             if (callback(vi, userData, points, done) == TOLVAR_STATUS_CANCEL_READ) {
                 if (r.c.status == 0) r.c.status = TOLVAR_STATUS_CANCEL_READ;
                 break;
@@ -380,6 +395,14 @@ TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, in
                                     void *userData) {
     Rec r("tolvar_testCH", {U(vi), I(test), I(input), I(range), I(connection), Num(window), Num(interval),
                             Tag(message, "text"), Tag(callback, "callback"), Tag(userData, "user")});
+    const int calls = (int)fake::ValueOr("tolvar_testCH", "callbacks", 0);
+    for (int k = 1; r.Ok() && callback && k <= calls; ++k) {
+        Progress("tolvar_testCH");
+        if (callback(vi, userData, calls * 1024, k * 1024) == TOLVAR_STATUS_CANCEL_READ) {
+            if (r.c.status == 0) r.c.status = TOLVAR_STATUS_CANCEL_READ;
+            break;
+        }
+    }
     TestText(r, "tolvar_testCH", message);
     return r.Done();
 }

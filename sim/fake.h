@@ -44,7 +44,9 @@ void SetDefaultStatus(const std::string &name, int32_t status);
 //   tolvar_configTime "interval" "window" "triggerTime" (unset: the values come back unchanged);
 //   tolvar_configInput "range" "offset" (unset: unchanged); tolvar_readWaveform "points" "level";
 //   tolvar_self_test, tolvar_testOK_off, tolvar_testMemory "result";
-//   pelkor_m_type_q "present" "type" (default 1 and 45); tolvar_dataRPZU_Q "size".
+//   pelkor_m_type_q "present" "type" (default 1 and 45); tolvar_dataRPZU_Q "size";
+//   tolvar_testCH "callbacks": how many times it calls its progress callback, 1,024 counts further
+//   each time (unset: none, as the driver may do).
 void QueueValue(const std::string &name, const std::string &output, std::vector<double> values);
 // Texts written back: tolvar_error_message "message" (default "fake error 0x%08X" with the
 // status), tolvar_revision_query "driver" "module", tolvar_self_test / tolvar_testOK_off /
@@ -61,7 +63,9 @@ void SetImageResult(int32_t result);
 std::vector<uint8_t> &Memory();
 
 // Runs hook when the call of that name is made for the nth time (counted from 1), after it has
-// been logged and before it returns; the hook may change scripts or the panel's state.
+// been logged and before it returns; the hook may change scripts or the panel's state. With the
+// name "<call>:progress" (tolvar_readWaveform, tolvar_testMemory, tolvar_testCH) it runs before
+// the call's nth progress callback instead, counted over every call of that name.
 void Hook(const std::string &name, int nth, std::function<void()> hook);
 
 }  // namespace fake

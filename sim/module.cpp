@@ -498,6 +498,8 @@ int32_t Module::SetGenerator(int connection, int modeSel, int range, int count, 
         w.amp = a;
         w.freq = a > 0 ? hz * 1e6 / (4.0 * a) : 1.0;
     }
+    // A faulty source gives nothing, whatever it was told.
+    if (setup.generatorFault) w = Wave();
     gen.on = true;
     gen.mode = modeSel;
     gen.connection = connection;

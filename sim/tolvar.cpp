@@ -690,8 +690,8 @@ TOLVAR_EXPORT int32_t tolvar_testMemory(uint32_t vi, int16_t pattern, int16_t mo
 }
 
 TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, int16_t range, int16_t connection,
-                                    double window, double interval, char message[256], tolvar_ProgressCallback,
-                                    void *) {
+                                    double window, double interval, char message[256], tolvar_ProgressCallback callback,
+                                    void *userData) {
     Call c(vi, "tolvar_testCH");
     if (c.status) return c.status;
     if ((test != 1 && test != 2 && test != 4) || input < 0 || input > 1 || range < 0 || range > 10 || connection < 0 ||
@@ -703,34 +703,66 @@ TOLVAR_EXPORT int32_t tolvar_testCH(uint32_t vi, int16_t test, int16_t input, in
         Note(message, it->second);
         return TOLVAR_STATUS_SELFTEST_NOTE;
     }
+    // The built-in source is switched to the input through the connection given and reaches it
+    // through the input's calibration cable; what the input then sees is measured through the
+    // chain with the trims of the live image, as a record would be.
+    const InputCfg savedIn = m.in[input];
+    const Trims savedTrims = m.trims[input];
+    const Generator savedGen = m.gen;
+    auto restore = [&] {
+        m.in[input] = savedIn;
+        m.trims[input] = savedTrims;
+        m.gen = savedGen;
+    };
+    auto atInput = [&](const InputCfg &cfg, double volts) {
+        m.SetGenerator(connection, 1, 0, 1, &volts, 1e7);
+        double scale = 1.0;
+        Wave w = m.InputWave(input, &cfg, &scale);
+        if (!m.setup.cable[input]) w = WaveOf(m.setup.input[input]), scale = 1.0;
+        return w.Mean() * scale;
+    };
     std::string failed;
-    int first = range == 10 ? 0 : range, last = range == 10 ? 9 : range;
-    for (int r = first; r <= last && test != 4; ++r) {
+    const int first = range == 10 ? 0 : range, last = range == 10 ? 9 : range;
+    const int32_t total = (last - first + 1) * 1024;
+    for (int r = first; r <= last; ++r) {
         InputCfg cfg;
         cfg.range = kRangeTable[r];
         cfg.bandwidth = 4;
-        double level = 0.0;
-        if (test == 1) level = 0.8 * std::min(cfg.range, 10.0);
-        else cfg.offset = 0.5 * cfg.range;
-        const Trims saved = m.trims[input];
-        const InputCfg old = m.in[input];
         m.in[input] = cfg;
         m.LatchTrims(input, r, 0, nullptr);
-        double v =
-            Renderer::StaticReading(m, input, cfg, m.trims[input], m.trims[input].kd, m.trims[input].kuf, level, false);
-        m.in[input] = old;
-        m.trims[input] = saved;
-        double expect = test == 1 ? level : cfg.offset;
-        double err = std::fabs(v - expect) / cfg.range * 100.0;
-        if (err > 2.0) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%s%g В: %.2f %%", failed.empty() ? "" : ", ", cfg.range, err);
-            failed += buf;
+        const Trims &t = m.trims[input];
+        bool bad = false;
+        char buf[96] = {};
+        if (test == 4) {
+            // The trigger comparator at 0 V must see the source's steps above and below it.
+            const double code =
+                img::U16(m.live, img::cal::capL10, img::cal::InputElement(img::cal::capL10, input, r, 0));
+            auto above = [&](double v) {
+                return m.truth.cmpZero[input][0] + v / cfg.range * m.truth.cmpScale[input][0] > code;
+            };
+            const double step = 0.4 * std::min(cfg.range, 10.0);
+            bad = !above(atInput(cfg, step)) || above(atInput(cfg, -step));
+            if (bad) std::snprintf(buf, sizeof buf, "%s%g В: нет запуска", failed.empty() ? "" : ", ", cfg.range);
+        } else {
+            const double level = test == 1 ? 0.8 * std::min(cfg.range, 10.0) : 0.0;
+            if (test == 2) cfg.offset = 0.5 * cfg.range;
+            const double v = Renderer::StaticReading(m, input, cfg, t, t.kd, t.kuf, atInput(cfg, level), false);
+            const double expect = test == 1 ? level : cfg.offset;
+            const double err = std::fabs(v - expect) / cfg.range * 100.0;
+            bad = err > 2.0;
+            if (bad) std::snprintf(buf, sizeof buf, "%s%g В: %.2f %%", failed.empty() ? "" : ", ", cfg.range, err);
+        }
+        failed += buf;
+        restore();
+        if (callback && callback(vi, userData, total, (r - first + 1) * 1024) == TOLVAR_STATUS_CANCEL_READ) {
+            Note(message, "Проверка канала прервана");
+            return TOLVAR_STATUS_CANCEL_READ;
         }
     }
     static const char *names[5] = {"", "Проверка диапазонов", "Проверка смещения", "", "Проверка синхронизации"};
     if (!failed.empty()) {
-        Note(message, std::string(names[test]) + ", канал " + std::to_string(input + 1) + ": погрешность " + failed);
+        Note(message, std::string(names[test]) + ", канал " + std::to_string(input + 1) + ": " +
+                          (test == 4 ? "" : "погрешность ") + failed);
         return TOLVAR_STATUS_SELFTEST_NOTE;
     }
     Note(message, std::string(names[test]) + ": норма");

@@ -264,6 +264,7 @@ enum class CtrlAttr : int {
     // text box
     FirstVisibleLine,  // int 0-based
     NumLines,          // int (get only)
+    VisibleLines,      // int (get only): whole lines the box shows at once, at least 1
     WrapLines,         // int 0/1
     // table
     NumRows,
@@ -525,6 +526,15 @@ int GetTreeItemAttr(int panel, int control, int index, TreeAttr attr, intptr_t *
 int GetTreeItemAttr(int panel, int control, int index, TreeAttr attr, std::string *value);
 int SetTreeCellText(int panel, int control, int index, int column, const char *text);
 int GetTreeCellText(int panel, int control, int index, int column, std::string *text);
+// An item's label as parts of their own colours (0xRRGGBB), drawn one after the other; the label
+// text becomes the parts' texts joined. Setting the label or the text colour again ends the parts.
+struct UiTextPart {
+    std::string text;
+    int color = 0;
+};
+int SetTreeItemTextParts(int panel, int control, int index, const std::vector<UiTextPart> &parts);
+// The parts of an item's label (none when it has a plain label).
+int GetTreeItemTextParts(int panel, int control, int index, std::vector<UiTextPart> *parts);
 // Tree columns: column 0 is the item's label; more columns are added with titles and widths.
 int SetTreeColumns(int panel, int control, const std::vector<std::string> &titles, const std::vector<int> &widths);
 

@@ -346,6 +346,7 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
         case CtrlAttr::Kind:
         case CtrlAttr::NumItems:
         case CtrlAttr::NumLines:
+        case CtrlAttr::VisibleLines:
         case CtrlAttr::NumRows:
         case CtrlAttr::NumColumns: return kUiBadAttribute;
         default: return listSetAttr(c, attr, v);

@@ -86,6 +86,8 @@ struct Control {
     int gridColor = kUiDefaultColor;
     // tree
     bool showMarks = false;
+    // text box: whether it holds a line (one empty line and no line have the same text)
+    bool hasLines = false;
     // timer
     QPointer<QTimer> timer;
     double interval = 1.0;

@@ -1,10 +1,12 @@
 // Tables, trees, text boxes and tab controls: their widgets, values and attributes; the lines of
 // text boxes. The items of tables, trees and tabs are in ui_table.cpp, ui_tree.cpp and ui_tabs.cpp.
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -21,7 +23,44 @@ namespace uiimpl {
 static QTableWidget *tableOf(Control *c) { return qobject_cast<QTableWidget *>(c->w.data()); }
 QTreeWidget *treeOf(Control *c) { return qobject_cast<QTreeWidget *>(c->w.data()); }
 static QPlainTextEdit *textOf(Control *c) { return qobject_cast<QPlainTextEdit *>(c->w.data()); }
+// Lines of a text box: none until a line is put in (an empty first line counts then).
+static int textBoxLines(Control *c, QPlainTextEdit *e) { return c->hasLines ? e->document()->blockCount() : 0; }
 static QTabWidget *tabsOf(Control *c) { return qobject_cast<QTabWidget *>(c->w.data()); }
+
+// Draws an item whose label is made of coloured parts (kTreeTextParts) part by part; other items
+// as the style draws them.
+class TreePartsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QVariant parts = index.data(kTreeTextParts);
+        if (!parts.isValid() || index.column() != 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        painter->save();
+        painter->setFont(opt.font);
+        const QFontMetrics metrics(opt.font);
+        int x = text.left();
+        for (const QVariant &part : parts.toList()) {
+            const QVariantList pair = part.toList();
+            if (pair.size() != 2) continue;
+            const QString piece = pair[0].toString();
+            painter->setPen(uiColor(pair[1].toInt()));
+            painter->drawText(QRect(x, text.top(), std::max(0, text.right() - x), text.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, piece);
+            x += metrics.horizontalAdvance(piece);
+        }
+        painter->restore();
+    }
+};
 
 static int raiseEv(int panel, int control, int event, int d1 = 0, int d2 = 0) {
     Control *c = findCtrl(panel, control);
@@ -225,6 +264,7 @@ QWidget *createListWidget(Control *c, QWidget *parent) {
         }
         case UiKind::Tree: {
             auto *t = new QTreeWidget(parent);
+            t->setItemDelegate(new TreePartsDelegate(t));
             int cols = d && d->treeColumnCount > 0 ? d->treeColumnCount : 1;
             t->setColumnCount(cols);
             QStringList titles;
@@ -261,10 +301,12 @@ QWidget *createListWidget(Control *c, QWidget *parent) {
             auto *e = new QPlainTextEdit(parent);
             e->setLineWrapMode(c->wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
             if (!c->text.empty()) e->setPlainText(qs(c->text));
+            c->hasLines = !c->text.empty();
             QObject::connect(e, &QPlainTextEdit::textChanged, e, [panel, id, e] {
                 Control *c = findCtrl(panel, id);
                 if (!c || c->updating) return;
                 c->text = ss(e->toPlainText());
+                c->hasLines = !c->text.empty();
                 raiseEv(panel, id, kEvValueChanged);
             });
             return e;
@@ -326,6 +368,7 @@ void duplicateListContent(Control *from, Control *to) {
     if (from->kind == UiKind::TextBox && textOf(from) && textOf(to)) {
         ++to->updating;
         textOf(to)->setPlainText(textOf(from)->toPlainText());
+        to->hasLines = from->hasLines;
         --to->updating;
     }
 }
@@ -343,6 +386,7 @@ int listSetValue(Control *c, const UiValue &v) {
         case UiKind::TextBox:
             if (v.type != UiValue::String) return kUiBadValue;
             c->text = v.s;
+            c->hasLines = !c->text.empty();
             ++c->updating;
             textOf(c)->setPlainText(qs(c->text));
             --c->updating;
@@ -493,7 +537,15 @@ int listGetAttr(Control *c, CtrlAttr attr, UiValue *out) {
     if (QPlainTextEdit *e = textOf(c); e && c->kind == UiKind::TextBox) {
         switch (attr) {
             case CtrlAttr::FirstVisibleLine: return I(e->verticalScrollBar()->value());
-            case CtrlAttr::NumLines: return I(e->document()->isEmpty() ? 0 : e->document()->blockCount());
+            case CtrlAttr::NumLines: return I(textBoxLines(c, e));
+            case CtrlAttr::VisibleLines: {
+                // The box's own height, also while it is hidden and its viewport not laid out yet.
+                const int frame = 2 * e->frameWidth();
+                const int bar =
+                    e->horizontalScrollBar()->isVisible() ? e->horizontalScrollBar()->sizeHint().height() : 0;
+                const int line = std::max(1, e->fontMetrics().lineSpacing());
+                return I(std::max(1, (e->height() - frame - bar) / line));
+            }
             case CtrlAttr::WrapLines: return I(c->wrap);
             default: return kUiBadAttribute;
         }
@@ -524,21 +576,26 @@ using namespace uiimpl;
 int InsertTextBoxLine(int panel, int control, int index, const char *text) {
     LIST_OR_RETURN(QPlainTextEdit, UiKind::TextBox, e)
     QTextDocument *doc = e->document();
-    int n = doc->isEmpty() ? 0 : doc->blockCount();
+    int n = textBoxLines(c, e);
     if (index < -1 || index > n) return kUiBadValue;
     ++c->updating;
     QString t = QString::fromUtf8(text ? text : "");
     if (n == 0) {
         e->setPlainText(t);
+        c->text = text ? text : "";
     } else if (index == -1 || index == n) {
         QTextCursor cur(doc);
         cur.movePosition(QTextCursor::End);
         cur.insertText("\n" + t);
+        // Appending keeps the text as it grows, without reading the whole document back.
+        c->text += '\n';
+        c->text += text ? text : "";
     } else {
         QTextCursor cur(doc->findBlockByNumber(index));
         cur.insertText(t + "\n");
+        c->text = ss(e->toPlainText());
     }
-    c->text = ss(e->toPlainText());
+    c->hasLines = true;
     --c->updating;
     return index == -1 ? n : index;
 }
@@ -547,13 +604,14 @@ int AppendTextBoxLine(int panel, int control, const char *text) { return InsertT
 
 int DeleteTextBoxLines(int panel, int control, int first, int count) {
     LIST_OR_RETURN(QPlainTextEdit, UiKind::TextBox, e)
-    QStringList lines = e->document()->isEmpty() ? QStringList() : e->toPlainText().split('\n');
+    QStringList lines = textBoxLines(c, e) == 0 ? QStringList() : e->toPlainText().split('\n');
     if (first < 0 || first >= lines.size()) return kUiBadValue;
     if (count < 0 || first + count > lines.size()) count = int(lines.size()) - first;
     lines.erase(lines.begin() + first, lines.begin() + first + count);
     ++c->updating;
     e->setPlainText(lines.join('\n'));
     c->text = ss(e->toPlainText());
+    c->hasLines = !lines.empty();
     --c->updating;
     return 0;
 }
@@ -563,19 +621,20 @@ int ClearTextBox(int panel, int control) {
     ++c->updating;
     e->clear();
     c->text.clear();
+    c->hasLines = false;
     --c->updating;
     return 0;
 }
 
 int GetNumTextBoxLines(int panel, int control, int *count) {
     LIST_OR_RETURN(QPlainTextEdit, UiKind::TextBox, e)
-    if (count) *count = e->document()->isEmpty() ? 0 : e->document()->blockCount();
+    if (count) *count = textBoxLines(c, e);
     return 0;
 }
 
 int GetTextBoxLine(int panel, int control, int index, std::string *text) {
     LIST_OR_RETURN(QPlainTextEdit, UiKind::TextBox, e)
-    int n = e->document()->isEmpty() ? 0 : e->document()->blockCount();
+    int n = textBoxLines(c, e);
     if (index < 0 || index >= n) return kUiBadValue;
     if (text) *text = ss(e->document()->findBlockByNumber(index).text());
     return 0;

@@ -33,6 +33,9 @@ enum CellRole : int {
     kRowLabelBack,
 };
 
+// Tree items: the coloured parts of a label (a list of [text, colour] pairs), when it has them.
+inline constexpr int kTreeTextParts = Qt::UserRole + 3;
+
 // Tables
 QTableWidgetItem *header(QTableWidget *t, int col);
 void refreshCell(Control *c, QTableWidgetItem *it);

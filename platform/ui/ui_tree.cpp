@@ -71,7 +71,10 @@ static int setTreeAttr(int panel, int control, int index, TreeAttr attr, const U
     if ((attr == TreeAttr::Label) != str) return kUiBadValue;
     ++c->updating;
     switch (attr) {
-        case TreeAttr::Label: it->setText(0, qs(v.s)); break;
+        case TreeAttr::Label:
+            it->setData(0, kTreeTextParts, QVariant());
+            it->setText(0, qs(v.s));
+            break;
         case TreeAttr::Value:
             it->setData(0, Qt::UserRole, qlonglong(v.type == UiValue::Pointer ? intptr_t(v.p) : v.i));
             break;
@@ -79,6 +82,7 @@ static int setTreeAttr(int panel, int control, int index, TreeAttr attr, const U
         case TreeAttr::ResultMark: setMark(it, v.i < 0 ? -1 : v.i == 0 ? 0 : 1); break;
         case TreeAttr::Collapsed: it->setExpanded(v.i == 0); break;
         case TreeAttr::TextColor:
+            it->setData(0, kTreeTextParts, QVariant());
             for (int col = 0; col < it->columnCount() || col == 0; ++col)
                 it->setForeground(col, v.i == kUiDefaultColor ? QBrush() : QBrush(uiColor(int(v.i))));
             it->setData(0, Qt::UserRole + 2, int(v.i));
@@ -168,6 +172,39 @@ int GetTreeCellText(int panel, int control, int index, int column, std::string *
     if (!it) return st;
     if (column < 0 || column >= treeOf(c)->columnCount()) return kUiBadValue;
     if (text) *text = ss(it->text(column));
+    return 0;
+}
+
+int SetTreeItemTextParts(int panel, int control, int index, const std::vector<UiTextPart> &parts) {
+    int st = 0;
+    Control *c = nullptr;
+    QTreeWidgetItem *it = treeItem(panel, control, index, &st, &c);
+    if (!it) return st;
+    QVariantList list;
+    QString joined;
+    for (const UiTextPart &part : parts) {
+        if (part.color < 0 || part.color > 0xFFFFFF) return kUiBadValue;
+        list.append(QVariant(QVariantList{qs(part.text), part.color}));
+        joined += qs(part.text);
+    }
+    ++c->updating;
+    it->setText(0, joined);
+    it->setData(0, kTreeTextParts, list);
+    --c->updating;
+    return 0;
+}
+
+int GetTreeItemTextParts(int panel, int control, int index, std::vector<UiTextPart> *parts) {
+    int st = 0;
+    Control *c = nullptr;
+    QTreeWidgetItem *it = treeItem(panel, control, index, &st, &c);
+    if (!it) return st;
+    if (!parts) return 0;
+    parts->clear();
+    for (const QVariant &part : it->data(0, kTreeTextParts).toList()) {
+        const QVariantList pair = part.toList();
+        if (pair.size() == 2) parts->push_back({ss(pair[0].toString()), pair[1].toInt()});
+    }
     return 0;
 }
 

@@ -410,19 +410,16 @@ CtrlFilter *filter() {
 // Sets colour roles of a widget in one palette change (kUiDefaultColor: the application's colour
 // of the role), and makes no change when the widget's palette has them already: a new palette
 // resolves and spreads through the widget's children, which is much of a window's construction.
+// A control's own colour holds while it is usable; dimmed, it looks dimmed as any other.
 template <class Roles>
 void setRoleList(QWidget *w, const Roles &roles) {
     const QPalette &current = w->palette();
     QPalette pal = current;
-    QPalette app;
-    bool haveApp = false;
+    const QPalette &app = QApplication::palette();
     for (const auto &[role, rgb] : roles) {
-        if (rgb == kUiDefaultColor) {
-            if (!haveApp) app = QApplication::palette(), haveApp = true;
-            pal.setColor(role, app.color(role));
-        } else {
-            pal.setColor(role, uiColor(rgb));
-        }
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            pal.setColor(group, role, rgb == kUiDefaultColor ? app.color(group, role) : uiColor(rgb));
+        pal.setColor(QPalette::Disabled, role, app.color(QPalette::Disabled, role));
     }
     // Unchanged colours and roles leave the copy shared with the widget's palette.
     if (pal.isCopyOf(current)) return;
