@@ -1,8 +1,6 @@
 // The plotters of the three views and the redraw that calls them.
 #include "views/plotting.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -67,117 +65,57 @@ int HistogramBins(SessionRecord *r) {
     return bins;
 }
 
-// A block of doubles aligned for whole-vector stores, kept and grown as needed.
-struct AlignedBlock {
-    double *data = nullptr;
-    int64_t capacity = 0;
-    bool Reserve(int64_t n) {
-        if (n <= capacity) return data != nullptr;
-        std::free(data);
-        const size_t bytes = (size_t(n) * sizeof(double) + 63) / 64 * 64;
-        data = static_cast<double *>(std::aligned_alloc(64, bytes));
-        capacity = data ? n : 0;
-        return data != nullptr;
-    }
+// The four interleaved parts of the window while a calibration runs. Part n takes the samples
+// whose index in the record is 0, 2, 1, 3 (mod 4) for n = 1..4, wherever the window starts: where
+// it starts in the window (its lane, the window index mod 4) and how many samples it has; its
+// sub-trace is drawn when its switch is on and the trace can be drawn.
+struct CalibrationParts {
+    int64_t start[4] = {}, count[4] = {};
+    bool drawn[4] = {};
+    unsigned lanes = 0;  // the lanes of the parts drawn
 };
 
-// Sample i of x goes to lanes[i % 4] at i / 4 (a null lane takes nothing); returns the sum of
-// all samples. One pass: a window of millions of samples is read once.
-__attribute__((target("avx2"))) double SplitLanesAvx2(const double *x, int64_t groups, double *const lanes[4]) {
-    __m256d sum = _mm256_setzero_pd();
-    const int64_t whole = groups / 4 * 4;
-    for (int64_t i = 0; i < whole; i += 4) {
-        // Four groups of four, transposed: row k holds lane k of the four groups.
-        const __m256d g0 = _mm256_loadu_pd(x + 4 * i), g1 = _mm256_loadu_pd(x + 4 * i + 4);
-        const __m256d g2 = _mm256_loadu_pd(x + 4 * i + 8), g3 = _mm256_loadu_pd(x + 4 * i + 12);
-        sum = _mm256_add_pd(sum, _mm256_add_pd(_mm256_add_pd(g0, g1), _mm256_add_pd(g2, g3)));
-        const __m256d t0 = _mm256_unpacklo_pd(g0, g1), t1 = _mm256_unpackhi_pd(g0, g1);
-        const __m256d t2 = _mm256_unpacklo_pd(g2, g3), t3 = _mm256_unpackhi_pd(g2, g3);
-        const __m256d rows[4] = {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
-                                 _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31)};
-        for (int k = 0; k < 4; ++k)
-            if (lanes[k]) _mm256_stream_pd(lanes[k] + i, rows[k]);
+CalibrationParts PlanCalibrationParts(const SignalSlot &slot, int64_t count, int64_t first, bool drawable) {
+    CalibrationParts p;
+    for (int part = 0; part < 4; ++part) {
+        p.start[part] = ((kCalibrationOffsets[part] - first) % 4 + 4) % 4;
+        p.count[part] = p.start[part] < count ? (count - p.start[part] + 3) / 4 : 0;
+        p.drawn[part] = drawable && slot.Plots[kPlotCalibrationFirst + part].Shown && p.count[part] > 0;
+        if (p.drawn[part]) p.lanes |= 1u << p.start[part];
     }
-    _mm_sfence();
-    double total = 0.0;
-    alignas(32) double parts[4];
-    _mm256_store_pd(parts, sum);
-    total = (parts[0] + parts[1]) + (parts[2] + parts[3]);
-    for (int64_t i = whole; i < groups; ++i)
-        for (int k = 0; k < 4; ++k) {
-            total += x[4 * i + k];
-            if (lanes[k]) lanes[k][i] = x[4 * i + k];
-        }
-    return total;
-}
-
-double SplitLanesPlain(const double *x, int64_t groups, double *const lanes[4]) {
-    double s[4] = {0, 0, 0, 0};
-    for (int64_t i = 0; i < groups; ++i)
-        for (int k = 0; k < 4; ++k) {
-            s[k] += x[4 * i + k];
-            if (lanes[k]) lanes[k][i] = x[4 * i + k];
-        }
-    return (s[0] + s[1]) + (s[2] + s[3]);
-}
-
-double SplitLanes(const double *x, int64_t count, double *const lanes[4]) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    const int64_t groups = count / 4;
-    double total = avx2 ? SplitLanesAvx2(x, groups, lanes) : SplitLanesPlain(x, groups, lanes);
-    for (int64_t i = 4 * groups; i < count; ++i) {
-        total += x[i];
-        if (lanes[i % 4]) lanes[i % 4][groups] = x[i];
-    }
-    return total;
+    return p;
 }
 
 // The readings of the ADC calibration over the visible samples: their mean into CACP_VALUE and,
-// for each of the four interleaved parts, the running mean of the part's samples into its
-// indicator. Part n takes the samples whose index in the record is 0, 2, 1, 3 (mod 4) for n = 1..4,
-// wherever the window starts; all four readings are taken whatever the part switches, which
-// decide only which sub-traces are drawn.
-void CalibrationReadings(SessionRecord *r, SignalSlot &slot, const double *samples, int64_t count, int64_t first,
-                         bool drawable, double gain, double offset, double x0, double step) {
+// for each part, the running mean of the part's samples into its indicator; all four readings
+// are taken whatever the part switches, which decide only which sub-traces are drawn. The
+// sub-traces were reduced with the trace (prepared) and their samples' sum came with them
+// (sum, null when nothing was prepared).
+void CalibrationReadings(SessionRecord *r, SignalSlot &slot, const double *samples, int64_t count,
+                         const CalibrationParts &parts, const double *sum, double gain, double offset, double x0,
+                         double step) {
     const int adc = r->CalAdcPanel;
-    int64_t start[4], parts[4];
-    bool drawn[4];
-    bool anyDrawn = false;
-    for (int part = 0; part < 4; ++part) {
-        start[part] = ((kCalibrationOffsets[part] - first) % 4 + 4) % 4;
-        parts[part] = start[part] < count ? (count - start[part] + 3) / 4 : 0;
-        drawn[part] = drawable && slot.Plots[kPlotCalibrationFirst + part].Shown && parts[part] > 0;
-        anyDrawn = anyDrawn || drawn[part];
-    }
-    // The mean, and the sub-traces' samples split off in the same pass over the window, into
-    // blocks kept from one redraw to the next.
-    static AlignedBlock sub[4];
     double mean = 0.0;
-    if (anyDrawn) {
-        double *lanes[4] = {};  // by the sample's place in its group of four
-        for (int part = 0; part < 4; ++part)
-            if (drawn[part] && sub[part].Reserve(parts[part])) lanes[start[part]] = sub[part].data;
-        mean = SplitLanes(samples, count, lanes) / double(count);
-    } else {
-        Mean(samples, count, &mean);
-    }
+    if (sum) mean = *sum / double(count);
+    else Mean(samples, count, &mean);
     if (adc > 0) SetCtrlValue(adc, CACP_VALUE, mean);
     const int panel = r->ViewRecords[kViewOscillogram].GraphPanel;
     for (int part = 0; part < 4; ++part) {
-        if (parts[part] <= 0) continue;
+        const int64_t n = parts.count[part], start = parts.start[part];
+        if (n <= 0) continue;
         // The running mean m := (m + x) / 2 from the part's first sample: every step halves what
         // came before, so the last 64 samples hold all of it that a double can carry.
-        const int64_t from = std::max<int64_t>(0, parts[part] - 64);
-        double m = samples[start[part] + 4 * from];
-        for (int64_t i = from; i < parts[part]; ++i) m = (m + samples[start[part] + 4 * i]) / 2.0;
+        const int64_t from = std::max<int64_t>(0, n - 64);
+        double m = samples[start + 4 * from];
+        for (int64_t i = from; i < n; ++i) m = (m + samples[start + 4 * i]) / 2.0;
         if (adc > 0) SetCtrlValue(adc, kCalibrationIndicators[part], m);
-        if (!drawn[part] || !sub[part].data) continue;
+        if (!parts.drawn[part] || !sum) continue;
         SlotPlot &entry = slot.Plots[kPlotCalibrationFirst + part];
         int colour = Colour(slot.Signal ? slot.Signal->Colour : 0xFFFFFF);
         if (adc > 0) GetCtrlValue(adc, CACP_COLOR_1 + part, &colour);
         DeletePlot(r, panel, GP_GRAPH, &entry.Handle);
-        const int h = PlotWaveform(panel, GP_GRAPH, sub[part].data, int(parts[part]), gain, offset, x0, step,
-                                   graph::kPlotThinLine, 0, graph::kLineSolid, 1, colour);
+        const int h = PlotPreparedWaveform(panel, GP_GRAPH, int(start), gain, offset, x0, step, graph::kPlotThinLine, 0,
+                                           graph::kLineSolid, 1, colour);
         entry.Handle = h > 0 ? h : 0;
     }
 }
@@ -298,10 +236,30 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
         const double gain = drawable ? view.ZoomFactorY / s->Range : 0.0;
         const double offset = view.ZoomFactorY * slot.Offset / 512.0;
         const double x0 = dt * view.FirstPoint;
-        if (drawable && slot.Plots[kPlotTrace].Shown) {
+        const bool trace = drawable && slot.Plots[kPlotTrace].Shown;
+        // While a calibration runs, the trace and the sub-traces of the parts are reduced in one
+        // pass over the window, and the sum of its samples for the mean comes with them.
+        CalibrationParts parts;
+        double sum = 0.0;
+        bool prepared = false;
+        if (calibrating) {
+            parts = PlanCalibrationParts(slot, count, view.FirstPoint, drawable);
+            if (parts.lanes) {
+                if (trace) DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
+                for (int part = 0; part < 4; ++part)
+                    if (parts.drawn[part])
+                        DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotCalibrationFirst + part].Handle);
+                prepared = PrepareInterleavedWaveform(panel, GP_GRAPH, samples, int(count), trace ? 1 : 0,
+                                                      int(parts.lanes), &sum) == kUiOk;
+            }
+        }
+        if (trace) {
             DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
-            const int h = PlotWaveform(panel, GP_GRAPH, samples, int(count), gain, offset, x0, factor * dt,
-                                       graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
+            const int h = prepared
+                              ? PlotPreparedWaveform(panel, GP_GRAPH, -1, gain, offset, x0, factor * dt,
+                                                     graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour))
+                              : PlotWaveform(panel, GP_GRAPH, samples, int(count), gain, offset, x0, factor * dt,
+                                             graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
             slot.Plots[kPlotTrace].Handle = h > 0 ? h : 0;
             for (int kind = 0; kind < 2; ++kind) {
                 SlotPlot &peaks = slot.Plots[kPlotUpperPeaks + kind];
@@ -322,10 +280,9 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
                 g_trace = {};
             }
         }
-        // The calibration's readings and sub-traces, after the trace: the end of the window that
-        // the trace read last is still in the cache for them.
+        // The calibration's readings and sub-traces, after the trace.
         if (calibrating)
-            CalibrationReadings(r, slot, samples, count, view.FirstPoint, drawable, gain, offset, x0,
+            CalibrationReadings(r, slot, samples, count, parts, prepared ? &sum : nullptr, gain, offset, x0,
                                 4.0 * factor * dt);
         // The range label and the zero-level marker.
         if (drawable) DrawRangeLabel(r, k);

@@ -1,18 +1,17 @@
 // A full redraw of the oscillogram over a record of 8,388,608 points in memory while a calibration
 // runs (the mean and the four part readings, and the four sub-traces of the ADC parts), against
-// the same redraw without the calibration, on an offscreen graph panel of fixed size. The two take
-// turns in one loop, so that both see the same state of the machine, after a warm-up of each; the
-// best of each is compared. Target: at most 2.5 times (the sub-traces add the trace's points once
-// more).
+// the same redraw without the calibration, both painted on a shown graph panel of fixed size.
+// Subject and baseline take turns after a warm-up and their medians are compared. Target: at most
+// 2.5 times (the sub-traces add the trace's points once more).
+//
+//   verdict calibration_redraw.calibrating_vs_plain_redraw <ratio> <= 2.5 met|missed
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_ratio.h"
 #include "framework/session.h"
 #include "platform/ui/ui.h"
 #include "ui/gp.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int64_t kPoints = 8388608;
 constexpr double kTarget = 2.5;
 
@@ -38,6 +36,8 @@ struct Fixture {
         view.GraphPanel = LoadPanel(0, GP);
         SetPanelSize(view.GraphPanel, 600, 1000);
         LayoutGraphWindow(r, 0);
+        // Shown, so that a redraw paints.
+        DisplayPanel(view.GraphPanel);
         r->CalAdcPanel = LoadPanel(0, CACP);
         samples.resize(kPoints);
         for (int64_t i = 0; i < kPoints; ++i) samples[size_t(i)] = std::sin(double(i) * 0.001) + 0.01 * double(i % 4);
@@ -63,49 +63,29 @@ struct Fixture {
     }
     ~Fixture() { r->Signals[0][0].Stores[0].Buffer = nullptr; }
 
-    double Redraw(int calibrating) {
+    // One redraw, painted, with the calibration on or off; the readings it leaves are kept.
+    void Redraw(int calibrating) {
         r->CalibrationMode = calibrating;
-        const auto t0 = Clock::now();
         RedrawView(r, 0, nullptr);
-        const auto t1 = Clock::now();
-        return std::chrono::duration<double>(t1 - t0).count();
+        ProcessSystemEvents();
+        double reading = 0.0;
+        GetCtrlValue(r->CalAdcPanel, CACP_VALUE_4, &reading);
+        benchmark::DoNotOptimize(reading);
     }
 };
 
-double g_ratio = 0.0, g_plain = 0.0, g_calibrating = 0.0;
-
 void BM_CalibrationRedraw(benchmark::State &state) {
     Fixture f;
-    f.Redraw(0);
-    f.Redraw(1);
-    double plain = 1e300, calibrating = 1e300;
-    for (auto _ : state) {
-        plain = std::min(plain, f.Redraw(0));
-        calibrating = std::min(calibrating, f.Redraw(1));
-    }
-    double reading = 0.0;
-    GetCtrlValue(f.r->CalAdcPanel, CACP_VALUE_4, &reading);
-    benchmark::DoNotOptimize(reading);
-    g_plain = plain;
-    g_calibrating = calibrating;
-    g_ratio = calibrating / plain;
-    state.counters["plain_ms"] = plain * 1e3;
-    state.counters["calibrating_ms"] = calibrating * 1e3;
-    state.counters["ratio"] = g_ratio;
+    const bench::Turns turns = bench::RunInTurns(
+        state, [&f] { f.Redraw(1); }, [&f] { f.Redraw(0); });
+    bench::Report("calibration_redraw.calibrating_vs_plain_redraw", turns.Ratio(), kTarget);
 }
-BENCHMARK(BM_CalibrationRedraw)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_CalibrationRedraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     UiEnsureApplication();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_plain > 0)
-        std::printf("ratio calibrating / plain redraw = %.2f (%.1f ms / %.1f ms), target %.1f: %s\n", g_ratio,
-                    g_calibrating * 1e3, g_plain * 1e3, kTarget, g_ratio <= kTarget ? "met" : "MISSED");
-    benchmark::Shutdown();
-    return 0;
+    return bench::Main(argc, argv);
 }

@@ -78,6 +78,16 @@ int PlotWaveform(int panel, int control, const double *y, int n, double yGain, d
 int PlotWaveformAgain(int panel, int control, int sourcePanel, int sourceControl, int sourcePlot, double yGain,
                       double yOffset, double x0, double dx, int plotStyle, int pointStyle, int lineStyle,
                       int pointFrequency, int color);
+// A waveform and its four interleaved parts (part k: y[k], y[k + 4], y[k + 8], ...) reduced in one
+// pass over the samples, for the plots that follow: whole 1 asks for the waveform itself, bit k of
+// parts for part k; the sum of the samples from the same pass into *sum (when not null). What
+// was prepared before and not plotted is given up. kUiOk, or kUiBadValue when nothing could be
+// prepared.
+int PrepareInterleavedWaveform(int panel, int control, const double *y, int n, int whole, int parts, double *sum);
+// Plots what PrepareInterleavedWaveform reduced (which -1 the waveform, 0..3 a part) as
+// PlotWaveform would plot those samples, without reading them again; each once.
+int PlotPreparedWaveform(int panel, int control, int which, double yGain, double yOffset, double x0, double dx,
+                         int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color);
 int PlotXY(int panel, int control, const double *x, const double *y, int n, int plotStyle, int pointStyle,
            int lineStyle, int pointFrequency, int color);
 // Text whose top-left corner lies at (x, y); kept inside the plot area at its edges. font "" or an

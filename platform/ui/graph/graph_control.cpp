@@ -181,6 +181,19 @@ int PlotWaveformAgain(int panel, int control, int sourcePanel, int sourceControl
                                        pointFrequency, color));
 }
 
+int PrepareInterleavedWaveform(int panel, int control, const double *y, int n, int whole, int parts, double *sum) {
+    GRAPH_OR_RETURN(g);
+    if (y == nullptr || n <= 0) return kUiBadValue;
+    return g->PrepareInterleaved(y, std::size_t(n), whole != 0, unsigned(parts) & 0xFu, sum) ? kUiOk : kUiBadValue;
+}
+
+int PlotPreparedWaveform(int panel, int control, int which, double yGain, double yOffset, double x0, double dx,
+                         int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color) {
+    GRAPH_OR_RETURN(g);
+    return Handle(
+        g->PlotPrepared(which, yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color));
+}
+
 int PlotXY(int panel, int control, const double *x, const double *y, int n, int plotStyle, int pointStyle,
            int lineStyle, int pointFrequency, int color) {
     GRAPH_OR_RETURN(g);

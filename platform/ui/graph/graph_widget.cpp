@@ -229,6 +229,37 @@ int GraphWidget::PlotWaveform(const double *y, std::size_t n, double yGain, doub
     return AddWaveform(std::move(p), yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color);
 }
 
+void GraphWidget::KeepSpare(std::unique_ptr<WaveformReduction> red) {
+    if (red && spares_.size() < kMaxSpares) spares_.push_back(std::move(red));
+}
+
+bool GraphWidget::PrepareInterleaved(const double *y, std::size_t n, bool whole, unsigned parts, double *sum) {
+    for (auto &p : prepared_) KeepSpare(std::move(p));
+    if (y == nullptr || n == 0) return false;
+    if (whole) prepared_[0] = TakeSpare(n);
+    WaveformReduction *list[4] = {};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t count = n > k ? (n - k + 3) / 4 : 0;
+        if (!(parts & (1u << k)) || count == 0) continue;
+        prepared_[1 + k] = TakeSpare(count);
+        list[k] = prepared_[1 + k].get();
+    }
+    if (WaveformReduction::BuildInterleaved(y, n, prepared_[0].get(), list, sum)) return true;
+    for (auto &p : prepared_) KeepSpare(std::move(p));
+    return false;
+}
+
+int GraphWidget::PlotPrepared(int which, double yGain, double yOffset, double x0, double dx, int plotStyle,
+                              int pointStyle, int lineStyle, int pointFrequency, int color) {
+    if (which < -1 || which > 3 || !std::isfinite(dx) || dx == 0 || !std::isfinite(x0)) return 0;
+    std::unique_ptr<WaveformReduction> &red = prepared_[which + 1];
+    if (!red || red->size() == 0) return 0;
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Waveform;
+    p->red = std::move(red);
+    return AddWaveform(std::move(p), yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color);
+}
+
 int GraphWidget::PlotWaveformAgain(const GraphWidget &source, int sourcePlot, double yGain, double yOffset, double x0,
                                    double dx, int plotStyle, int pointStyle, int lineStyle, int pointFrequency,
                                    int color) {
@@ -318,9 +349,7 @@ int GraphWidget::PlotPolygon(const double *x, const double *y, std::size_t n, in
 }
 
 bool GraphWidget::DeletePlot(int handle) {
-    auto keep = [&](std::unique_ptr<Plot> &p) {
-        if (p->red && spares_.size() < kMaxSpares) spares_.push_back(std::move(p->red));
-    };
+    auto keep = [&](std::unique_ptr<Plot> &p) { KeepSpare(std::move(p->red)); };
     bool found = false;
     for (auto it = plots_.begin(); it != plots_.end();) {
         if (handle == -1 || (*it)->handle == handle) {

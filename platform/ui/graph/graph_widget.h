@@ -81,6 +81,16 @@ public:
     // 0 when sourcePlot is no waveform plot of source.
     int PlotWaveformAgain(const GraphWidget &source, int sourcePlot, double yGain, double yOffset, double x0, double dx,
                           int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color);
+    // A waveform and its four interleaved parts (part k: y[k], y[k + 4], y[k + 8], ...) reduced in
+    // one pass over the samples, for PlotPrepared to plot: whole asks for the waveform itself,
+    // bit k of parts for part k. The sum of the samples comes from the same pass (sum may be
+    // null). What was prepared before and not plotted is given up. False when memory cannot be had
+    // (nothing is prepared then).
+    bool PrepareInterleaved(const double *y, std::size_t n, bool whole, unsigned parts, double *sum);
+    // A plot of what PrepareInterleaved reduced (which -1 the waveform, 0..3 a part), the same plot
+    // as PlotWaveform of those samples; each is plotted once. 0 when it was not prepared.
+    int PlotPrepared(int which, double yGain, double yOffset, double x0, double dx, int plotStyle, int pointStyle,
+                     int lineStyle, int pointFrequency, int color);
     int PlotXY(const double *x, const double *y, std::size_t n, int plotStyle, int pointStyle, int lineStyle,
                int pointFrequency, int color);
     int PlotText(double x, double y, const std::string &text, const std::string &font, int textColor, int backColor);
@@ -180,6 +190,7 @@ public:
 private:
     std::vector<std::unique_ptr<Plot>> plots_;
     std::vector<std::unique_ptr<WaveformReduction>> spares_;  // storage of deleted waveforms, reused
+    std::unique_ptr<WaveformReduction> prepared_[5];          // the waveform and its parts, not plotted yet
     std::vector<CursorState> cursors_;
     AxisState axes_[2];
     int plotBack_ = 0x000000, frame_ = 0xC0C0C0, grid_ = 0x606060, labelColor_ = 0x000000;
@@ -207,6 +218,7 @@ private:
     Plot *Find(int handle) const;
     int Add(std::unique_ptr<Plot> p);
     std::unique_ptr<WaveformReduction> TakeSpare(std::size_t n);
+    void KeepSpare(std::unique_ptr<WaveformReduction> red);
     int AddWaveform(std::unique_ptr<Plot> p, double yGain, double yOffset, double x0, double dx, int plotStyle,
                     int pointStyle, int lineStyle, int pointFrequency, int color);
     void Changed();

@@ -54,51 +54,75 @@ bool HasAvx2() {
     return has;
 }
 
+// One block of 32 samples with 256-bit vectors: its extremes, and its codes with streaming
+// stores. False, with nothing written, when the block needs the careful way.
+__attribute__((target("avx2,fma"), always_inline)) inline bool FastBlockAvx2(const double *p, MinMax *bottom,
+                                                                             std::int16_t *q) {
+    constexpr std::size_t kBlk = WaveformReduction::kBlock, kVec = kBlk / 4;
+    const __m128i lowest = _mm_set1_epi16(-32767);
+    __m256d x[kVec];
+    for (std::size_t k = 0; k < kVec; ++k) x[k] = _mm256_loadu_pd(p + 4 * k);
+    __m256d lo[kVec / 2], hi[kVec / 2], sum[kVec / 2];
+    for (std::size_t k = 0; k < kVec / 2; ++k) {
+        lo[k] = _mm256_min_pd(x[2 * k], x[2 * k + 1]);
+        hi[k] = _mm256_max_pd(x[2 * k], x[2 * k + 1]);
+        sum[k] = _mm256_add_pd(x[2 * k], x[2 * k + 1]);
+    }
+    for (std::size_t w = kVec / 4; w >= 1; w /= 2)
+        for (std::size_t k = 0; k < w; ++k) {
+            lo[k] = _mm256_min_pd(lo[k], lo[k + w]);
+            hi[k] = _mm256_max_pd(hi[k], hi[k + w]);
+            sum[k] = _mm256_add_pd(sum[k], sum[k + w]);
+        }
+    __m128d l2 = _mm_min_pd(_mm256_castpd256_pd128(lo[0]), _mm256_extractf128_pd(lo[0], 1));
+    __m128d h2 = _mm_max_pd(_mm256_castpd256_pd128(hi[0]), _mm256_extractf128_pd(hi[0], 1));
+    __m128d t2 = _mm_add_pd(_mm256_castpd256_pd128(sum[0]), _mm256_extractf128_pd(sum[0], 1));
+    const double l = _mm_cvtsd_f64(_mm_min_sd(l2, _mm_unpackhi_pd(l2, l2)));
+    const double h = _mm_cvtsd_f64(_mm_max_sd(h2, _mm_unpackhi_pd(h2, h2)));
+    const double t = _mm_cvtsd_f64(_mm_add_sd(t2, _mm_unpackhi_pd(t2, t2)));
+    if (!(t - t == 0.0) || !(l >= -kFastLimit) || !(h <= kFastLimit)) return false;
+    *bottom = {static_cast<float>(l), static_cast<float>(h)};
+    const double span = h - l, sc = span > 0 ? kCodeSpan / span : 0.0;
+    const __m256d scale = _mm256_set1_pd(sc), shift = _mm256_set1_pd(l * sc + 32767.0);
+    for (std::size_t k = 0; k < kVec; k += 2) {
+        const __m128i c0 = _mm256_cvtpd_epi32(_mm256_fmsub_pd(x[k], scale, shift));
+        const __m128i c1 = _mm256_cvtpd_epi32(_mm256_fmsub_pd(x[k + 1], scale, shift));
+        _mm_stream_si128(reinterpret_cast<__m128i *>(q + 4 * k), _mm_max_epi16(_mm_packs_epi32(c0, c1), lowest));
+    }
+    return true;
+}
+
+void PrefetchBlockAhead(const double *p) {
+    _mm_prefetch(reinterpret_cast<const char *>(p + 256), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(p + 264), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(p + 272), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(p + 280), _MM_HINT_T0);
+}
+
 // The blocks of the one pass with 256-bit vectors; stops at the first block that needs the careful
 // way and returns its index (full when every block was done).
 __attribute__((target("avx2,fma"))) std::size_t FastBlocksAvx2(const double *s, std::size_t b, std::size_t full,
                                                                MinMax *bottom, std::int16_t *codes) {
-    constexpr std::size_t kBlk = WaveformReduction::kBlock, kVec = kBlk / 4;
-    const __m128i lowest = _mm_set1_epi16(-32767);
+    constexpr std::size_t kBlk = WaveformReduction::kBlock;
     for (; b < full; ++b) {
-        const double *p = s + b * kBlk;
-        _mm_prefetch(reinterpret_cast<const char *>(p + 256), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(p + 264), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(p + 272), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(p + 280), _MM_HINT_T0);
-        __m256d x[kVec];
-        for (std::size_t k = 0; k < kVec; ++k) x[k] = _mm256_loadu_pd(p + 4 * k);
-        __m256d lo[kVec / 2], hi[kVec / 2], sum[kVec / 2];
-        for (std::size_t k = 0; k < kVec / 2; ++k) {
-            lo[k] = _mm256_min_pd(x[2 * k], x[2 * k + 1]);
-            hi[k] = _mm256_max_pd(x[2 * k], x[2 * k + 1]);
-            sum[k] = _mm256_add_pd(x[2 * k], x[2 * k + 1]);
-        }
-        for (std::size_t w = kVec / 4; w >= 1; w /= 2)
-            for (std::size_t k = 0; k < w; ++k) {
-                lo[k] = _mm256_min_pd(lo[k], lo[k + w]);
-                hi[k] = _mm256_max_pd(hi[k], hi[k + w]);
-                sum[k] = _mm256_add_pd(sum[k], sum[k + w]);
-            }
-        __m128d l2 = _mm_min_pd(_mm256_castpd256_pd128(lo[0]), _mm256_extractf128_pd(lo[0], 1));
-        __m128d h2 = _mm_max_pd(_mm256_castpd256_pd128(hi[0]), _mm256_extractf128_pd(hi[0], 1));
-        __m128d t2 = _mm_add_pd(_mm256_castpd256_pd128(sum[0]), _mm256_extractf128_pd(sum[0], 1));
-        const double l = _mm_cvtsd_f64(_mm_min_sd(l2, _mm_unpackhi_pd(l2, l2)));
-        const double h = _mm_cvtsd_f64(_mm_max_sd(h2, _mm_unpackhi_pd(h2, h2)));
-        const double t = _mm_cvtsd_f64(_mm_add_sd(t2, _mm_unpackhi_pd(t2, t2)));
-        if (!(t - t == 0.0) || !(l >= -kFastLimit) || !(h <= kFastLimit)) return b;
-        bottom[b] = {static_cast<float>(l), static_cast<float>(h)};
-        const double span = h - l, sc = span > 0 ? kCodeSpan / span : 0.0;
-        const __m256d scale = _mm256_set1_pd(sc), shift = _mm256_set1_pd(l * sc + 32767.0);
-        std::int16_t *q = codes + b * kBlk;
-        for (std::size_t k = 0; k < kVec; k += 2) {
-            const __m128i c0 = _mm256_cvtpd_epi32(_mm256_fmsub_pd(x[k], scale, shift));
-            const __m128i c1 = _mm256_cvtpd_epi32(_mm256_fmsub_pd(x[k + 1], scale, shift));
-            _mm_stream_si128(reinterpret_cast<__m128i *>(q + 4 * k), _mm_max_epi16(_mm_packs_epi32(c0, c1), lowest));
-        }
+        PrefetchBlockAhead(s + b * kBlk);
+        if (!FastBlockAvx2(s + b * kBlk, bottom + b, codes + b * kBlk)) return b;
     }
     return full;
 }
+
+// A whole block the careful way, its codes streamed as the fast way streams them.
+void CarefulBlockStreamed(const double *p, MinMax *bottom, std::int16_t *q) {
+    constexpr std::size_t kBlk = WaveformReduction::kBlock;
+    alignas(16) std::int16_t tmp[kBlk];
+    *bottom = CarefulBlock(p, kBlk, kBlk, tmp);
+    for (std::size_t k = 0; k < kBlk; k += 8)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(q + k),
+                         _mm_load_si128(reinterpret_cast<const __m128i *>(tmp + k)));
+}
+
+// Samples of the interleaved parts: part k of n samples holds those whose index is k (mod 4).
+std::size_t PartCount(std::size_t n, std::size_t k) { return n > k ? (n - k + 3) / 4 : 0; }
 
 }  // namespace
 
@@ -166,22 +190,41 @@ bool WaveformReduction::Reserve(std::size_t blocks) {
     return true;
 }
 
-bool WaveformReduction::Build(const double *s, std::size_t n) {
+bool WaveformReduction::Begin(const double *s, std::size_t n) {
     n_ = 0;
     overall_ = {0.0f, 0.0f};
     if (n == 0 || s == nullptr) {
         Release();
         return true;
     }
+    return Reserve((n + kBlock - 1) / kBlock);
+}
 
-    const std::size_t blocks = (n + kBlock - 1) / kBlock;
-    if (!Reserve(blocks)) return false;
+void WaveformReduction::Finish(std::size_t n) {
+    // The levels above pair the blocks of the level below; together they hold 1/32 of the
+    // samples' count, so building them is cheap next to the pass over the samples.
+    for (std::size_t k = 1; k < levels_.size(); ++k) {
+        const MinMax *below = levels_[k - 1].data();
+        const std::size_t belowSize = levels_[k - 1].size();
+        MinMax *up = levels_[k].data();
+        const std::size_t pairs = belowSize / 2;
+        for (std::size_t i = 0; i < pairs; ++i) up[i] = Join(below[2 * i], below[2 * i + 1]);
+        if (belowSize & 1) up[pairs] = below[belowSize - 1];
+    }
+    overall_ = levels_.back()[0];
+    n_ = n;
+}
+
+bool WaveformReduction::Build(const double *s, std::size_t n) {
+    if (!Begin(s, n)) return false;
+    if (n == 0 || s == nullptr) return true;
     MinMax *bottom = levels_[0].data();
     std::int16_t *codes = codes_.get();
 
     // The one pass over the source: per block of 32 samples, its extremes and its codes. A block
     // with a non-finite sample (its sum is not finite) or a huge one goes the careful way. The codes
     // are written with streaming stores: they are read back only for cursors and column edges.
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
     const std::size_t full = n / kBlock;
     constexpr std::size_t kVec = kBlock / 2;
     const __m128i lowest = _mm_set1_epi16(-32767);  // a rounding below the range never reads as "no value"
@@ -189,10 +232,7 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
     for (std::size_t b = 0; b < full; ++b) {
         if (avx2 && (b = FastBlocksAvx2(s, b, full, bottom, codes)) == full) break;
         const double *p = s + b * kBlock;
-        _mm_prefetch(reinterpret_cast<const char *>(p + 256), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(p + 264), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(p + 272), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char *>(p + 280), _MM_HINT_T0);
+        PrefetchBlockAhead(p);
         __m128d x[kVec];
         for (std::size_t k = 0; k < kVec; ++k) x[k] = _mm_loadu_pd(p + 2 * k);
         __m128d lo[kVec / 2], hi[kVec / 2], sum[kVec / 2];
@@ -212,11 +252,7 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
         const double t = _mm_cvtsd_f64(_mm_add_sd(sum[0], _mm_unpackhi_pd(sum[0], sum[0])));
         std::int16_t *q = codes + b * kBlock;
         if (!(t - t == 0.0) || !(l >= -kFastLimit) || !(h <= kFastLimit)) {
-            alignas(16) std::int16_t tmp[kBlock];
-            bottom[b] = CarefulBlock(p, kBlock, kBlock, tmp);
-            for (std::size_t k = 0; k < kBlock; k += 8)
-                _mm_stream_si128(reinterpret_cast<__m128i *>(q + k),
-                                 _mm_load_si128(reinterpret_cast<const __m128i *>(tmp + k)));
+            CarefulBlockStreamed(p, bottom + b, q);
             continue;
         }
         bottom[b] = {static_cast<float>(l), static_cast<float>(h)};
@@ -237,19 +273,142 @@ bool WaveformReduction::Build(const double *s, std::size_t n) {
         const std::size_t first = full * kBlock;
         bottom[full] = CarefulBlock(s + first, kBlock, n - first, codes + first);
     }
+    Finish(n);
+    return true;
+}
 
-    // The levels above pair the blocks of the level below; together they hold 1/32 of the
-    // samples' count, so building them is cheap next to the pass above.
-    for (std::size_t k = 1; k < levels_.size(); ++k) {
-        const MinMax *below = levels_[k - 1].data();
-        const std::size_t belowSize = levels_[k - 1].size();
-        MinMax *up = levels_[k].data();
-        const std::size_t pairs = belowSize / 2;
-        for (std::size_t i = 0; i < pairs; ++i) up[i] = Join(below[2 * i], below[2 * i + 1]);
-        if (belowSize & 1) up[pairs] = below[belowSize - 1];
+// The interleaved parts with 256-bit vectors: each chunk of 128 samples is read once for the
+// whole's four blocks, and transposed in registers into one block of each part, which is then
+// reduced as a block of its own samples would be.
+__attribute__((target("avx2,fma"))) double WaveformReduction::InterleavedAvx2(const double *s, std::size_t n,
+                                                                              WaveformReduction *whole,
+                                                                              WaveformReduction *const parts[4]) {
+    const std::size_t chunks = n / (4 * kBlock);
+    alignas(32) double lane[4][kBlock];
+    __m256d total = _mm256_setzero_pd();
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const double *p = s + c * 4 * kBlock;
+        for (std::size_t j = 0; j < 4 && whole; ++j) {
+            const std::size_t b = 4 * c + j;
+            PrefetchBlockAhead(p + j * kBlock);
+            if (!FastBlockAvx2(p + j * kBlock, whole->levels_[0].data() + b, whole->codes_.get() + b * kBlock))
+                CarefulBlockStreamed(p + j * kBlock, whole->levels_[0].data() + b, whole->codes_.get() + b * kBlock);
+        }
+        if (!whole) PrefetchBlockAhead(p);
+        // Four groups of four at a time, transposed: row k holds the four groups' samples of part k.
+        for (std::size_t i = 0; i < kBlock / 4; ++i) {
+            const __m256d g0 = _mm256_loadu_pd(p + 16 * i), g1 = _mm256_loadu_pd(p + 16 * i + 4);
+            const __m256d g2 = _mm256_loadu_pd(p + 16 * i + 8), g3 = _mm256_loadu_pd(p + 16 * i + 12);
+            total = _mm256_add_pd(total, _mm256_add_pd(_mm256_add_pd(g0, g1), _mm256_add_pd(g2, g3)));
+            const __m256d t0 = _mm256_unpacklo_pd(g0, g1), t1 = _mm256_unpackhi_pd(g0, g1);
+            const __m256d t2 = _mm256_unpacklo_pd(g2, g3), t3 = _mm256_unpackhi_pd(g2, g3);
+            _mm256_store_pd(lane[0] + 4 * i, _mm256_permute2f128_pd(t0, t2, 0x20));
+            _mm256_store_pd(lane[1] + 4 * i, _mm256_permute2f128_pd(t1, t3, 0x20));
+            _mm256_store_pd(lane[2] + 4 * i, _mm256_permute2f128_pd(t0, t2, 0x31));
+            _mm256_store_pd(lane[3] + 4 * i, _mm256_permute2f128_pd(t1, t3, 0x31));
+        }
+        for (int k = 0; k < 4; ++k) {
+            WaveformReduction *part = parts[k];
+            if (!part) continue;
+            MinMax *bottom = part->levels_[0].data() + c;
+            std::int16_t *q = part->codes_.get() + c * kBlock;
+            if (!FastBlockAvx2(lane[k], bottom, q)) CarefulBlockStreamed(lane[k], bottom, q);
+        }
     }
-    overall_ = levels_.back()[0];
-    n_ = n;
+    // The sum goes on by groups of sixteen samples as far as they reach, then sample by sample.
+    const std::size_t sets = n / 16;
+    for (std::size_t i = chunks * (kBlock / 4); i < sets; ++i) {
+        const double *p = s + 16 * i;
+        const __m256d g0 = _mm256_loadu_pd(p), g1 = _mm256_loadu_pd(p + 4);
+        const __m256d g2 = _mm256_loadu_pd(p + 8), g3 = _mm256_loadu_pd(p + 12);
+        total = _mm256_add_pd(total, _mm256_add_pd(_mm256_add_pd(g0, g1), _mm256_add_pd(g2, g3)));
+    }
+    alignas(32) double sums[4];
+    _mm256_store_pd(sums, total);
+    double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    for (std::size_t i = 16 * sets; i < n; ++i) sum += s[i];
+    return sum;
+}
+
+bool WaveformReduction::BuildInterleaved(const double *s, std::size_t n, WaveformReduction *whole,
+                                         WaveformReduction *const parts[4], double *sum) {
+    WaveformReduction *part[4] = {};
+    for (int k = 0; k < 4; ++k) part[k] = parts ? parts[k] : nullptr;
+    auto empty = [&] {
+        if (whole) whole->Begin(nullptr, 0);
+        for (WaveformReduction *p : part)
+            if (p) p->Begin(nullptr, 0);
+    };
+    if (sum) *sum = 0.0;
+    if (s == nullptr || n == 0) {
+        empty();
+        return true;
+    }
+    if (!HasAvx2()) {
+        // Each one apart, from a copy of its samples; the sum by parts.
+        double sums[4] = {0.0, 0.0, 0.0, 0.0};
+        const std::size_t groups = n / 4;
+        for (std::size_t i = 0; i < groups; ++i)
+            for (std::size_t k = 0; k < 4; ++k) sums[k] += s[4 * i + k];
+        double total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        for (std::size_t i = 4 * groups; i < n; ++i) total += s[i];
+        if (sum) *sum = total;
+        bool ok = !whole || whole->Build(s, n);
+        for (std::size_t k = 0; k < 4 && ok; ++k) {
+            if (!part[k]) continue;
+            try {
+                std::vector<double> own(PartCount(n, k));
+                for (std::size_t i = 0; i < own.size(); ++i) own[i] = s[4 * i + k];
+                ok = part[k]->Build(own.data(), own.size());
+            } catch (const std::bad_alloc &) { ok = false; }
+        }
+        if (!ok) empty();
+        return ok;
+    }
+    // Storage for all; a part without samples is empty.
+    bool ok = !whole || whole->Begin(s, n);
+    for (std::size_t k = 0; k < 4 && ok; ++k)
+        if (part[k]) {
+            ok = part[k]->Begin(s, PartCount(n, k));
+            if (PartCount(n, k) == 0) part[k] = nullptr;
+        }
+    if (!ok) {
+        empty();
+        return false;
+    }
+    const double total = InterleavedAvx2(s, n, whole, part);
+    if (sum) *sum = total;
+    // What the chunks left: the whole's last blocks, and each part's last samples.
+    const std::size_t chunks = n / (4 * kBlock);
+    if (whole) {
+        MinMax *bottom = whole->levels_[0].data();
+        std::int16_t *codes = whole->codes_.get();
+        const std::size_t full = n / kBlock;
+        for (std::size_t b = 4 * chunks; b < full; ++b) {
+            b = FastBlocksAvx2(s, b, full, bottom, codes);
+            if (b < full) CarefulBlockStreamed(s + b * kBlock, bottom + b, codes + b * kBlock);
+        }
+        if (full * kBlock < n)
+            bottom[full] = CarefulBlock(s + full * kBlock, kBlock, n - full * kBlock, codes + full * kBlock);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        if (!part[k]) continue;
+        const std::size_t count = PartCount(n, k), first = chunks * kBlock;
+        if (first >= count) continue;
+        alignas(32) double own[kBlock];
+        for (std::size_t i = first; i < count; ++i) own[i - first] = s[4 * i + k];
+        MinMax *bottom = part[k]->levels_[0].data() + chunks;
+        std::int16_t *codes = part[k]->codes_.get() + first;
+        if (count - first == kBlock) {
+            if (FastBlocksAvx2(own, 0, 1, bottom, codes) == 0) CarefulBlockStreamed(own, bottom, codes);
+        } else {
+            *bottom = CarefulBlock(own, kBlock, count - first, codes);
+        }
+    }
+    _mm_sfence();
+    if (whole) whole->Finish(n);
+    for (std::size_t k = 0; k < 4; ++k)
+        if (part[k]) part[k]->Finish(PartCount(n, k));
     return true;
 }
 

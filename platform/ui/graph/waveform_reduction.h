@@ -50,6 +50,14 @@ public:
     // false when memory for the reduced form cannot be had; the reduction is then empty.
     bool Build(const double *samples, std::size_t n);
 
+    // The reduced forms of a waveform (whole) and of its four interleaved parts (parts[k]: the
+    // samples k, k + 4, k + 8, ...) from one pass over the samples, each the same as Build of its
+    // own samples makes. Any of them may be null (not built); a part without samples is empty.
+    // The sum of the samples comes from the same pass (into *sum, when not null). False when
+    // memory cannot be had; every one is then empty.
+    static bool BuildInterleaved(const double *samples, std::size_t n, WaveformReduction *whole,
+                                 WaveformReduction *const parts[4], double *sum);
+
     // The same reduced form as other's, copied (storage large enough is kept). False when memory
     // cannot be had; the reduction is then empty.
     bool CopyFrom(const WaveformReduction &other);
@@ -84,6 +92,14 @@ private:
     std::size_t capacityBlocks_ = 0;
 
     MinMax ScanCodes(std::size_t a, std::size_t b) const;
+    // The start of a build: nothing kept, storage for n samples. False when it cannot be had.
+    bool Begin(const double *s, std::size_t n);
+    // The end of a build whose bottom level and codes are written: the levels above.
+    void Finish(std::size_t n);
+    // The whole chunks of 128 samples of BuildInterleaved, with 256-bit vectors; the sum of the
+    // samples.
+    static double InterleavedAvx2(const double *s, std::size_t n, WaveformReduction *whole,
+                                  WaveformReduction *const parts[4]);
     void Release();
     bool SizeLevels(std::size_t blocks);
     // Storage for the given number of blocks, the levels sized for them.

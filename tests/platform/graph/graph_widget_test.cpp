@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -179,6 +180,37 @@ TEST_F(GraphTest, AWaveformPlottedAgainOnAnotherGraphKeepsItsPointsWhenTheFirstI
         EXPECT_DOUBLE_EQ(x, 1.0 + static_cast<double>(i) * 1e-4);
         EXPECT_NEAR(y, 2.0 * samples[i] + 0.5, 1e-4) << i;
     }
+}
+
+// A waveform and parts of it prepared in one pass: each plotted once, the same picture and points
+// as the plots of their own samples; what was not asked for, or was plotted, gives no plot.
+TEST_F(GraphTest, PreparedWaveformAndPartsPlotAsTheirOwnSamples) {
+    std::vector<double> samples(40001);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::sin(i * 1e-3) + 0.2 * double(i % 4);
+    std::vector<double> part2;
+    for (std::size_t i = 2; i < samples.size(); i += 4) part2.push_back(samples[i]);
+    double sum = 0.0;
+    ASSERT_TRUE(g->PrepareInterleaved(samples.data(), samples.size(), true, 1u << 2, &sum));
+    EXPECT_NEAR(sum, std::accumulate(samples.begin(), samples.end(), 0.0), 1e-9);
+    const int whole = g->PlotPrepared(-1, 0.5, 0.1, 0.0, 2.5e-4, 0, 0, 0, 1, 0xFFFF00);
+    const int part = g->PlotPrepared(2, 0.5, 0.1, 0.0, 1e-3, 0, 0, 0, 1, 0x00FF00);
+    ASSERT_GT(whole, 0);
+    ASSERT_GT(part, 0);
+    EXPECT_EQ(g->PlotPrepared(-1, 0.5, 0.1, 0.0, 2.5e-4, 0, 0, 0, 1, 0xFFFF00), 0);  // plotted already
+    EXPECT_EQ(g->PlotPrepared(1, 0.5, 0.1, 0.0, 1e-3, 0, 0, 0, 1, 0), 0);            // not asked for
+    const QImage prepared = Render();
+    std::vector<double> px, py, qx, qy;
+    ASSERT_TRUE(g->PlotData(part, &px, &py));
+    g->DeletePlot(-1);
+    ASSERT_GT(g->PlotWaveform(samples.data(), samples.size(), 0.5, 0.1, 0.0, 2.5e-4, 0, 0, 0, 1, 0xFFFF00), 0);
+    const int own = g->PlotWaveform(part2.data(), part2.size(), 0.5, 0.1, 0.0, 1e-3, 0, 0, 0, 1, 0x00FF00);
+    ASSERT_TRUE(g->PlotData(own, &qx, &qy));
+    EXPECT_EQ(px, qx);
+    EXPECT_EQ(py, qy);
+    EXPECT_EQ(Render(), prepared);
+    // Nothing to prepare from.
+    EXPECT_FALSE(g->PrepareInterleaved(nullptr, 10, true, 0xF, nullptr));
+    EXPECT_EQ(g->PlotPrepared(2, 1.0, 0.0, 0.0, 1.0, 0, 0, 0, 1, 0), 0);
 }
 
 TEST_F(GraphTest, MouseAndKeysRaiseTheirEventsWithThePointer) {

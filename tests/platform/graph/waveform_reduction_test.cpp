@@ -133,6 +133,85 @@ TEST(WaveformReduction, KeepsFewerThanEightBytesPerSampleAndReusesItsStorage) {
 
 // ---- axis labels ----
 
+// Two reductions that give the same values, extremes and envelopes.
+void ExpectSameReduction(const WaveformReduction &a, const WaveformReduction &b, std::mt19937 &rng) {
+    ASSERT_EQ(a.size(), b.size());
+    const std::size_t n = a.size();
+    if (n == 0) return;
+    auto same = [](double x, double y) { return (std::isnan(x) && std::isnan(y)) || x == y; };
+    for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(same(a.Value(i), b.Value(i))) << i;
+    EXPECT_TRUE(same(a.Overall().min, b.Overall().min));
+    EXPECT_TRUE(same(a.Overall().max, b.Overall().max));
+    for (int k = 0; k < 200; ++k) {
+        std::size_t lo = rng() % n, hi = rng() % n;
+        if (lo > hi) std::swap(lo, hi);
+        const graph::MinMax x = a.Range(lo, hi + 1), y = b.Range(lo, hi + 1);
+        EXPECT_TRUE(same(x.min, y.min) && same(x.max, y.max)) << lo << ".." << hi + 1;
+    }
+    for (double per : {1.5, 40.0, 3000.0}) {
+        std::vector<graph::EnvelopeColumn> x(64), y(64);
+        a.Envelope(-3, per, 64, x.data());
+        b.Envelope(-3, per, 64, y.data());
+        for (int c = 0; c < 64; ++c) {
+            EXPECT_EQ(x[c].count, y[c].count) << per << " " << c;
+            EXPECT_TRUE(same(x[c].min, y[c].min) && same(x[c].max, y[c].max)) << per << " " << c;
+            EXPECT_TRUE(same(x[c].first, y[c].first) && same(x[c].last, y[c].last)) << per << " " << c;
+        }
+    }
+}
+
+// A record and its four interleaved parts reduced in one pass: each the same as its own samples
+// reduced apart, whatever the record's length against the pass's chunks of 128, with non-finite
+// and huge samples in some parts only; the sum from the same pass.
+TEST(WaveformReduction, InterleavedPartsAsTheirOwnSamplesReduced) {
+    std::vector<RecordCase> records(std::begin(kRecords), std::end(kRecords));
+    records.push_back({"no part of its own", 3, [](std::size_t i) { return double(i); }});
+    records.push_back({"chunk less one", 127, [](std::size_t i) { return std::sin(i * 0.3); }});
+    records.push_back({"one chunk", 128, [](std::size_t i) { return std::cos(i * 0.2) + double(i % 4); }});
+    records.push_back({"chunks and a full last block of part 1", 3 * 128 + 125,
+                       [](std::size_t i) { return double((i * 31) % 17) - 8.0; }});
+    records.push_back({"one part careful", 8192, [](std::size_t i) {
+                           if (i % 4 == 2 && i % 1000 < 8) return std::numeric_limits<double>::infinity();
+                           if (i % 4 == 3 && i % 777 < 4) return 2e38;
+                           return std::sin(i * 0.01) + 0.25 * double(i % 4);
+                       }});
+    std::mt19937 rng(11);
+    for (const auto &rc : records) {
+        SCOPED_TRACE(rc.name);
+        std::vector<double> s(rc.n);
+        for (std::size_t i = 0; i < rc.n; ++i) s[i] = rc.sample(i);
+        WaveformReduction whole, parts[4];
+        WaveformReduction *const list[4] = {&parts[0], &parts[1], &parts[2], &parts[3]};
+        double sum = 0.0;
+        ASSERT_TRUE(WaveformReduction::BuildInterleaved(s.data(), s.size(), &whole, list, &sum));
+        WaveformReduction apart;
+        ASSERT_TRUE(apart.Build(s.data(), s.size()));
+        ExpectSameReduction(whole, apart, rng);
+        long double exact = 0.0L;
+        for (double x : s) exact += x;
+        if (std::isfinite(double(exact))) {
+            EXPECT_NEAR(sum, double(exact), 1e-12 * double(s.size()));
+        } else {
+            EXPECT_FALSE(std::isfinite(sum));
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            std::vector<double> own;
+            for (std::size_t i = k; i < s.size(); i += 4) own.push_back(s[i]);
+            WaveformReduction alone;
+            ASSERT_TRUE(alone.Build(own.data(), own.size()));
+            ExpectSameReduction(parts[k], alone, rng);
+        }
+    }
+    // Parts not asked for are not built, and the whole may be left out.
+    std::vector<double> s(1000, 0.5);
+    WaveformReduction second;
+    WaveformReduction *const only[4] = {nullptr, &second, nullptr, nullptr};
+    ASSERT_TRUE(WaveformReduction::BuildInterleaved(s.data(), s.size(), nullptr, only, nullptr));
+    EXPECT_EQ(second.size(), 250u);
+    EXPECT_FLOAT_EQ(second.Value(249), 0.5f);
+}
+
 TEST(AxisLabels, StayShortDistinctAndTrueFromPicoToTera) {
     struct Case {
         double min, max;

@@ -358,6 +358,19 @@ TEST_F(PlottingTest, CalibrationPartsReadTheirOwnSamples) {
             const int handle = view.Slots[0].Plots[kPlotCalibrationFirst + k].Handle;
             const bool drawn = c.height != 0 && ((c.shown >> k) & 1);
             EXPECT_EQ(handle > 0, drawn) << "first " << c.first << " part " << k + 1;
+            if (!drawn) continue;
+            // The sub-trace: the part's samples, scaled as the trace, from the window's start at
+            // four times the trace's step.
+            std::vector<double> tx, ty, x, y;
+            GetPlotData(view.GraphPanel, GP_GRAPH, view.Slots[0].Plots[kPlotTrace].Handle, &tx, &ty);
+            GetPlotData(view.GraphPanel, GP_GRAPH, handle, &x, &y);
+            ASSERT_EQ(y.size(), 250u);
+            int start = 0;
+            while (partOf[(c.first + start) % 4] != k + 1.0) ++start;
+            // (the trace keeps each value within 1/65534 of its block's span)
+            for (double value : y) EXPECT_NEAR(value, ty[size_t(start)], 1e-4) << "part " << k + 1;
+            EXPECT_DOUBLE_EQ(x[0], tx[0]);
+            EXPECT_NEAR(x[1] - x[0], 4.0 * (tx[1] - tx[0]), 1e-15);
         }
     }
     view.PlotHeight = keptHeight;
