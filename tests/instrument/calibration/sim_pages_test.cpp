@@ -2,9 +2,9 @@
 // (written to calibration_pages/ in the test's folder), for a person to look at.
 #include <filesystem>
 
-#include "framework/layout_tree.h"
+#include "framework/toolbar_tables.h"
 #include "tests/instrument/calibration/sim_fixture.h"
-#include "views/graph_layout.h"
+#include "tests/support/widget_events.h"
 
 namespace {
 
@@ -33,16 +33,11 @@ TEST_P(CalibrationPages, DuringAndAfterARun) {
     std::filesystem::create_directories("calibration_pages");
     Panel(
         [&](SessionRecord *r) {
-            // The calibration pane in place of the measurement table, in a window of some size.
-            SetPanelSize(r->MainPanel, 1250, 1100);
-            r->LayoutRoot->Height = 1250;
-            r->LayoutRoot->Width = 1100;
-            bp_HidePanel(r->ModePaneNodes[kPaneMeasure]);
-            r->PaneShown[kPaneMeasure] = 0;
-            bp_ShowPanel(r->CalibrationRowNode);
-            r->PaneShown[kPaneCalibration] = 1;
-            bp_Layout(r->LayoutRoot);
-            for (int v = 0; v < kViewCount; ++v) LayoutGraphWindow(r, v);
+            // The calibration pane opened by its tab of the instrument column, in a window of some
+            // size.
+            test_support::ResizeWindow(r->MainPanel, 1250, 1100);
+            ASSERT_TRUE(test_support::ClickToolbarItem(r->MainItems[kMainItemOpenInstrument]));
+            ASSERT_TRUE(test_support::ClickToolbarItem(r->ModeTabItemsCopy[kPaneCalibration]));
             Range(r, 4);
             Mode(r, kProcedureAdc);
             SimCallHook("tolvar_statL_Q", SimCallCount("tolvar_statL_Q") + 6,

@@ -1,11 +1,9 @@
-// The calibrations as the operator drives them, over the simulated module: the calibrated signal
-// picked in its chooser with the keyboard, the mode in its ring, the range in the calibration
-// toolbar's menu, the impedance by its item, the runs started by the calibrate button and the
-// page toggles, the memory buttons clicked. Every choice reaches the run it starts, and a run
-// leaves the signal and the toolbar on the last range it handled.
-//
-// The instrument column's mode tabs do not open the calibration pane yet: the tests show it in
-// code, in place of the measurement table, as a tab would.
+// The calibrations as the operator drives them, over the simulated module: the calibration pane
+// opened by its tab of the instrument column, the calibrated signal picked in its chooser with
+// the keyboard, the mode in its ring, the range in the calibration toolbar's menu, the impedance
+// by its item, the runs started by the calibrate button and the page toggles, the memory buttons
+// clicked, each where the operator can see and reach it. Every choice reaches the run it
+// starts, and a run leaves the signal and the toolbar on the last range it handled.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -18,9 +16,11 @@
 #include <set>
 
 #include "framework/layout_tree.h"
+#include "framework/toolbar_tables.h"
 #include "platform/toolbar/toolbar.h"
 #include "platform/ui/ui_extend.h"
 #include "tests/instrument/calibration/sim_fixture.h"
+#include "tests/support/widget_events.h"
 #include "tests/support/window_fixtures.h"
 #include "views/graph_layout.h"
 #include "views/plotting.h"
@@ -48,17 +48,13 @@ public:
         });
     }
 
-    // The calibration pane shown in place of the measurement table.
+    // The calibration pane as the operator opens it: the window made large, the instrument column
+    // opened from the main toolbar, the calibration tab clicked.
     static void ShowPane(SessionRecord *r) {
-        SetPanelSize(r->MainPanel, 1250, 1100);
-        r->LayoutRoot->Height = 1250;
-        r->LayoutRoot->Width = 1100;
-        bp_HidePanel(r->ModePaneNodes[kPaneMeasure]);
-        r->PaneShown[kPaneMeasure] = 0;
-        bp_ShowPanel(r->CalibrationRowNode);
-        r->PaneShown[kPaneCalibration] = 1;
-        bp_Layout(r->LayoutRoot);
-        for (int v = 0; v < kViewCount; ++v) LayoutGraphWindow(r, v);
+        test_support::ResizeWindow(r->MainPanel, 1250, 1100);
+        ASSERT_TRUE(test_support::ClickToolbarItem(r->MainItems[kMainItemOpenInstrument]));
+        ASSERT_TRUE(test_support::ClickToolbarItem(r->ModeTabItemsCopy[kPaneCalibration]));
+        ASSERT_EQ(r->PaneShown[kPaneCalibration], 1);
         ProcessSystemEvents();
     }
 
@@ -68,7 +64,7 @@ public:
     // An entry of a toolbar item's ring picked with the arrow keys, as the operator steps to it.
     static void PickEntry(const ToolbarItemDesc &item, const std::string &text) {
         QComboBox *box = Ring(item);
-        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(test_support::Reachable(box, box->rect().center()));
         const int index = box->findText(QString::fromStdString(text));
         ASSERT_GE(index, 0) << text;
         box->setFocus();
@@ -88,17 +84,20 @@ public:
     // A range chosen in the calibration toolbar's range menu (its item id).
     void PickRange(SessionRecord *r, int menuItem) {
         menuChoices.push_back(menuItem);
-        test_support::ClickItem(r->CalibrationItems[kCalItemRange]);
+        ASSERT_TRUE(test_support::ClickToolbarItem(r->CalibrationItems[kCalItemRange]));
     }
     // The impedance chosen by clicking the item shown (it switches to the other one).
     static void ClickImpedance(SessionRecord *r) {
         const ToolbarItemDesc *cal = r->CalibrationItems;
-        test_support::ClickItem(test_support::ItemShown(cal[kCalItemImpedance1M]) ? cal[kCalItemImpedance1M]
-                                                                                  : cal[kCalItemImpedance50]);
+        ASSERT_TRUE(test_support::ClickToolbarItem(
+            test_support::ItemShown(cal[kCalItemImpedance1M]) ? cal[kCalItemImpedance1M] : cal[kCalItemImpedance50]));
     }
-    static void Click(SessionRecord *r, int item) { test_support::ClickItem(r->CalibrationItems[item]); }
+    static void Click(SessionRecord *r, int item) {
+        ASSERT_TRUE(test_support::ClickToolbarItem(r->CalibrationItems[item]));
+    }
+    static void ClickOnPage(int panel, int control) { ASSERT_TRUE(test_support::ClickControl(panel, control)); }
 
-    // Whether the widget behind a toolbar item (its ring, when it has one) takes input.
+    // Whether the widget behind a toolbar item (its ring, when it has one) is seen and takes input.
     static bool Usable(const ToolbarItemDesc &item) {
         QWidget *w = item.PopupPanelHandle > 0 ? uiCtrlWidget(item.PopupPanelHandle, 2) : nullptr;
         if (!w) {
@@ -106,7 +105,7 @@ public:
             Toolbar_GetCtrlFromIndex(item.Toolbar, item.Index, &panel, &control);
             w = uiCtrlWidget(panel, control);
         }
-        return w && w->isEnabled();
+        return w && test_support::Reachable(w, w->rect().center());
     }
     static double Field(int panel, int control) { return test_support::FieldValue(panel, control); }
     // The messages shown (not the menus), without the companion file's warning.
@@ -239,7 +238,7 @@ void AnswerReadings(SessionRecord *r) {
             char text[32];
             std::snprintf(text, sizeof text, "%.6f", SimSourceOutput(0, 0, 1));
             test_support::TypeValue(r->CalSourcePanel, CGNR_Uout, text);
-            test_support::ClickCtrl(r->CalSourcePanel, CGNR_VVOD);
+            CalibrationWindow::ClickOnPage(r->CalSourcePanel, CGNR_VVOD);
         }
         AnswerReadings(r);
     });
@@ -250,7 +249,8 @@ TEST_P(ChosenItems, ReachTheRun) {
     Panel([&](SessionRecord *r) {
         ShowPane(r);
         PickSignal(r, "C1");
-        if (!c.toggle) PickMode(r, c.mode);
+        // A page's toggle is pressed on its page, which the mode ring brings up.
+        PickMode(r, c.toggle ? "АЦП" : c.mode);
         // 50 Ohm is taken up to 2.5 V: chosen on 0.5 V, then the range.
         if (c.fifty) {
             PickRange(r, MRNG_RANG_4);
@@ -262,7 +262,7 @@ TEST_P(ChosenItems, ReachTheRun) {
         Uncalibrate(r, c.places);
         const std::vector<uint8_t> before = Bytes(r);
         if (!strcmp(c.mode, "ГНПТ")) AnswerReadings(r);
-        if (c.toggle) test_support::ClickCtrl(r->CalAdcPanel, c.toggle);
+        if (c.toggle) ClickOnPage(r->CalAdcPanel, c.toggle);
         else Click(r, kCalItemCalibrate);
         EXPECT_EQ(Messages(), std::vector<std::string>{});
         EXPECT_EQ(r->ActiveCalibration, nullptr);
@@ -355,8 +355,8 @@ TEST_F(CalibrationWindow, AnOperatorsSession) {
                 if (Usable(cal[i])) usableDuring.push_back(i);
             imageDuring = Bytes(r);
             ClearPopupHistory();
-            test_support::ClickCtrl(r->CalAdcPanel, CACP_VVOD);
-            test_support::ClickCtrl(r->CalAdcPanel, CACP_RST_1);
+            ClickOnPage(r->CalAdcPanel, CACP_VVOD);
+            ClickOnPage(r->CalAdcPanel, CACP_RST_1);
             messagesDuring = Messages();
             EXPECT_EQ(Bytes(r), imageDuring);
         });
@@ -383,7 +383,7 @@ TEST_F(CalibrationWindow, AnOperatorsSession) {
         const int el = cal::PartElement(cal::OFS_n, 3, 0, 4, 0);
         const uint16_t code = Image(r).U16(cal::OFS_n, el);
         test_support::TypeValue(adc, CACP_OFS_3, std::to_string(code == 200 ? 201 : 200));
-        test_support::ClickCtrl(adc, CACP_VVOD);
+        ClickOnPage(adc, CACP_VVOD);
         EXPECT_NE(Image(r).U16(cal::OFS_n, el), code);
         EXPECT_EQ(memory(), calibrated);
         // The read brings the module's memory back, and the page shows it.
