@@ -1,5 +1,6 @@
 #include "analysis/pulse_analysis.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -382,14 +383,13 @@ int32_t MergePulseLists(int32_t maxCount, int32_t positiveCount, int32_t negativ
                         const PulseRecord *positive, const PulseRecord *negative) {
     if (positiveCount < 0 || !positive) positiveCount = 0;
     if (negativeCount < 0 || !negative) negativeCount = 0;
-    if (!out || (positiveCount == 0 && negativeCount == 0)) return 0;
-    if (negativeCount == 0) {
-        std::memcpy(out, positive, sizeof(PulseRecord) * static_cast<size_t>(positiveCount));
-        return positiveCount;
-    }
-    if (positiveCount == 0) {
-        std::memcpy(out, negative, sizeof(PulseRecord) * static_cast<size_t>(negativeCount));
-        return negativeCount;
+    if (!out || maxCount <= 0 || (positiveCount == 0 && negativeCount == 0)) return 0;
+    // A list on its own is taken whole, but no further than maxCount.
+    if (negativeCount == 0 || positiveCount == 0) {
+        const PulseRecord *from = negativeCount == 0 ? positive : negative;
+        const int32_t count = std::min(maxCount, negativeCount == 0 ? positiveCount : negativeCount);
+        std::memcpy(out, from, sizeof(PulseRecord) * static_cast<size_t>(count));
+        return count;
     }
     int32_t written = 0, i = 0, j = 0;
     while (written < maxCount && (i < positiveCount || j < negativeCount)) {

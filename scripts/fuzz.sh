@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time over its seed
 # corpus. Fails on any crash, leak or time-out. FUZZ_SECONDS sets the time of the signal-file and
-# formula targets (120 s), FUZZ_SECONDS_SHORT that of the configuration, settings and generator-table
-# targets (60 s).
+# formula targets (120 s), FUZZ_SECONDS_SHORT that of the configuration, settings, generator-table
+# and language-file targets (60 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -23,12 +23,14 @@ clang++ "${flags[@]}" tests/fuzz/config_fuzz.cpp views/panel_config.cpp -o "$out
 clang++ "${flags[@]}" tests/fuzz/settings_fuzz.cpp framework/settings_values.cpp platform/inifile/inifile.cpp \
   platform/sysenv/sysenv.cpp -o "$out/settings_fuzz"
 clang++ "${flags[@]}" tests/fuzz/gnr_fuzz.cpp instrument/generator_file.cpp -o "$out/gnr_fuzz"
+clang++ "${flags[@]}" tests/fuzz/language_fuzz.cpp platform/localize/language_texts.cpp -o "$out/language_fuzz"
 
-for target in wfm formula config settings gnr; do
+for target in wfm formula config settings gnr language; do
   time=$seconds
-  case $target in config | settings | gnr) time=$short ;; esac
+  case $target in config | settings | gnr | language) time=$short ;; esac
   # A full generator table is 8,204 bytes.
-  case $target in gnr) length=8300 ;; *) length=4096 ;; esac
+  # The language file beside the panel is about 10 KB.
+  case $target in gnr) length=8300 ;; language) length=12000 ;; *) length=4096 ;; esac
   echo "== fuzzing $target for ${time}s"
   work="$out/${target}_corpus"
   mkdir -p "$work"

@@ -2,9 +2,12 @@
 
 #include "platform/localize/localize.h"
 
+#include "platform/localize/language_texts.h"
+
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -13,25 +16,7 @@
 
 namespace {
 
-using Texts = std::map<std::string, std::string>;
-
-std::string trim(const std::string &s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-std::string unescape(const std::string &s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            char n = s[++i];
-            out += n == 'n' ? '\n' : n == 't' ? '\t' : n;  // \" and \\ stand for themselves
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
+using Texts = LanguageTexts;
 
 std::map<std::string, std::unique_ptr<Texts>> &files() {
     static std::map<std::string, std::unique_ptr<Texts>> f;
@@ -46,22 +31,10 @@ const Texts *textsOf(const char *file) {
     if (it != cache.end()) return it->second.get();
     std::ifstream in(file, std::ios::binary);
     if (!in) return nullptr;  // a file that appears later is read then
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto texts = std::make_unique<Texts>();
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-        first = false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string t = trim(line);
-        if (t.empty() || t[0] == '#') continue;
-        size_t eq = t.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = trim(t.substr(0, eq)), text = trim(t.substr(eq + 1));
-        if (key.empty()) continue;
-        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
-        (*texts)[key] = unescape(text);
-    }
+    // A file that is not text applies nothing: the Russian texts stay.
+    if (in.bad() || !ParseLanguageTexts(bytes, texts.get())) texts->clear();
     return (cache[file] = std::move(texts)).get();
 }
 

@@ -344,12 +344,15 @@ TEST(PulseMerge, ByStartTimeTiesToThePositiveList) {
     for (const Case &c :
          {Case{10, 3, 3, {1, 2, 3, 3, 4, 5}, {1, -1, 1, -1, -1, 1}}, Case{4, 3, 3, {1, 2, 3, 3}, {1, -1, 1, -1}},
           Case{10, 1, 3, {1, 2, 3, 4}, {1, -1, -1, -1}},
-          // An empty list: the other is copied whole.
-          Case{10, 0, 3, {2, 3, 4}, {-1, -1, -1}}, Case{10, 3, 0, {1, 3, 5}, {1, 1, 1}}, Case{10, 0, 0, {}, {}}}) {
+          // An empty list: the other is copied whole, but no further than maxCount.
+          Case{10, 0, 3, {2, 3, 4}, {-1, -1, -1}}, Case{10, 3, 0, {1, 3, 5}, {1, 1, 1}}, Case{10, 0, 0, {}, {}},
+          Case{2, 0, 3, {2, 3}, {-1, -1}}, Case{1, 3, 0, {1}, {1}}, Case{0, 3, 0, {}, {}}, Case{-1, 0, 3, {}, {}}}) {
         SCOPED_TRACE(testing::Message() << c.maxCount << " " << c.pc << " " << c.nc);
         PulseRecord out[8] = {};
+        for (PulseRecord &r : out) r.StartTime = 77;
         const int32_t n = MergePulseLists(c.maxCount, c.pc, c.nc, out, positive, negative);
         ASSERT_EQ(n, static_cast<int32_t>(c.starts.size()));
+        EXPECT_EQ(out[n].StartTime, 77);  // nothing written beyond
         for (int32_t i = 0; i < n; ++i) {
             EXPECT_EQ(out[i].StartTime, c.starts[static_cast<size_t>(i)]);
             EXPECT_EQ(out[i].Amplitude, c.amplitudes[static_cast<size_t>(i)]);

@@ -187,6 +187,41 @@ TEST_F(Localize, AMissingFileLeavesEverythingRussian) {
     DiscardMenuBar(bar);
 }
 
+TEST_F(Localize, AFileThatIsNotTextLeavesEverythingRussian) {
+    // Each file names the panel's title and the button's label, with one broken byte sequence.
+    struct Case {
+        const char *name;
+        std::string bytes;
+    };
+    const std::string good = "LP.title = Panel\nLP_GO.label = START\n";
+    for (const Case &c : {Case{"a zero byte", good + std::string("LM_FILE = Fi\0le\n", 17)},
+                          Case{"a cut sequence", good + "LM_FILE = \xD0\n"},
+                          Case{"a stray continuation byte", "LP.title = \x9F\n" + good},
+                          Case{"an overlong slash", good + "LM_FILE = \xC0\xAF\n"},
+                          Case{"a surrogate", good + "LM_FILE = \xED\xA0\x80\n"},
+                          Case{"beyond the last code point", good + "LM_FILE = \xF4\x90\x80\x80\n"},
+                          Case{"a sequence cut by the end", good + "LM_FILE = \xE2\x82"}}) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        LocalizeForgetFiles();
+        int p = LoadLocalizedPanel(0, 1, file.c_str());
+        ASSERT_GT(p, 0);
+        std::string s;
+        GetPanelAttr(p, PanelAttr::Title, &s);
+        EXPECT_EQ(s, "Панель");
+        EXPECT_EQ(ctrlText(p, 2, CtrlAttr::LabelText), "ПУСК");
+        GetMenuAttr(GetPanelMenuBar(p), 2, MenuAttr::ItemName, &s);
+        EXPECT_EQ(s, "Файл");
+        EXPECT_EQ(LocalizedText(file.c_str(), "LP.title", "Панель"), "Панель");
+        DiscardPanel(p);
+    }
+    // The same file mended is read again once the cache forgets it.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << good << "LM_FILE = Файл \xE2\x82\xAC\n";
+    LocalizeForgetFiles();
+    EXPECT_EQ(LocalizedText(file.c_str(), "LP.title", "Панель"), "Panel");
+    EXPECT_EQ(LocalizedText(file.c_str(), "LM_FILE", "Файл"), "Файл €");
+}
+
 TEST_F(Localize, DeadHandlesAreRefusedAndAFreshLoadIsLocalizedInOneStep) {
     EXPECT_EQ(LocalizePanel(999999, file.c_str()), kUiBadPanel);
     EXPECT_EQ(LocalizeMenuBar(999999, file.c_str()), kUiBadMenuBar);
