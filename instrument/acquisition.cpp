@@ -255,8 +255,16 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
         }
         status = tolvar_readWaveform(session, source.InputNumber, option, 0, &points, 2, 0, &source.ReadValue, data,
                                      overview, ReadProgressCallback, record);
-        std::fclose(data);
-        std::fclose(overview);
+        // The last samples reach the disk only as the files close: a disk that fills then fails
+        // the read as the driver's own write would.
+        const bool dataClosed = std::fclose(data) == 0;
+        const bool overviewClosed = std::fclose(overview) == 0;
+        if ((status == 0 || status == StatusCancelRead) && !(dataClosed && overviewClosed)) status = TOLVAR_ERROR_FILE;
+        // A record that did not arrive leaves no part of itself on the disk.
+        if (status != 0 && status != StatusCancelRead && status != StatusReadWarning) {
+            std::remove(dataPath.c_str());
+            std::remove(overviewPath.c_str());
+        }
         record->LastDriverStatus = status;
     }
 

@@ -165,12 +165,15 @@ int OpenGeneratorTableFile(SessionRecord *r, const std::string &path) {
         }
     }
     if (!readable) {
-        ShowMessage(r, "Не удалось открыть файл %s", path.c_str());
+        ShowMessage(r, Text(r, "Не удалось открыть файл %s", "Cannot open file %s"), path.c_str());
         return -1;
     }
     GeneratorTable table;
     if (!DecodeGeneratorTable(bytes.data(), bytes.size(), &table)) {
-        ShowMessage(r, "Файл %s не содержит таблицы генератора (от 1 до 1024 значений)", path.c_str());
+        ShowMessage(r,
+                    Text(r, "Файл %s не содержит таблицы генератора (от 1 до 1024 значений)",
+                         "File %s holds no generator table (1 to 1024 values)"),
+                    path.c_str());
         return -1;
     }
     SetCtrlValue(Panel(r), GNR_N, unsigned(table.Values.size()));
@@ -186,7 +189,8 @@ int SaveGeneratorTableFile(SessionRecord *r, const std::string &path) {
     const std::vector<double> values = TableValues(r, count);
     const std::vector<uint8_t> bytes = EncodeGeneratorTable(Number(r, GNR_F), values.data(), count);
     if (ReplaceFileContents(path, bytes.data(), bytes.size()) != 0) {
-        ShowMessage(r, "Ошибка записи данных генератора в файл %s", path.c_str());
+        ShowMessage(r, Text(r, "Ошибка записи данных генератора в файл %s", "Error writing generator data to file %s"),
+                    path.c_str());
         return -1;
     }
     return 0;
@@ -281,7 +285,9 @@ int gnrSaveCallback(int panel, int, int event, void *callbackData, int, int) {
     SessionRecord *r = GetSessionFromPanel(callbackData, panel);
     if (!r || Panel(r) <= 0) return 0;
     std::string path;
-    if (FileSavePopup(r->ProjectDirectory.c_str(), "", "*.gnr", "Сохранить данные", &path) == kFileNone) return 0;
+    if (FileSavePopup(r->ProjectDirectory.c_str(), "", "*.gnr", Text(r, "Сохранить данные", "Save data"), &path) ==
+        kFileNone)
+        return 0;
     r->LastFilePath = path;
     SaveGeneratorTableFile(r, path);
     return 0;
@@ -292,7 +298,9 @@ int gnrOpenCallback(int panel, int, int event, void *callbackData, int, int) {
     SessionRecord *r = GetSessionFromPanel(callbackData, panel);
     if (!r || Panel(r) <= 0) return 0;
     std::string path;
-    if (FileOpenPopup(r->ProjectDirectory.c_str(), "", "*.gnr", "Открыть данные", &path) == kFileNone) return 0;
+    if (FileOpenPopup(r->ProjectDirectory.c_str(), "", "*.gnr", Text(r, "Открыть данные", "Open data"), &path) ==
+        kFileNone)
+        return 0;
     r->LastFilePath = path;
     OpenGeneratorTableFile(r, path);
     return 0;

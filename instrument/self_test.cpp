@@ -9,6 +9,9 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "framework/later_routines.h"
 #include "framework/messages.h"
 #include "framework/progress.h"
@@ -204,6 +207,29 @@ void FreeTestTree(TestNode *node) {
 
 // ---- The log ----
 
+namespace {
+
+// Appends a line to the log file. A line that does not fit on the disk is taken back whole, the
+// file is closed and the operator told once; the log pane goes on.
+void WriteLogLine(SessionRecord *r, TestTree *tree, const std::string &text) {
+    FILE *f = tree->LogFile;
+    struct stat st {};
+    const bool sized = std::fflush(f) == 0 && fstat(fileno(f), &st) == 0;
+    bool written = std::fputs(text.c_str(), f) >= 0 && std::fputc('\n', f) != EOF;
+    written = std::fflush(f) == 0 && written;
+    if (written) return;
+    if (sized) {
+        const int cut = ftruncate(fileno(f), st.st_size);  // a cut that fails leaves the torn line only
+        (void)cut;
+    }
+    std::fclose(f);
+    tree->LogFile = nullptr;
+    tree->LogToFile = false;
+    ShowMessage(r, Text(r, "Ошибка записи в файл протокола %s", "Error writing log file %s"), tree->LogPath.c_str());
+}
+
+}  // namespace
+
 void LogPrintf(SessionRecord *r, const char *format, ...) {
     if (!r || !format) return;
     va_list args;
@@ -211,11 +237,7 @@ void LogPrintf(SessionRecord *r, const char *format, ...) {
     std::string text = FormatV(format, args);
     va_end(args);
     CutToLine(text);
-    if (TestTree *tree = Tree(r); tree && tree->LogToFile && tree->LogFile) {
-        std::fputs(text.c_str(), tree->LogFile);
-        std::fputc('\n', tree->LogFile);
-        std::fflush(tree->LogFile);
-    }
+    if (TestTree *tree = Tree(r); tree && tree->LogToFile && tree->LogFile) WriteLogLine(r, tree, text);
     const int panel = r->TestLogPanel;
     if (panel > 0 && IsPanel(panel)) {
         size_t start = 0;

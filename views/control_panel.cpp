@@ -158,7 +158,8 @@ int GO2Callback(int panel, int, int event, void *callbackData, int, int) {
     if (!r) return 0;
     // Not inside a run or a long operation: it would start a second wait under theirs.
     if (r->RunLoopActive.load() || r->RunningFlag.load()) return 0;
-    WaitAndReadSignals(r);
+    const int boxes = r->DriverErrorBoxes;
+    ShowReadFailure(r, WaitAndReadSignals(r), boxes);
     ProcessAcquisition(r, nullptr);
     // A single read leaves the panel idle, in repeat mode too.
     r->RunningFlag = 0;

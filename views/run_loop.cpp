@@ -40,6 +40,8 @@ void SetIndicator(SessionRecord *r, int control, int on) {
 
 bool ViewHasSlot(const SessionRecord *r, int view) { return r->ViewRecords[view].SlotCount > 0; }
 
+}  // namespace
+
 // A failed read ends the run without a word from the reads themselves: one box for it, unless
 // the pass already showed one.
 void ShowReadFailure(SessionRecord *r, int32_t status, int boxesBefore) {
@@ -53,8 +55,6 @@ void ShowReadFailure(SessionRecord *r, int32_t status, int boxesBefore) {
     ShowMessage(r, "%s %s: %s", name.c_str(), "tolvar_readWaveform", text);
     ++r->DriverErrorBoxes;
 }
-
-}  // namespace
 
 int PostRunLoop(SessionRecord *r) {
     if (!r || r->RunLoopActive.load() || r->QuitRequested.load()) return 0;

@@ -16,6 +16,10 @@ int PostRunLoop(SessionRecord *record);
 // While a run is active or a long operation runs: tells the operator and returns 1; else 0.
 // Every command that adds, removes or loads a signal asks it first.
 int SignalChangeRefused(SessionRecord *record);
+// A failed read ends a pass without a word from the reads themselves: one box naming the read
+// for a failing status, unless the pass already showed one (the driver-error count has moved
+// past boxesBefore). Nothing for a stop or an early end of a long read.
+void ShowReadFailure(SessionRecord *record, int32_t status, int boxesBefore);
 // The deferred call of a run (data: the session record).
 void RunAcquisitionLoop(void *data);
 // The post-acquisition pass for one signal of view 0, or for all (null).

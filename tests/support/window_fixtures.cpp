@@ -58,6 +58,10 @@ PanelWindow::PanelWindow(int english, uint32_t driverSession) {
             if (!printPaths.empty()) printPaths.pop_front();
             if (path.empty()) a.press = UiPopupAnswer::Escape;
             a.path = path;
+        } else if ((p.kind == UiPopupKind::FileSave || p.kind == UiPopupKind::FileOpen) && !filePaths.empty()) {
+            a.press = UiPopupAnswer::Button;
+            a.path = filePaths.front();
+            filePaths.pop_front();
         } else if (p.kind == UiPopupKind::Menu) {
             a.press = UiPopupAnswer::Escape;
         }

@@ -18,7 +18,7 @@ namespace test_support {
 // A built main window (offscreen) over a fresh record with one module entry whose driver session
 // is `driverSession` (0: none, so that no driver is called; above 1 a session of the recording
 // fake or the simulated module). Every popup is recorded and answered: menus from the queue of
-// menu choices, questions and prints from their queues, everything else with Enter.
+// menu choices, questions, prints and file dialogs from their queues, everything else with Enter.
 class PanelWindow {
 public:
     explicit PanelWindow(int english = 0, uint32_t driverSession = 0);
@@ -33,6 +33,8 @@ public:
     std::deque<int> menuChoices;
     std::deque<int> questionButtons;
     std::deque<std::string> printPaths;
+    // The paths the file dialogs answer with next (none left: the dialog is cancelled).
+    std::deque<std::string> filePaths;
 
     // Channel signal C<index + 1> attached to the oscillogram (AttachSignal, as the add-signal
     // menu does).
