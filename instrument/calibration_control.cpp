@@ -52,10 +52,12 @@ void RefreshCalibrationPanels(SessionRecord *r) {
     const int range = CalibrationRange(r), imp = CalibrationImpedance(r);
     const int source = std::clamp(range, 0, 7);
     // A running calibration keeps the buffer it writes its results into.
-    AcquireCalibrationImage(r, signal->Channel->Module->DriverSession, r->ActiveCalibration != nullptr);
+    const uint32_t session = signal->Channel->Module->DriverSession;
+    const int32_t status = AcquireCalibrationImage(r, session, r->ActiveCalibration != nullptr);
+    if (status < 0) CheckDriverStatus(r, session, "tolvar_dataRPZU_Q", status);
     const CalibrationImage im = SessionCalibrationImage(r);
     if (!im.Valid()) {
-        ShowCalibrationMessage(r, kMessageNoImage);
+        if (status >= 0) ShowCalibrationMessage(r, kMessageNoImage);
         return;
     }
     const int adc = r->CalAdcPanel;

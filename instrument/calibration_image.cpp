@@ -13,6 +13,10 @@ int32_t AcquireCalibrationImage(SessionRecord *record, uint32_t driverSession, b
     int32_t size = 0;
     const int32_t result = tolvar_dataRPZU_Q(driverSession, &image, &size);
     if (!image || size < kCalibrationImageMinimum) {
+        // A query that fails gives nothing: the image the session holds stays.
+        if (result < 0 && !image && record->CalibrationImagePointer &&
+            record->CalibrationImageSize >= kCalibrationImageMinimum)
+            return result;
         record->CalibrationImagePointer = nullptr;
         record->CalibrationImageSize = 0;
         return result;

@@ -25,6 +25,7 @@ extern "C" {
 VISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
+    if (ViStatus f = InjectedFault("viOpenDefaultRM")) return f;
     if (!rm) return VI_ERROR_USER_BUF;
     Session s;
     s.kind = SessionKind::VisaManager;
@@ -35,6 +36,7 @@ VISA_EXPORT ViStatus viOpenDefaultRM(ViSession *rm) {
 VISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode, ViUInt32, ViSession *vi) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
+    if (ViStatus f = InjectedFault("viOpen")) return f;
     Session *m = FindSession(rm);
     if (!m || m->kind != SessionKind::VisaManager) return VI_ERROR_INV_OBJECT;
     if (!name || !vi) return VI_ERROR_USER_BUF;
@@ -50,6 +52,7 @@ VISA_EXPORT ViStatus viOpen(ViSession rm, ViRsrc name, ViAccessMode, ViUInt32, V
 VISA_EXPORT ViStatus viClose(ViObject object) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
+    if (ViStatus f = InjectedFault("viClose")) return f;
     Session *s = FindSession(object);
     if (!s || s->kind == SessionKind::Module || s->kind == SessionKind::Carrier) return VI_ERROR_INV_OBJECT;
     CloseSession(object);
@@ -60,6 +63,7 @@ VISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *l
                                 ViChar description[VI_FIND_BUFLEN]) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
+    if (ViStatus f = InjectedFault("viFindRsrc")) return f;
     Session *m = FindSession(rm);
     if (!m || m->kind != SessionKind::VisaManager) return VI_ERROR_INV_OBJECT;
     if (!expression) return VI_ERROR_INV_EXPR;
@@ -79,6 +83,7 @@ VISA_EXPORT ViStatus viFindRsrc(ViSession rm, ViString expression, ViFindList *l
 VISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_BUFLEN]) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
+    if (ViStatus f = InjectedFault("viFindNext")) return f;
     Session *s = FindSession(list);
     if (!s || s->kind != SessionKind::VisaFindList) return VI_ERROR_INV_OBJECT;
     if (s->next >= s->found.size()) return VI_ERROR_RSRC_NFOUND;
@@ -90,6 +95,7 @@ VISA_EXPORT ViStatus viFindNext(ViFindList list, ViChar description[VI_FIND_BUFL
 VISA_EXPORT ViStatus viGetAttribute(ViObject object, ViAttr attribute, ViAttrState value) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     if (Missing()) return VI_ERROR_LIBRARY_NFOUND;
+    if (ViStatus f = InjectedFault("viGetAttribute")) return f;
     Session *s = FindSession(object);
     if (!s || s->kind != SessionKind::VisaInstrument) return VI_ERROR_INV_OBJECT;
     if (attribute != VI_ATTR_RSRC_NAME) return VI_ERROR_NSUP_ATTR;
