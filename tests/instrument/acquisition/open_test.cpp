@@ -122,6 +122,11 @@ TEST_F(Opening, CalibrationImageInPlaceCopiedOrAbsent) {
     AcquireCalibrationImage(r.get(), 0);
     EXPECT_EQ(r->CalibrationImagePointer, fake::Image().data());
     EXPECT_EQ(r->CalibrationImageSize, 3248);
+    // A query that fails gives nothing, and the image held stays.
+    fake::QueueStatus("tolvar_dataRPZU_Q", {TOLVAR_ERROR_NOT_CONNECTED});
+    EXPECT_EQ(AcquireCalibrationImage(r.get(), 0), TOLVAR_ERROR_NOT_CONNECTED);
+    EXPECT_EQ(r->CalibrationImagePointer, fake::Image().data());
+    EXPECT_EQ(r->CalibrationImageSize, 3248);
 
     fake::Image().assign(4000, 0);
     for (size_t i = 0; i < 4000; ++i) fake::Image()[i] = static_cast<uint8_t>(i * 7);
