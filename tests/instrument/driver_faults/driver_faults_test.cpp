@@ -86,11 +86,7 @@ const char *const kCalls[] = {"viOpenDefaultRM",
                               "tolvar_configACP",
                               "tolvar_configClbr20_50",
                               "tolvar_configLevels",
-                              "tolvar_configL",
-                              "tolvar_clbrCH",
-                              "tolvar_getStateCPL",
-                              "tolvar_calcKsmFNC",
-                              "tolvar_CPUG_grubo_to4no"};
+                              "tolvar_configL"};
 
 std::map<std::string, int> CallCounts() {
     std::map<std::string, int> counts;
