@@ -322,6 +322,11 @@ int PostDeferredCall(DeferredCallPtr fn, void *data);
 int PostDeferredCall(std::function<void()> fn);
 // True on the event-loop thread.
 bool UiIsEventLoopThread();
+// The modifier keys (UiModifier bits) that were held at the mouse or key event whose callback
+// runs now: a click, a double click, a drag's steps and its release, a pointer move, a key.
+// Mouse events carry only the pointer, so a callback asks here whether Ctrl or Shift went with
+// them. 0 outside such a callback (and in callbacks that code raised).
+int GetEventModifiers();
 
 // ---- Panels ----
 

@@ -41,6 +41,7 @@ int g_quitValue = 0;
 UiPopupHook g_hook;
 std::vector<UiPopup> g_history;
 std::string g_lastDir;
+int g_eventModifiers = 0;  // the modifier keys of the input event being delivered
 
 void flushReleases() {
     while (!g_releases.empty() && g_depth == 0) {
@@ -213,10 +214,22 @@ int QuitUserInterface(int value) {
     return 0;
 }
 
+UiEventModifiers::UiEventModifiers(int bits) : saved_(g_eventModifiers) { g_eventModifiers = bits; }
+UiEventModifiers::~UiEventModifiers() { g_eventModifiers = saved_; }
+
+int GetEventModifiers() { return g_eventModifiers; }
+
+int uiModifierBits(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? kModShift : 0) | (m & Qt::ControlModifier ? kModCtrl : 0) |
+           (m & Qt::AltModifier ? kModAlt : 0);
+}
+
 int ProcessSystemEvents() {
     UiEnsureApplication();
     {
         Depth d;  // whatever is discarded meanwhile waits for the outermost callback
+        // what runs now is no part of the input event of the callback that called
+        UiEventModifiers none(0);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
@@ -232,6 +245,7 @@ int PostDeferredCall(std::function<void()> fn) {
         app,
         [fn = std::move(fn)] {
             Depth d;
+            UiEventModifiers none(0);
             fn();
         },
         Qt::QueuedConnection);

@@ -100,6 +100,20 @@ int uiNewCustomCtrl(int panel, UiKind kind, QWidget *widget, const char *label, 
 // result, 0 when there is none, or a negative status for a dead handle.
 int uiRaiseCtrlEvent(int panel, int control, int event, int eventData1 = 0, int eventData2 = 0);
 int uiRaisePanelEvent(int panel, int event, int eventData1 = 0, int eventData2 = 0);
+// While it lives, GetEventModifiers gives `bits`: the modifier keys held at the input event
+// being delivered (the layers that raise mouse and key events set it around the callback).
+class UiEventModifiers {
+public:
+    explicit UiEventModifiers(int bits);
+    ~UiEventModifiers();
+    UiEventModifiers(const UiEventModifiers &) = delete;
+    UiEventModifiers &operator=(const UiEventModifiers &) = delete;
+
+private:
+    int saved_;
+};
+// The UiModifier bits of a Qt modifier state.
+int uiModifierBits(Qt::KeyboardModifiers modifiers);
 // Runs fn as a callback would run (nesting counted; discards deferred until it returns).
 void uiRunAsCallback(const std::function<void()> &fn);
 // The depth of callbacks now running on the event-loop thread (0 outside any).

@@ -293,14 +293,15 @@ protected:
         if (c->vertical) c->left = c->dragOrigin.x() + d.x();
         else c->top = c->dragOrigin.y() + d.y();
         move(c->left, c->top);
-        QPoint pp = uiToPanelPoint(this, e->position().toPoint());
+        // the pointer from where the splitter lies now (the event's own point is from before the move)
+        QPoint pp = uiToPanelPoint(this, mapFromGlobal(e->globalPosition().toPoint()));
         raiseEv(c->panel->handle, c->id, kEvDrag, pp.y(), pp.x());
     }
     void mouseReleaseEvent(QMouseEvent *e) override {
         Control *c = ctrlOf(this);
         if (!c || !c->dragging) return;
         c->dragging = false;
-        QPoint pp = uiToPanelPoint(this, e->position().toPoint());
+        QPoint pp = uiToPanelPoint(this, mapFromGlobal(e->globalPosition().toPoint()));
         int p = c->panel->handle, id = c->id;
         raiseEv(p, id, kEvDrop, pp.y(), pp.x());
         raiseEv(p, id, kEvCommit, pp.y(), pp.x());
@@ -345,10 +346,7 @@ int keyCode(QKeyEvent *e) {
     return code;
 }
 
-int modifierBits(Qt::KeyboardModifiers m) {
-    return (m & Qt::ShiftModifier ? kModShift : 0) | (m & Qt::ControlModifier ? kModCtrl : 0) |
-           (m & Qt::AltModifier ? kModAlt : 0);
-}
+int modifierBits(Qt::KeyboardModifiers m) { return uiModifierBits(m); }
 
 // Mouse, key and wheel events of every control's widgets go to its callback; a callback that
 // returns non-zero swallows a key.
@@ -380,6 +378,7 @@ public:
                 }
                 // with its own menu switched off, a table leaves right clicks to the callback alone
                 bool swallowRight = right && c->kind == UiKind::Table && !c->enableTableMenu;
+                UiEventModifiers held(modifierBits(me->modifiers()));
                 int r = callCtrl(c, event, d1, d2);  // c may be gone from here on
                 return right && (swallowRight || r != 0);
             }
@@ -387,6 +386,7 @@ public:
                 Control *c = ctrlOf(w);
                 if (!c) return false;
                 auto *ke = static_cast<QKeyEvent *>(ev);
+                UiEventModifiers held(modifierBits(ke->modifiers()));
                 return callCtrl(c, kEvKeyPress, keyCode(ke), modifierBits(ke->modifiers())) != 0;
             }
             case QEvent::Wheel: {

@@ -18,8 +18,10 @@
 // kEvRightClick, kEvLeftClickUp and kEvRightClickUp, kEvMouseMove while no button is held:
 // eventData1 = y, eventData2 = x in the panel's client area. kEvKeyPress with the key code and
 // modifier bits, then kEvCommit (0, 0) unless the callback returned non-zero; the graph neither
-// zooms nor pans by itself. kEvGotFocus. (Clicks, keys and focus are reported by the panel layer
-// as for every control; the graph adds the rest.)
+// zooms nor pans by itself. kEvGotFocus. Inside every one of these callbacks GetEventModifiers
+// (ui.h) gives the modifier keys held at the event (Ctrl or Shift with a click or a drag).
+// (Clicks, keys and focus are reported by the panel layer as for every control; the graph adds
+// the rest.)
 //
 // Printing: the graph paints with QPainter only, so PrintPanel and SavePanelImage show it as on
 // screen.

@@ -70,8 +70,11 @@ GraphWidget *Create(QWidget *parent, const UiCtrlDesc *desc, int panel, int cont
     auto *g = new GraphWidget(parent);
     // events go to the control's callback, with the pointer in the panel's client area
     QWidget *w = g;
-    g->SetEventSink(
-        [panel, control](int event, int d1, int d2) { return uiRaiseCtrlEvent(panel, control, event, d1, d2); });
+    // with the modifier keys that went with the event the widget raises
+    g->SetEventSink([g, panel, control](int event, int d1, int d2) {
+        UiEventModifiers held(g->InputModifiers());
+        return uiRaiseCtrlEvent(panel, control, event, d1, d2);
+    });
     g->SetPointMapping([w](QPoint p) { return uiToPanelPoint(w, p); });
     // the panel layer reports clicks, double clicks, keys and focus of every control itself
     g->SetHostRaisesInput(true);

@@ -370,6 +370,15 @@ bool GraphWidget::DeletePlot(int handle) {
 
 bool GraphWidget::HasPlot(int handle) const { return Find(handle) != nullptr; }
 
+bool GraphWidget::PlotTextOf(int handle, std::string *text, int *textColor, int *backColor) const {
+    const Plot *p = Find(handle);
+    if (!p || p->kind != Plot::Text) return false;
+    if (text) *text = p->text;
+    if (textColor) *textColor = p->color;
+    if (backColor) *backColor = p->back;
+    return true;
+}
+
 std::vector<int> GraphWidget::PlotHandles() const {
     std::vector<int> h;
     for (const auto &p : plots_) h.push_back(p->handle);
@@ -1083,6 +1092,7 @@ bool GraphWidget::event(QEvent *e) {
 }
 
 void GraphWidget::mousePressEvent(QMouseEvent *e) {
+    inputModifiers_ = Modifiers(e->modifiers());
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
         dragging_ = PlotArea().contains(pos);
@@ -1094,6 +1104,7 @@ void GraphWidget::mousePressEvent(QMouseEvent *e) {
 }
 
 void GraphWidget::mouseMoveEvent(QMouseEvent *e) {
+    inputModifiers_ = Modifiers(e->modifiers());
     const QPoint pos = e->position().toPoint();
     if (dragging_ && (e->buttons() & Qt::LeftButton)) {
         MoveDragCursor(pos);
@@ -1104,6 +1115,7 @@ void GraphWidget::mouseMoveEvent(QMouseEvent *e) {
 }
 
 void GraphWidget::mouseReleaseEvent(QMouseEvent *e) {
+    inputModifiers_ = Modifiers(e->modifiers());
     if (e->button() == Qt::LeftButton && dragging_) {
         dragging_ = false;
         RaiseMouse(kEvCommit, e->position().toPoint());
@@ -1111,6 +1123,7 @@ void GraphWidget::mouseReleaseEvent(QMouseEvent *e) {
 }
 
 void GraphWidget::mouseDoubleClickEvent(QMouseEvent *e) {
+    inputModifiers_ = Modifiers(e->modifiers());
     if (hostRaisesInput_) return;
     const QPoint pos = e->position().toPoint();
     if (e->button() == Qt::LeftButton) RaiseMouse(kEvLeftDoubleClick, pos);
@@ -1118,6 +1131,7 @@ void GraphWidget::mouseDoubleClickEvent(QMouseEvent *e) {
 }
 
 void GraphWidget::keyPressEvent(QKeyEvent *e) {
+    inputModifiers_ = Modifiers(e->modifiers());
     const int key = KeyCode(e);
     if (key == 0) {
         QWidget::keyPressEvent(e);

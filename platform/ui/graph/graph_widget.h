@@ -71,6 +71,9 @@ public:
     // (value changed, commit), the commit after a key and pointer moves. The drag cursor still
     // moves before the panel layer reports the click.
     void SetHostRaisesInput(bool host) { hostRaisesInput_ = host; }
+    // The modifier keys held at the mouse or key event the widget handles or handled last (bits
+    // 0x10000 Shift, 0x20000 Ctrl, 0x40000 Alt, as the key presses report them).
+    int InputModifiers() const { return inputModifiers_; }
 
     // ---- plots ----
     // Each returns a new handle (> 0, never reused in the process), or 0 on failure
@@ -101,6 +104,8 @@ public:
     bool DeletePlot(int handle);
     bool HasPlot(int handle) const;
     std::vector<int> PlotHandles() const;
+    // The text of a text plot and its colours (false for any other plot).
+    bool PlotTextOf(int handle, std::string *text, int *textColor = nullptr, int *backColor = nullptr) const;
     // Point count and values of a waveform or XY plot (waveform values as kept, with gain and offset).
     bool PlotPointCount(int handle, std::size_t *n) const;
     bool PlotPoint(int handle, std::size_t index, double *x, double *y) const;
@@ -199,6 +204,7 @@ private:
     bool delayed_ = false;
     bool dragging_ = false;
     bool hostRaisesInput_ = false;
+    int inputModifiers_ = 0;
     QObject *pressFilter_ = nullptr;  // moves the drag cursor ahead of the filters of the panel layer
     GraphEventSink sink_;
     std::function<QPoint(QPoint)> mapOut_;
