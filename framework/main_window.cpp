@@ -24,6 +24,7 @@
 #include "ui/gp.h"
 #include "ui/resource_tables.h"
 #include "views/cursors.h"
+#include "views/graph_interaction.h"
 #include "views/graph_layout.h"
 #include "views/later_routines.h"
 
@@ -425,6 +426,8 @@ int BuildMainWindow(SessionRecord *r) {
     BuildSourceMenus(r);
     ApplyPanelConfig(r);
     ReadSettings(r, kSettingsFileName);
+    // No cursor of the oscillogram is shown yet: no region between them can be chosen.
+    ShowCursorRegionChoice(r);
 
     // Whatever geometry the settings gave, the tree fills MAIN and every graph follows its pane.
     int h = 0, w = 0;

@@ -16,6 +16,7 @@
 #include "platform/ui/ui.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
+#include "views/graph_interaction.h"
 #include "views/plotting.h"
 
 namespace {
@@ -143,11 +144,13 @@ int bp_ClosePanelCallback(int panel, int, int event, void *callbackData, int, in
         if (node == view.CursorMovePaneNode) {
             SwitchOff(view.CursorToolbar[kCursorItemMove]);
             ColourCursors(r, v);
+            ShowCursorRegionChoice(r);
             return 0;
         }
         if (node == view.CursorPaneNode) {
             SwitchOff(view.CursorToolbar[kCursorItemPanel]);
             ColourCursors(r, v);
+            ShowCursorRegionChoice(r);
             return 0;
         }
         if (node == view.NavigatorNode) {

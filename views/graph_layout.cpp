@@ -16,6 +16,7 @@
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/later_routines.h"
+#include "views/zoom_arithmetic.h"
 
 namespace {
 
@@ -278,6 +279,9 @@ void UpdateTimeLimits(SessionRecord *r, int v) {
     } else if (n - uint32_t(view.FirstPoint) < view.VisiblePoints) {
         view.VisiblePoints = n - uint32_t(view.FirstPoint);
     }
+    if (view.VisiblePoints == 0 && n > 0) view.VisiblePoints = std::min<uint32_t>(n, 1);
+    // Exactly 1.0 for the whole record, which the time base takes for an unzoomed view.
+    view.ZoomFactorX = HorizontalZoom(view.FirstPoint, view.VisiblePoints, n);
     if (view.HorizontalScrollBar > 0) {
         const int panel = view.GraphPanel;
         const int bar = view.HorizontalScrollBar;

@@ -82,6 +82,19 @@ struct ViewRecord {
     // histogram).
     int32_t PlotTop = 0, PlotLeft = 0, PlotWidth = 0;
     double YRangeMin = 0.0, YRangeMax = 0.0;
+    // The zoom rectangle while the operator draws it: its plot; the start corner as a sample
+    // offset from FirstPoint and a row (1/1,024 of the plot height from the top; -1: none being
+    // drawn); its absolute width in samples and height in rows; and whether the pointer last lay
+    // left of and above the start corner.
+    int32_t ZoomRectPlot = 0;
+    int32_t ZoomRectX = 0, ZoomRectY = -1;
+    int32_t ZoomRectWidth = 0, ZoomRectHeight = 0;
+    int32_t ZoomRectLeftOfStart = 0, ZoomRectAboveStart = 0;
+    // The histogram's hover readout: the timer seconds at which the hover period began (0.0
+    // none) and the text's plot.
+    double HoverTime = 0.0;
+    int32_t HoverTextPlot = 0;
+    int32_t AutoScrollActive = 0;  // 1 while a continuous-scroll button runs
     // The histogram's measuring region (view 2), laid out like the pulse measurement's region:
     // the region menu's mode, and From and To in seconds of view 0's record.
     struct Region {
