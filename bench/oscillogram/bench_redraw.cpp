@@ -9,6 +9,8 @@
 //                                                                            and the pass over it (target 8)
 //   BM_RedrawFileWindow     8,388,608 samples of that record (full reads) vs reading them from the file
 //                                                                            and the pass (target 2)
+//   BM_ScrollFileWindow     one continuous-scroll step of that window, painted
+//                                                    vs reading the window it shows and the pass (target 2)
 //
 // The redraws report "kept_bytes", what the graph keeps for its plots, against "record_bytes".
 // The file record (1 GiB of samples and its overview) is written at the start and removed at
@@ -34,6 +36,7 @@
 #include "views/graph_layout.h"
 #include "views/plotting.h"
 #include "views/sample_store.h"
+#include "views/scrolling.h"
 
 namespace {
 
@@ -225,10 +228,58 @@ void BM_RedrawFileWindow(benchmark::State &state) {
     });
 }
 
+void BM_ScrollFileWindow(benchmark::State &state) {
+    if (!F().OnFile()) return state.SkipWithError("cannot write the record's files");
+    ViewRecord &view = F().r->ViewRecords[0];
+    const std::string data = F().r->Signals[0][0].Stores[0].DataPath;
+    view.VisiblePoints = uint32_t(kChunk);
+    // Each round starts from a window of its own, so that no round reads what the one before read.
+    int round = 0;
+    auto setup = [&] {
+        view.FirstPoint = int32_t(kFilePoints / 4 + (round++ % 8) * kChunk);
+        RedrawView(F().r, 0, nullptr);
+        ProcessSystemEvents();
+    };
+    auto subject = [&] {
+        ScrollOneStep(F().r, 0, GP_ENDW_2);
+        ProcessSystemEvents();
+    };
+    auto baseline = [&] {
+        double mn = 0, mx = 0;
+        if (!ScanFile(data, view.FirstPoint, kChunk, &mn, &mx)) std::fprintf(stderr, "cannot read the samples\n");
+        benchmark::DoNotOptimize(mn);
+        benchmark::DoNotOptimize(mx);
+    };
+    bench::Turns turns;
+    setup();
+    subject();
+    baseline();
+    for (auto _ : state) {
+        setup();
+        // The baseline reads the window the step shows: after the step when it goes second.
+        double s = 0, b = 0;
+        if (round % 2) {
+            s = bench::Time(subject);
+            b = bench::Time(baseline);
+        } else {
+            const int32_t first = view.FirstPoint;
+            view.FirstPoint = int32_t(first + (int64_t(kChunk) + view.PlotWidth - 1) / std::max(1, view.PlotWidth));
+            b = bench::Time(baseline);
+            view.FirstPoint = first;
+            s = bench::Time(subject);
+        }
+        turns.Add(s, b);
+        state.SetIterationTime(s);
+    }
+    turns.Show(state);
+    bench::Report("redraw.file_scroll_step_vs_read_and_vector_min_max", turns.Ratio(), 2.0);
+}
+
 BENCHMARK(BM_RedrawInMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RedrawWithNavigator)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RedrawOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RedrawFileWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ScrollFileWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
