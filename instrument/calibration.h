@@ -122,7 +122,8 @@ struct CalibrationRun {
 CalibrationRun *StartCalibrationRun(SessionRecord *record, int32_t procedure, int togglePanel, int toggleControl);
 // Ends the run: a run that did not complete gets its image back (the panels are refreshed and a
 // search or factor that failed is named); then the module is reset, SettingsChanged set,
-// CalibrationMode cleared, the toolbar items and the toggle restored. The run is deleted.
+// CalibrationMode cleared, the toolbar items and the toggle restored; the run is deleted and the
+// panel left idle (its read lamps out, not running, whatever the repeat mode).
 void FinishCalibrationRun(SessionRecord *record, CalibrationRun *run);
 // Whether a calibration command must wait: while a run lasts, tells the operator and returns
 // true.

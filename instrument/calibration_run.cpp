@@ -222,6 +222,14 @@ void FinishCalibrationRun(SessionRecord *r, CalibrationRun *run) {
     SetToggle(run->TogglePanel, run->ToggleControl, 0);
     r->ActiveCalibration = nullptr;
     delete run;
+    // Nothing reads any more: the lamps of the control panel go out and the panel is idle, in
+    // repeat mode too (a run starts only on an idle panel).
+    if (r->ControlPanel > 0 && IsPanel(r->ControlPanel)) {
+        SetCtrlValue(r->ControlPanel, ARM_WAIT, 0);
+        SetCtrlValue(r->ControlPanel, ARM_TRG, 0);
+    }
+    r->RunningFlag = 0;
+    EndStage(r);
 }
 
 bool CalibrationCommandRefused(SessionRecord *r) {

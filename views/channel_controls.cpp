@@ -108,6 +108,14 @@ void ShowOneOf(ToolbarItemDesc *items, int first, int second, bool showFirst) {
 
 bool IsChannel(const SignalRecord *s) { return s && s->Type == SignalTypeC && s->Channel; }
 
+// A range or impedance the operator chose on the calibration toolbar: the calibration pages show
+// the image at that choice, as when the calibrated signal is picked, so that what they show and
+// enter belongs to it. A running calibration switches the range itself and shows its own values.
+void RefreshCalibrationChoice(SessionRecord *r) {
+    if (r->ActiveCalibration || r->CalAdcPanel <= 0) return;
+    cbACPCallback(r->CalAdcPanel, 0, kEvCommit, r, 0, 0);
+}
+
 int ControlPanel(const SessionRecord *r) {
     return r->ControlPanel > 0 && IsPanel(r->ControlPanel) ? r->ControlPanel : 0;
 }
@@ -271,7 +279,16 @@ void MRNGCallback(int menuBar, int menuItem, void *callbackData, int panel) {
         if (index < 0 || index > kAllRangesIndex) return;
         ShowMenuChoice(&calibration, menuItem);
         calibration.Value = index;
+        // The ranges above 5 V have no 50 Ohm input: the calibrations go back to 1 MOhm there.
+        ToolbarItemDesc *cal = r->CalibrationItems;
+        if (index < kAllRangesIndex && InputRangeTable[index] > kMax50OhmRange &&
+            cal[kCalibrationImpedance1M].Value != 0) {
+            cal[kCalibrationImpedance1M].Value = 0;
+            ShowOneOf(cal, kCalibrationImpedance1M, kCalibrationImpedance50, true);
+            r->SettingsChanged = 1;
+        }
         if (r->CurrentChannelSignal && index < kAllRangesIndex) ApplyRangeIndex(r, r->CurrentChannelSignal, index);
+        RefreshCalibrationChoice(r);
         return;
     }
     ToolbarItemDesc &test = r->TestItems[kTestRangeItem];
@@ -453,6 +470,7 @@ int ARMCCallback(int toolbar, int item, int event, void *callbackData, int, int)
         cal[kCalibrationImpedance1M].Value = to50 ? 1 : 0;
         ShowOneOf(cal, kCalibrationImpedance1M, kCalibrationImpedance50, !to50);
         r->SettingsChanged = 1;
+        RefreshCalibrationChoice(r);
         return 0;
     }
     const SlotRef at = FindToolbarItem(r, toolbar, item);

@@ -108,6 +108,21 @@ public:
         return w && test_support::Reachable(w, w->rect().center());
     }
     static double Field(int panel, int control) { return test_support::FieldValue(panel, control); }
+    static int Lamp(SessionRecord *r, int control) {
+        int on = -1;
+        GetCtrlValue(r->ControlPanel, control, &on);
+        return on;
+    }
+    // The control panel after a run: nothing reads, nothing runs, the start button ready.
+    static void ExpectIdle(SessionRecord *r) {
+        EXPECT_EQ(Lamp(r, ARM_TRG), 0);
+        EXPECT_EQ(Lamp(r, ARM_WAIT), 0);
+        EXPECT_EQ(r->RunningFlag.load(), 0);
+        std::string label;
+        GetCtrlAttr(r->ControlPanel, ARM_GO, CtrlAttr::LabelText, &label);
+        EXPECT_EQ(label, "ПУСК");
+        EXPECT_TRUE(test_support::ItemShown(r->MainItems[kMainItemRun]));
+    }
     // The messages shown (not the menus), without the companion file's warning.
     static std::vector<std::string> Messages() {
         std::vector<std::string> out;
@@ -211,6 +226,85 @@ TEST_F(CalibrationWindow, TheChooserPicksTheSignalAndTheRefreshShowsItsInput) {
     });
 }
 
+// Every element of the image holds a value of its own, each one the pages can show and enter
+// back unchanged (codes within their fields, factors exact in six decimals).
+void FillDistinct(SessionRecord *r) {
+    const CalibrationImage im = SessionCalibrationImage(r);
+    for (const cal::Field &f : cal::kFields) {
+        const std::string name = f.name;
+        for (int e = 0; e < cal::ElementCount(f.shape); ++e) {
+            if (f.element == cal::Element::F64) im.SetF64(f, e, 1.0 + (e + 1) / 64.0);
+            else if (name == "OFS_n" || name == "AMP_n") im.SetU16(f, e, uint16_t(e + 1));
+            else if (name == "OFS" || name == "OFS_FNC") im.SetU16(f, e, uint16_t(30000 + e));
+            else im.SetU16(f, e, uint16_t(1000 + e));
+        }
+    }
+}
+
+// Each range or impedance chosen on the toolbar brings the pages onto its own elements, so that
+// "Ввод" right after the choice stores into them what they already hold. The ranges above 5 V
+// have no 50 Ohm input: choosing one of them after 50 Ohm goes back to 1 MOhm, on the toolbar
+// too; 5 V and "все" keep it.
+TEST_F(CalibrationWindow, EachChoiceOnTheToolbarShowsItsOwnElements) {
+    Panel([&](SessionRecord *r) {
+        ShowPane(r);
+        PickSignal(r, "C1");
+        PickMode(r, "АЦП");
+        FillDistinct(r);
+        const CalibrationImage im = Image(r);
+        const int adc = r->CalAdcPanel;
+        struct Step {
+            const char *name;
+            int menuItem;  // the range menu's item; 0 clicks the impedance item shown
+            int range, imp;
+        } steps[] = {
+            {"0.5 V", MRNG_RANG_4, 3, 0},
+            {"50 Ohm", 0, 3, 1},
+            {"0.1 V at 50 Ohm", MRNG_RANG_2, 1, 1},
+            {"1 MOhm", 0, 1, 0},
+            {"50 Ohm again", 0, 1, 1},
+            {"5 V keeps 50 Ohm", MRNG_RANG_7, 6, 1},
+            {"10 V goes back to 1 MOhm", MRNG_RANG_8, 7, 0},
+            {"no 50 Ohm on 10 V", 0, 7, 0},
+            {"2.5 V", MRNG_RANG_6, 5, 0},
+            {"50 Ohm on 2.5 V", 0, 5, 1},
+            {"all keeps 50 Ohm", kRangeMenuAll, 10, 1},
+            {"20 V goes back to 1 MOhm", MRNG_RANG_9, 8, 0},
+            {"0.05 V", MRNG_RANG_1, 0, 0},
+            {"50 Ohm on 0.05 V", 0, 0, 1},
+            {"50 V goes back to 1 MOhm", MRNG_RANG_10, 9, 0},
+        };
+        for (const Step &c : steps) {
+            SCOPED_TRACE(c.name);
+            if (c.menuItem) PickRange(r, c.menuItem);
+            else ClickImpedance(r);
+            ASSERT_EQ(CalibrationRange(r), c.range);
+            ASSERT_EQ(CalibrationImpedance(r), c.imp);
+            EXPECT_EQ(test_support::ItemShown(r->CalibrationItems[kCalItemImpedance1M]), c.imp == 0);
+            EXPECT_EQ(test_support::ItemShown(r->CalibrationItems[kCalItemImpedance50]), c.imp == 1);
+            const int source = std::min(c.range, 7);
+            EXPECT_EQ(Field(r->CalSourcePanel, CGNR_KUp), im.F64(cal::KUp, source));
+            EXPECT_EQ(Field(r->CalPulseSourcePanel, CGN2_capU), im.U16(cal::capU, source));
+            const std::vector<uint8_t> before = Bytes(r);
+            ClearPopupHistory();
+            ClickOnPage(adc, CACP_VVOD);
+            EXPECT_EQ(Bytes(r), before);
+            if (c.range == kCalibrationAllRanges) {
+                EXPECT_EQ(Messages(), std::vector<std::string>{"Выберите один диапазон: «все» здесь не подходит."});
+                continue;
+            }
+            EXPECT_EQ(Messages(), std::vector<std::string>{});
+            const int el = cal::InputElement(cal::KOf, 0, c.range, c.imp);
+            EXPECT_EQ(Field(adc, CACP_OFS_1), im.U16(cal::OFS_n, cal::PartElement(cal::OFS_n, 1, 0, c.range, c.imp)));
+            EXPECT_EQ(Field(adc, CACP_AMP_4), im.U16(cal::AMP_n, cal::PartElement(cal::AMP_n, 4, 0, c.range, c.imp)));
+            EXPECT_EQ(Field(adc, CACP_OFS), im.U16(cal::OFS, el));
+            EXPECT_EQ(Field(adc, CACP_K), im.F64(cal::KOf, el));
+            EXPECT_EQ(Field(adc, CACP_kUf), im.F64(cal::kUf, el));
+            EXPECT_EQ(Field(adc, CACP_capL10), im.U16(cal::capL10, cal::InputElement(cal::capL10, 0, c.range, c.imp)));
+        }
+    });
+}
+
 // The range and impedance chosen on the toolbar are the ones each procedure calibrates: the run
 // changes the image only in their elements (the pulse source in range 4, whose codes serve the
 // ranges below it, and in the range chosen; the start input in its one element, whatever the range).
@@ -270,6 +364,7 @@ TEST_P(ChosenItems, ReachTheRun) {
         EXPECT_FALSE(changed.names.empty());
         EXPECT_TRUE(std::includes(c.places.begin(), c.places.end(), changed.places.begin(), changed.places.end()))
             << ::testing::PrintToString(changed.names);
+        ExpectIdle(r);
     });
 }
 
@@ -277,6 +372,8 @@ INSTANTIATE_TEST_SUITE_P(
     Procedures, ChosenItems,
     ::testing::Values(ChosenCase{"AdcAt1MOhm", "АЦП", 0, MRNG_RANG_3, false, {"[0][2][0]"}},
                       ChosenCase{"AdcAt50Ohm", "АЦП", 0, MRNG_RANG_2, true, {"[0][1][1]"}},
+                      // 50 Ohm chosen on 0.5 V does not reach 10 V, which has no 50 Ohm input
+                      ChosenCase{"AdcAt10VAfter50Ohm", "АЦП", 0, MRNG_RANG_8, true, {"[0][7][0]"}},
                       ChosenCase{"ThresholdsAt50Ohm", "", CACP_CLBR_2, MRNG_RANG_5, true, {"[0][4][1]"}},
                       ChosenCase{"FilterAt50Ohm", "", CACP_CLBR_3, MRNG_RANG_6, true, {"[0][5][1]"}},
                       ChosenCase{"StartInput", "СВ", 0, MRNG_RANG_7, false, {"[2][0][0]"}},
@@ -332,6 +429,34 @@ INSTANTIATE_TEST_SUITE_P(Runs, LastRange,
                                            // 1 V: after the ranges below it with its codes, once more
                                            LastRangeCase{"PulseSourceOneVolt", "ГИПФ", MRNG_RANG_5, false, 4, "1 В"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// In repeat mode too, a run leaves the control panel idle, whichever way it started, and the
+// next one starts.
+TEST_F(CalibrationWindow, RunsInRepeatModeLeaveThePanelIdle) {
+    Panel([&](SessionRecord *r) {
+        ShowPane(r);
+        ASSERT_TRUE(test_support::ClickControl(r->ControlPanel, ARM_AUTO));
+        ASSERT_EQ(r->Config.RepeatMode, 1);
+        PickSignal(r, "C1");
+        PickMode(r, "АЦП");
+        PickRange(r, MRNG_RANG_4);
+        struct Start {
+            const char *name;
+            int toggle;  // the page's toggle, or 0 for the calibrate button
+        } starts[] = {{"calibrate button", 0}, {"Калибр.FNC", CACP_CLBR_3}, {"calibrate button again", 0}};
+        for (const Start &c : starts) {
+            SCOPED_TRACE(c.name);
+            const int configs = SimCallCount("tolvar_configInput");
+            if (c.toggle) ClickOnPage(r->CalAdcPanel, c.toggle);
+            else Click(r, kCalItemCalibrate);
+            EXPECT_EQ(Messages(), std::vector<std::string>{});
+            EXPECT_GT(SimCallCount("tolvar_configInput"), configs);
+            ExpectIdle(r);
+        }
+        // A panel left running would hold the window's close; the failures above tell it instead.
+        r->RunningFlag = 0;
+    });
+}
 
 // One session of an operator: the signal, mode and range chosen, the run started by the button;
 // while it lasts the toolbar's items do not take input and the page's commands wait; afterwards
