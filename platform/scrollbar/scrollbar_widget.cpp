@@ -1,5 +1,7 @@
 #include "platform/scrollbar/scrollbar_widget.h"
 
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 #include "platform/scrollbar/scrollbar.h"
@@ -59,4 +61,30 @@ void ScrollBarWidget::OnAction(int action) {
         case SliderMove: sink_(kEvScrollBarMoving, position, kScrollByDrag); break;
         default: break;
     }
+}
+
+QRect ScrollBarWidget::SliderRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+}
+
+int ScrollBarWidget::Ends() const { return (value() <= minimum() ? 1 : 0) | (value() >= maximum() ? 2 : 0); }
+
+void ScrollBarWidget::sliderChange(SliderChange change) {
+    // While the position stays off both ends or at the same one, a new position, range or step
+    // changes the bar only where the slider was drawn and where it now lies: only that is painted
+    // again, and nothing when the slider moves by less than a pixel (most steps on a long record).
+    if (paintedEnds_ >= 0 && Ends() == paintedEnds_) {
+        const QRect slider = SliderRect();
+        if (slider != paintedSlider_) update(slider.united(paintedSlider_).adjusted(-2, -2, 2, 2));
+        return;
+    }
+    QScrollBar::sliderChange(change);
+}
+
+void ScrollBarWidget::paintEvent(QPaintEvent *event) {
+    QScrollBar::paintEvent(event);
+    paintedSlider_ = SliderRect();
+    paintedEnds_ = Ends();
 }

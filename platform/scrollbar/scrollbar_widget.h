@@ -21,8 +21,18 @@ public:
     int Position() const { return value(); }
     int Length() const { return orientation() == Qt::Vertical ? height() : width(); }
 
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     int maximum_ = 0, visible_ = 0;
+    // What the last paint showed of the position: the slider's rectangle and whether the position
+    // stood at either end (1: the start, 2: the end).
+    QRect paintedSlider_;
+    int paintedEnds_ = -1;
+    QRect SliderRect() const;
+    int Ends() const;
     Sink sink_;
     void Apply();
     void OnAction(int action);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <vector>
@@ -120,6 +125,81 @@ TEST(ScrollBar, PositionKeepsTheVisiblePartInsideTheMaximum) {
     bar.SetPosition(9000);
     bar.SetMaximum(5000);
     EXPECT_EQ(bar.Position(), 4000);
+}
+
+// The pixels in which two pictures differ (all of them when their sizes do).
+int PixelsApart(const QImage &a, const QImage &b) {
+    if (a.size() != b.size()) return std::max(a.width() * a.height(), b.width() * b.height());
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) apart += a.pixel(x, y) != b.pixel(x, y);
+    return apart;
+}
+
+TEST(ScrollBar, TheShownBarIsAlwaysTheBarOfItsPosition) {
+    App();
+    // A long record: most one-step moves shift the slider by less than a pixel.
+    constexpr int kMaximum = 8388608, kVisible = 1048576, kLast = kMaximum - kVisible;
+    for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        // The bar that moves and, beside it in the same window, one set straight to each position.
+        QWidget window;
+        window.resize(520, 520);
+        ScrollBarWidget bar(orientation, &window), fresh(orientation, &window);
+        for (ScrollBarWidget *b : {&bar, &fresh}) {
+            b->SetLength(500);
+            b->SetMaximum(kMaximum);
+            b->SetVisiblePart(kVisible);
+            b->SetPosition(kVisible);
+        }
+        bar.move(10, 10);
+        fresh.move(orientation == Qt::Horizontal ? QPoint(10, 40) : QPoint(40, 10));
+        window.show();
+        // What the window shows of a bar: its backing store, not a fresh rendering.
+        auto shown = [&](const ScrollBarWidget &b) {
+            return window.screen()->grabWindow(window.winId()).toImage().copy(b.geometry());
+        };
+        QApplication::processEvents();
+        // Moves of the position, and zooms that change the visible part or the record's length.
+        struct Move {
+            int maximum, visible, position;
+        };
+        const Move moves[] = {
+            {kMaximum, kVisible, kVisible + 1},
+            {kMaximum, kVisible, kVisible + 1049},
+            {kMaximum, kVisible, kVisible + 104857},
+            {kMaximum, kVisible, kVisible + 104858},
+            {kMaximum, kVisible, 0},
+            {kMaximum, kVisible, 1},
+            {kMaximum, kVisible, 1049},
+            {kMaximum, kVisible, kLast - 1},
+            {kMaximum, kVisible, kLast},
+            {kMaximum, kVisible, kLast - 1},
+            {kMaximum, kVisible, kLast - 1049},
+            {kMaximum, kVisible, kLast / 2},
+            {kMaximum, kVisible / 2, kLast / 2},
+            {kMaximum, kVisible / 2 + 1, kLast / 2},
+            {kMaximum, kVisible * 2, kLast / 2 - 5000},
+            {kMaximum, kMaximum / 2, 0},
+            {kMaximum, kMaximum / 2, kMaximum / 4},
+            {kMaximum, kMaximum / 2, kMaximum / 2},
+            {kMaximum / 2, kVisible, kMaximum / 4},
+            {kMaximum, kVisible, kMaximum / 4 + 3},
+            {kMaximum, kMaximum, 0},
+            {kMaximum, kVisible, kVisible},
+        };
+        for (const Move &m : moves) {
+            for (ScrollBarWidget *b : {&bar, &fresh}) {
+                b->SetMaximum(m.maximum);
+                b->SetVisiblePart(m.visible);
+                b->SetPosition(m.position);
+            }
+            fresh.update();
+            QApplication::processEvents();
+            EXPECT_EQ(PixelsApart(shown(bar), shown(fresh)), 0)
+                << (orientation == Qt::Horizontal ? "horizontal" : "vertical") << " bar of " << m.maximum << ", "
+                << m.visible << " visible, moved to " << m.position;
+        }
+    }
 }
 
 }  // namespace
