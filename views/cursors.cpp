@@ -476,9 +476,14 @@ void ShowLevelCursor(SessionRecord *r) {
     const int panel = r->ViewRecords[kViewOscillogram].GraphPanel;
     if (panel <= 0) return;
     const bool shown = LevelCursorShown(r);
-    SetCursorAttribute(panel, GP_GRAPH, kLevelCursor + 1, CursorAttr::Style, graph::kCursorLongCross);
-    SetCursorAttribute(panel, GP_GRAPH, kLevelCursor + 1, CursorAttr::Color,
-                       shown ? kLevelCursorColour : kUiTransparent);
+    // Only a change is set: setting a cursor's look makes the graph draw itself again.
+    const auto set = [&](CursorAttr attr, int value) {
+        int now = -1;
+        if (GetCursorAttribute(panel, GP_GRAPH, kLevelCursor + 1, attr, &now) != kUiOk || now != value)
+            SetCursorAttribute(panel, GP_GRAPH, kLevelCursor + 1, attr, value);
+    };
+    set(CursorAttr::Style, graph::kCursorLongCross);
+    set(CursorAttr::Color, shown ? kLevelCursorColour : kUiTransparent);
     if (shown) PlaceGraphCursor(r, kViewOscillogram, kLevelCursor);
 }
 
