@@ -303,7 +303,8 @@ QPoint uiToPanelPoint(const QWidget *widget, QPoint p) {
     int h = uiPanelOfWidget(widget);
     Panel *pn = findPanel(h);
     if (!pn || !pn->client || !widget) return p;
-    return widget->mapTo(pn->client.data(), p);
+    // A widget of the panel's frame is outside its client area: through the screen.
+    return pn->client->mapFromGlobal(widget->mapToGlobal(p));
 }
 
 // ---- Popups ----

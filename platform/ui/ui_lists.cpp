@@ -193,7 +193,9 @@ int tableCellFromWidgetPoint(Control *c, QWidget *from, QPoint p, int *row, int 
     *row = *col = 0;
     QTableWidget *t = tableOf(c);
     if (!t) return 0;
-    QPoint vp = from == t->viewport() ? p : t->viewport()->mapFrom(from, p);
+    // The table's headers, scroll bars and corner are beside the viewport, not inside it: through
+    // the screen, which every widget maps to.
+    QPoint vp = from == t->viewport() ? p : t->viewport()->mapFromGlobal(from->mapToGlobal(p));
     QModelIndex i = t->indexAt(vp);
     if (i.isValid() && t->viewport()->rect().contains(vp)) {
         *row = i.row() + 1;

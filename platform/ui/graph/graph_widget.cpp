@@ -737,7 +737,10 @@ void GraphWidget::Paint(QPainter &p) {
         for (int i = 1; i < kDivisions; ++i) {
             const int x = int(std::lround(double(area.width()) * i / kDivisions));
             const int y = int(std::lround(double(area.height()) * i / kDivisions));
-            for (int r = 0; r < area.height(); r += 2) pixels[std::size_t(r) * stride + x] = g;
+            // in a plot area of a few pixels a division rounds to the edge past the last pixel
+            if (x < area.width())
+                for (int r = 0; r < area.height(); r += 2) pixels[std::size_t(r) * stride + x] = g;
+            if (y >= area.height()) continue;
             QRgb *row = pixels + std::size_t(y) * stride;
             for (int c = 0; c < area.width(); c += 2) row[c] = g;
         }

@@ -378,3 +378,16 @@ TEST_F(GraphTest, XYPlotsGiveBackTheirPoints) {
 }
 
 }  // namespace
+
+// A graph squeezed to a few pixels (a pane dragged nearly shut) still paints: its grid's last
+// division rounds to the edge of the plot area and must not be drawn past it.
+TEST_F(GraphTest, AGraphOfAFewPixelsPaintsInsideItsPlotArea) {
+    std::vector<double> s(4096);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::sin(i * 1e-2);
+    g->PlotWaveform(s.data(), s.size(), 1, 0, 0, 1e-3, 0, 0, 0, 1, 0xFFFF00);
+    for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(60, 45), QSize(2, 400), QSize(600, 3)}) {
+        g->resize(size);
+        const QImage img = Render();
+        EXPECT_EQ(img.size(), size);
+    }
+}

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -825,6 +826,16 @@ TEST_F(Ui, TablesHaveTypedCellsColoursSelectionAndCellEvents) {
     EXPECT_EQ(g_events[0].event, kEvRightClick);
     EXPECT_EQ(g_events[0].d1, 2);
     EXPECT_EQ(g_events[0].d2, 3);
+    // a click on the table's headers or its scroll bar, beside the cells: no cell
+    for (QWidget *beside :
+         std::initializer_list<QWidget *>{tw->horizontalHeader(), tw->verticalHeader(), tw->verticalScrollBar()}) {
+        g_events.clear();
+        mouse(beside, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+        mouse(beside, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+        ASSERT_FALSE(g_events.empty()) << beside->metaObject()->className();
+        EXPECT_EQ(g_events[0].d1, 0);
+        EXPECT_EQ(g_events[0].d2, 0);
+    }
     QPoint inPanel = tw->viewport()->mapTo(uiPanelWidget(p), cell.center());
     GetTableCellFromPoint(p, kTable, inPanel.y(), inPanel.x(), &t, &l);
     EXPECT_EQ(t, 2);

@@ -1,0 +1,270 @@
+// The seeded operator storm: the shown panel over the simulated module takes a stream of ten
+// thousand operator actions per seed (clicks, typed values in and out of range and malformed,
+// keys, drags, wheel turns, menu choices, drop-down entries, table cells and tree items, windows
+// resized and closed, signal files opened, saved, spoilt and deleted), with repeat mode running
+// and stopped. Each seed runs in a process of its own; a failing seed is shrunk to the shortest
+// list of actions that still fails, which is printed for the table of sequences below.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/session.h"
+#include "framework/toolbar_tables.h"
+#include "platform/ui/ui.h"
+#include "tests/storm/operator_storm.h"
+#include "tests/support/widget_events.h"
+#include "tests/support/window_session.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+using storm::Action;
+
+namespace {
+
+constexpr const char *kReplayVariable = "ZARVIK_STORM_REPLAY";
+constexpr const char *kProgressVariable = "ZARVIK_STORM_PROGRESS";
+
+// Actions per seed: ten thousand in CI's sanitizer run (ZARVIK_STORM_ACTIONS), a short stream in
+// the everyday suite.
+size_t ActionCount() {
+    const char *v = std::getenv("ZARVIK_STORM_ACTIONS");
+    return v && std::atol(v) > 0 ? size_t(std::atol(v)) : 300;
+}
+
+std::string Slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool BusyCleared(const SessionRecord *r) {
+    return r->RunningFlag.load() == 0 && r->RunLoopActive.load() == 0 && r->Progress.ThreadId.load() == 0 &&
+           r->TestRunActive == 0;
+}
+
+std::vector<std::string> ShownWindowTitles() {
+    std::vector<std::string> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible()) out.push_back(w->windowTitle().toStdString() + " (" + w->metaObject()->className() + ")");
+    return out;
+}
+
+// Plays a list of actions on the panel opened as the host opens it, reopening it when an action
+// ended it, and checks after each action that no popup escaped the hook, at the end of each
+// session that the busy state is cleared, and after each close that no window is left shown and
+// the working directory is gone. The index of the action about to run goes to the progress file
+// when one is named, so that a crash tells where it happened.
+class StormPanel : public test_support::WindowSession {
+protected:
+    void Play(const std::vector<Action> &actions) {
+        storm::Hand hand(dir / "files");
+        answer = [&hand](const UiPopup &p) { return hand.Answer(p); };
+        FILE *progress = nullptr;
+        if (const char *path = std::getenv(kProgressVariable)) progress = std::fopen(path, "w");
+        size_t next = 0;
+        bool prepared = false;
+        int sessions = 0;
+        size_t whileRunning = 0;
+        for (int session = 0; next < actions.size() && session < 1000; ++session) {
+            ++sessions;
+            std::string workingDirectory;
+            ASSERT_TRUE(Run([&](SessionRecord *r) {
+                workingDirectory = r->WorkingDirectory;
+                if (!prepared) hand.PrepareFiles(r);
+                prepared = true;
+                bool done = false;
+                std::chrono::steady_clock::time_point deadline{};
+                std::function<void()> step = [&] {
+                    if (r->QuitRequested.load()) {
+                        done = true;
+                        return;
+                    }
+                    if (next >= actions.size()) {
+                        // The operator stops whatever still runs with the stop of the main
+                        // toolbar, and waits for it here, inside whichever loop is running.
+                        if (deadline == std::chrono::steady_clock::time_point{})
+                            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                        if (BusyCleared(r) || std::chrono::steady_clock::now() > deadline) {
+                            done = true;
+                            return;
+                        }
+                        if (r->RunningFlag.load()) test_support::ClickToolbarItem(r->MainItems[kMainItemStop]);
+                        PostDeferredCall(step);
+                        return;
+                    }
+                    const size_t index = next++;
+                    if (progress) {
+                        std::fprintf(progress, "%zu\n", index);
+                        std::fflush(progress);
+                    }
+                    // The next action is posted first, so that it also runs inside the loops this
+                    // one may start (a run in repeat mode, a self-test, a calibration).
+                    PostDeferredCall(step);
+                    whileRunning += r->RunningFlag.load() != 0;
+                    hand.Perform(r, actions[index]);
+                    for (QWidget *w : QApplication::topLevelWidgets())
+                        if (w->isVisible() && (w->inherits("QMenu") || w->inherits("QDialog"))) {
+                            ADD_FAILURE() << "action " << index
+                                          << " left a popup the hook did not answer: " << w->metaObject()->className();
+                            w->close();
+                        }
+                };
+                PostDeferredCall(step);
+                while (!done) ProcessSystemEvents();
+                if (r->QuitRequested.load()) return;
+                // Whatever loop the last actions left running has ended.
+                const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!BusyCleared(r) && std::chrono::steady_clock::now() < settled) ProcessSystemEvents();
+                ProcessSystemEvents();
+                EXPECT_TRUE(BusyCleared(r))
+                    << "running " << r->RunningFlag.load() << ", run loop " << r->RunLoopActive.load()
+                    << ", progress thread " << r->Progress.ThreadId.load() << ", self-test " << r->TestRunActive;
+            }));
+            ProcessSystemEvents();
+            EXPECT_EQ(ShownWindowTitles(), std::vector<std::string>{}) << "after session " << session;
+            EXPECT_FALSE(!workingDirectory.empty() && fs::exists(workingDirectory)) << workingDirectory;
+        }
+        if (progress) std::fclose(progress);
+        std::printf("%zu actions (%zu of them while the panel ran) in %d panel sessions, %zu popups answered\n", next,
+                    whileRunning, sessions, hand.Answered());
+        EXPECT_EQ(hand.Answered(), PopupHistory().size());
+        SetPopupHook(nullptr);
+    }
+};
+
+// The replay of a list of actions named by ZARVIK_STORM_REPLAY: what a seed's process runs.
+class StormReplay : public StormPanel {};
+
+TEST_F(StormReplay, DISABLED_FromFile) {
+    const char *path = std::getenv(kReplayVariable);
+    ASSERT_NE(path, nullptr);
+    const std::vector<Action> actions = storm::Parse(Slurp(path));
+    ASSERT_FALSE(actions.empty());
+    Play(actions);
+}
+
+// Runs the actions in a process of its own (this test program, replaying them); true when that
+// process ended well. *reached: the index of the last action it began.
+bool RunsClean(const std::vector<Action> &actions, const fs::path &scratch, bool quiet, long *reached = nullptr) {
+    const fs::path list = scratch / "actions.txt", progress = scratch / "progress.txt";
+    std::ofstream(list) << storm::Format(actions);
+    fs::remove(progress);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "ZARVIK_STORM_", 13) != 0) env.emplace_back(*e);
+    env.push_back(std::string(kReplayVariable) + "=" + list.string());
+    env.push_back(std::string(kProgressVariable) + "=" + progress.string());
+    std::vector<char *> envp;
+    for (std::string &s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string(),
+                filter = "--gtest_filter=StormReplay.DISABLED_FromFile", also = "--gtest_also_run_disabled_tests";
+    char *argv[] = {self.data(), filter.data(), also.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self.c_str(), &files, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // The folder of a replay that crashed.
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / ("zarvik_window_" + std::to_string(pid)), ec);
+    if (reached) {
+        std::istringstream s(Slurp(progress));
+        long last = -1, v = 0;
+        while (s >> v) last = v;
+        *reached = last;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class OperatorStorm : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(OperatorStorm, ThePanelSurvivesTheSeedsActionsAndReleasesEverything) {
+    const uint64_t seed = GetParam();
+    const fs::path scratch = fs::temp_directory_path() / ("zarvik_storm_" + std::to_string(getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    std::vector<Action> actions = storm::Generate(seed, ActionCount());
+    long reached = -1;
+    const bool clean = RunsClean(actions, scratch, false, &reached);
+    if (!clean) {
+        // Everything after the action that was running when it failed is dropped first, then the
+        // rest is shrunk by halves, quarters and so on while it still fails.
+        if (reached >= 0 && size_t(reached) + 1 < actions.size()) {
+            std::vector<Action> prefix(actions.begin(), actions.begin() + reached + 1);
+            if (!RunsClean(prefix, scratch, true)) actions = prefix;
+        }
+        const std::vector<Action> shortest = storm::Shrink(
+            actions, [&](const std::vector<Action> &a) { return !RunsClean(a, scratch, true); }, 200);
+        ADD_FAILURE() << "seed " << seed << " fails; the shortest list of actions that still fails (" << shortest.size()
+                      << " of them), for the table of sequences:\n"
+                      << storm::FormatAsCode(shortest);
+    }
+    fs::remove_all(scratch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, OperatorStorm, ::testing::Values(0x5EED0001ull, 20270102ull, 0xC0FFEE23ull));
+
+// ---- Sequences a storm once found failing ----
+
+struct Sequence {
+    const char *name;
+    std::vector<Action> actions;
+};
+
+void PrintTo(const Sequence &s, std::ostream *os) { *os << s.name << " (" << s.actions.size() << " actions)"; }
+
+class StormSequences : public StormPanel, public ::testing::WithParamInterface<Sequence> {};
+
+TEST_P(StormSequences, PlaysThroughAndReleasesEverything) { Play(GetParam().actions); }
+
+const Sequence kSequences[] = {
+    // A press beside a table's cells (its header, its scroll bar) asked the table for the cell
+    // under a point mapped from a widget outside the cells' viewport, and crashed.
+    {"PressBesideTheCellsOfATable",
+     {
+         {storm::kWindow, 3974824989u, 0xf4a2bce995fa40b1ull},
+         {storm::kMenu, 870767662u, 0xc1ca79cb1dfb4db5ull},
+         {storm::kClick, 4063673858u, 0x626e254ff2992257ull},
+         {storm::kDrag, 3241309547u, 0x70a9990fa2646023ull},
+     }},
+    // A window made small enough to leave a graph a plot area of a few pixels, then a configuration
+    // opened: the graph's grid was drawn one pixel past its image.
+    {"GraphOfAFewPixelsRepainted",
+     {
+         {storm::kWindow, 2176432128u, 0xa38cfcf25563a9dbull},
+         {storm::kDoubleClick, 3437950759u, 0x75d4dc269197bb8aull},
+         {storm::kTableCell, 3280178036u, 0x315a4cb7ce6e2b45ull},
+         {storm::kDrag, 3428583914u, 0x618978509a447824ull},
+         {storm::kMenu, 3236246225u, 0xf31e6e680a42881aull},
+         {storm::kClick, 3500089838u, 0x4ac9b1b8613be278ull},
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Found, StormSequences, ::testing::ValuesIn(kSequences),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
