@@ -127,7 +127,11 @@ void EndStage(SessionRecord *record) {
     if (record->StopFlag.load() == 0) p.CurrentStage = -1;
     p.Elapsed = 0.0;
     if (StopProgressThread(record)) ShowProgressControls(record, 0);
-    if (record->Config.RepeatMode != 0 && record->RunningFlag.load() != 0 && record->QuitRequested.load() == 0) return;
+    // Repeat mode keeps the panel running between the passes of the run loop; a stage begun
+    // without it (a file read, a histogram, a formula built while the panel is idle) ends it.
+    if (record->Config.RepeatMode != 0 && record->RunLoopActive.load() != 0 && record->RunningFlag.load() != 0 &&
+        record->QuitRequested.load() == 0)
+        return;
     record->RunningFlag = 0;
     record->StopFlag = ComputeStopFlag(record);
     SwapRunStop(record, kMainItemStop, kMainItemRun);

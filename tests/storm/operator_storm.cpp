@@ -351,7 +351,8 @@ UiPopupAnswer Hand::Answer(const UiPopup &p) {
     case UiPopupKind::Message: a.press = UiPopupAnswer::Enter; break;
     case UiPopupKind::Question:
         a.press = UiPopupAnswer::Button;
-        a.button = 1 + int(Below(2));
+        // "No" more often than "Yes", so that fewer sessions end at the first question to leave
+        a.button = Below(3) == 0 ? 1 : 2;
         break;
     case UiPopupKind::Menu: {
         std::vector<int> ids;

@@ -6,11 +6,13 @@
 // list of actions that still fails, which is printed for the table of sequences below.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -141,6 +143,9 @@ protected:
             EXPECT_FALSE(!workingDirectory.empty() && fs::exists(workingDirectory)) << workingDirectory;
         }
         if (progress) std::fclose(progress);
+        // The toolkit's own pool of threads (it scales pictures with them) is emptied, as at the
+        // end of a program, so that the leak check at exit finds only the threads of the test.
+        QThreadPool::globalInstance()->waitForDone();
         std::printf("%zu actions (%zu of them while the panel ran) in %d panel sessions, %zu popups answered\n", next,
                     whileRunning, sessions, hand.Answered());
         EXPECT_EQ(hand.Answered(), PopupHistory().size());
@@ -186,8 +191,22 @@ bool RunsClean(const std::vector<Action> &actions, const fs::path &scratch, bool
     const int spawned = posix_spawn(&pid, self.c_str(), &files, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) return false;
+    // A panel that hangs fails too: the replay is given half a minute and 12 ms an action (about
+    // twice what it takes under the sanitizers), then ended.
+    const auto limit =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30) + std::chrono::milliseconds(12) * actions.size();
     int status = 0;
-    waitpid(pid, &status, 0);
+    bool hung = false;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            hung = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        usleep(20000);
+    }
+    if (hung && !quiet) std::printf("the replay hung and was ended\n");
     // The folder of a replay that crashed.
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("zarvik_window_" + std::to_string(pid)), ec);
@@ -217,8 +236,14 @@ TEST_P(OperatorStorm, ThePanelSurvivesTheSeedsActionsAndReleasesEverything) {
             std::vector<Action> prefix(actions.begin(), actions.begin() + reached + 1);
             if (!RunsClean(prefix, scratch, true)) actions = prefix;
         }
+        // The shrinking has twenty minutes; what it reached by then is printed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
         const std::vector<Action> shortest = storm::Shrink(
-            actions, [&](const std::vector<Action> &a) { return !RunsClean(a, scratch, true); }, 200);
+            actions,
+            [&](const std::vector<Action> &a) {
+                return std::chrono::steady_clock::now() < deadline && !RunsClean(a, scratch, true);
+            },
+            200);
         ADD_FAILURE() << "seed " << seed << " fails; the shortest list of actions that still fails (" << shortest.size()
                       << " of them), for the table of sequences:\n"
                       << storm::FormatAsCode(shortest);

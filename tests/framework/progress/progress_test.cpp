@@ -126,6 +126,7 @@ TEST_F(BusyState, RunLoopStageLeavesProgressAloneAndZeroUnitsShowZero) {
 
 TEST_F(BusyState, RepeatModeKeepsRunningUnlessQuitRequested) {
     r->Config.RepeatMode = 1;
+    r->RunLoopActive = 1;  // between the passes of the run loop
     BeginStage(r.get(), StageNone, 0, "", 0);
     EndStage(r.get());
     EXPECT_EQ(r->RunningFlag.load(), 1);
@@ -136,6 +137,20 @@ TEST_F(BusyState, RepeatModeKeepsRunningUnlessQuitRequested) {
     EXPECT_EQ(r->RunningFlag.load(), 0);
     EXPECT_EQ(GoColour(), 0x9966);
     EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
+}
+
+// With repeat mode on but no run going, a stage of its own (a signal file read while idle) leaves
+// the panel idle: else nothing would end the running state, and closing the panel would wait on
+// it for ever.
+TEST_F(BusyState, RepeatModeOutsideARunLeavesThePanelIdleAfterAStage) {
+    r->Config.RepeatMode = 1;
+    BeginStage(r.get(), StageFileRead, 100, "reading", 0xFF);
+    EXPECT_EQ(r->RunningFlag.load(), 1);
+    EndStage(r.get());
+    EXPECT_EQ(r->RunningFlag.load(), 0);
+    EXPECT_EQ(GoColour(), 0x9966);
+    EXPECT_EQ(r->MainItems[kMainItemRun].Active, 1);
+    EXPECT_EQ(r->MainItems[kMainItemStop].Active, 0);
 }
 
 TEST_F(BusyState, LongStageRunsTheProgressThreadUntilEndStage) {
