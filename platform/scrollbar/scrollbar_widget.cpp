@@ -1,5 +1,6 @@
 #include "platform/scrollbar/scrollbar_widget.h"
 
+#include <QEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
@@ -87,4 +88,21 @@ void ScrollBarWidget::paintEvent(QPaintEvent *event) {
     QScrollBar::paintEvent(event);
     paintedSlider_ = SliderRect();
     paintedEnds_ = Ends();
+}
+
+bool ScrollBarWidget::event(QEvent *e) {
+    // A callback of the bar's own press, move or key may lay the graph out anew and discard the
+    // bar, and a redraw in it lets the toolkit carry out that deletion: it waits until the bar
+    // has left the handling of its event.
+    if (e->type() == QEvent::DeferredDelete && handling_ > 0) {
+        deletePending_ = true;
+        return true;
+    }
+    ++handling_;
+    const bool handled = QScrollBar::event(e);
+    if (--handling_ == 0 && deletePending_) {
+        deletePending_ = false;
+        deleteLater();
+    }
+    return handled;
 }

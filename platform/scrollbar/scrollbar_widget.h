@@ -22,6 +22,7 @@ public:
     int Length() const { return orientation() == Qt::Vertical ? height() : width(); }
 
 protected:
+    bool event(QEvent *e) override;
     void sliderChange(SliderChange change) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -35,5 +36,7 @@ private:
     int Ends() const;
     Sink sink_;
     void Apply();
+    int handling_ = 0;            // events of this bar being handled (they nest)
+    bool deletePending_ = false;  // discarded meanwhile
     void OnAction(int action);
 };

@@ -244,8 +244,15 @@ TEST_P(OperatorStorm, ThePanelSurvivesTheSeedsActionsAndReleasesEverything) {
                 return std::chrono::steady_clock::now() < deadline && !RunsClean(a, scratch, true);
             },
             200);
-        ADD_FAILURE() << "seed " << seed << " fails; the shortest list of actions that still fails (" << shortest.size()
-                      << " of them), for the table of sequences:\n"
+        // A failure that depends on timing may not come back on the shrunk list: it is tried once
+        // more, and the whole list is kept for a replay by hand (ZARVIK_STORM_REPLAY names it).
+        const fs::path kept = fs::temp_directory_path() / ("zarvik_storm_seed_" + std::to_string(seed) + ".txt");
+        std::ofstream(kept) << storm::Format(storm::Generate(seed, ActionCount()));
+        const bool repeats = !RunsClean(shortest, scratch, true);
+        ADD_FAILURE() << "seed " << seed << " fails (its actions are in " << kept.string()
+                      << "); the shortest list of actions that still fails (" << shortest.size() << " of them"
+                      << (repeats ? "" : ", though it passed when tried once more")
+                      << "), for the table of sequences:\n"
                       << storm::FormatAsCode(shortest);
     }
     fs::remove_all(scratch);
@@ -286,6 +293,78 @@ const Sequence kSequences[] = {
          {storm::kDrag, 3428583914u, 0x618978509a447824ull},
          {storm::kMenu, 3236246225u, 0xf31e6e680a42881aull},
          {storm::kClick, 3500089838u, 0x4ac9b1b8613be278ull},
+     }},
+    // A key on a graph's scroll bar whose callback redraws while the continuous scroll runs, and
+    // a layout that discards and makes the bars anew meanwhile: the toolkit deleted the bar in the
+    // redraw's event pass, and the slider went on with its key in freed memory.
+    {"ScrollBarDiscardedInItsOwnCallback",
+     {
+         {storm::kType, 4179785441u, 0x9590160569dd9ddeull},
+         {storm::kWindow, 2119725016u, 0x3c5407e5823e9265ull},
+         {storm::kDrag, 559923790u, 0xd6ef0d49da73e0a3ull},
+         {storm::kClick, 1459040052u, 0x73850d943180ecbdull},
+         {storm::kTreeItem, 559791838u, 0x5bc3565c946ee3afull},
+         {storm::kMenu, 2853266469u, 0x1f7ea2cc7a384ed0ull},
+         {storm::kRunStop, 3343177706u, 0xf31b810ab37fffa0ull},
+         {storm::kDrag, 2609676267u, 0x62abc6571fe10a7aull},
+         {storm::kRing, 508844339u, 0x610455dcf862d465ull},
+         {storm::kType, 3425121070u, 0xd89221339a6c9917ull},
+         {storm::kTreeItem, 3251578662u, 0x67ae8916c91c2e67ull},
+         {storm::kMenu, 2454211864u, 0x48e81e634decec93ull},
+         {storm::kType, 2415552293u, 0x2cddff182637ca93ull},
+         {storm::kWheel, 499245897u, 0xde9dac01cde94f6cull},
+         {storm::kWheel, 2058183741u, 0x67030570cf1781c1ull},
+         {storm::kDrag, 2778132446u, 0xf51cdfb1cd2777fcull},
+         {storm::kMenu, 1825217495u, 0x32b2997586ebed85ull},
+         {storm::kClick, 3561811890u, 0xbb2e6bac87816908ull},
+         {storm::kFiles, 3892484336u, 0xd73491b0007c0a8ull},
+         {storm::kType, 2260724523u, 0xd2476f948e08944dull},
+         {storm::kMenu, 1911372583u, 0xd2e94b42d26cd47eull},
+         {storm::kWindow, 1245222546u, 0x21c2f50412415b27ull},
+         {storm::kDrag, 2670776600u, 0x7650e46fa953eb27ull},
+         {storm::kRing, 1220922990u, 0x37f4c854ea46c694ull},
+         {storm::kClick, 1470863235u, 0xa365989d9dd3b513ull},
+         {storm::kDoubleClick, 2257403148u, 0x9d09258409ff86f8ull},
+         {storm::kMenu, 3492025927u, 0x56bd0dcce9b01551ull},
+         {storm::kClick, 3354776355u, 0x86922d24983198efull},
+         {storm::kWindow, 2561450344u, 0x244b07b33d3a34a2ull},
+         {storm::kType, 901133640u, 0xf9c38b8408b58592ull},
+         {storm::kWindow, 3917039377u, 0x47391df1e1b08618ull},
+         {storm::kKeys, 3450463031u, 0x947b6df8c4c9fc7full},
+         {storm::kWindow, 2855265974u, 0xb972541bf70a3210ull},
+         {storm::kDrag, 251972667u, 0xf8f2014e03d266e2ull},
+         {storm::kRing, 687992354u, 0xab0996cc22cd309eull},
+         {storm::kClick, 3088871706u, 0xf96a1080193950b9ull},
+         {storm::kClick, 1212878626u, 0xca04f8914fe16a92ull},
+         {storm::kKeys, 3152171759u, 0x87fddfc6f1115f5eull},
+         {storm::kType, 2665875180u, 0xba0b469a73e1db0aull},
+         {storm::kWheel, 1405414754u, 0x4ad66b95c309575eull},
+         {storm::kType, 1321607499u, 0x70dad61f30ec7a96ull},
+         {storm::kType, 1791219506u, 0x31dad32b30c51474ull},
+         {storm::kRing, 1278959231u, 0x614abdb49eea7609ull},
+         {storm::kRing, 31857483u, 0x522b9ca323d7a2d5ull},
+         {storm::kClick, 1946130422u, 0x870167cd30ac229bull},
+         {storm::kFiles, 3744086983u, 0x2ef5473e7db2b527ull},
+         {storm::kDrag, 3608861715u, 0x32be86f00cd70a16ull},
+         {storm::kClick, 296630802u, 0xb9998dbd291e5067ull},
+         {storm::kMenu, 1935767189u, 0x8370ef2b00481eefull},
+         {storm::kWheel, 710151540u, 0x36a8b8b2c116cd94ull},
+         {storm::kType, 915754318u, 0xee5c93750cbf8218ull},
+         {storm::kDoubleClick, 2235610556u, 0x633407263198b9faull},
+         {storm::kClick, 1350667570u, 0x2c65a0bcd6dc1214ull},
+         {storm::kType, 1718550125u, 0x7679771572f742b8ull},
+         {storm::kTableCell, 2021118995u, 0x45ce78e2e23991d1ull},
+         {storm::kMenu, 4024451869u, 0x6dc210a477eebce6ull},
+         {storm::kFiles, 358189475u, 0x34932ec6b19ea62ull},
+         {storm::kType, 1291214168u, 0xa1b0970db992cbull},
+         {storm::kWheel, 323373694u, 0xa9b9d217d3911546ull},
+         {storm::kClick, 513120016u, 0x733bb9bc684e5433ull},
+         {storm::kRing, 746874484u, 0xd72372c4f07e0968ull},
+         {storm::kType, 4176241165u, 0x9fb3cd989429333ull},
+         {storm::kClick, 1082008493u, 0xf3d3580055e3d11bull},
+         {storm::kKeys, 1620272998u, 0xb14429a7b243a1c8ull},
+         {storm::kClick, 1897384069u, 0x99f3a968de670a8eull},
+         {storm::kClick, 765982639u, 0x7a697ddb519a6247ull},
      }},
 };
 
