@@ -88,6 +88,11 @@ protected:
             std::string workingDirectory;
             ASSERT_TRUE(Run([&](SessionRecord *r) {
                 workingDirectory = r->WorkingDirectory;
+                // named for the seed's process, which removes it when this one ends badly
+                if (progress) {
+                    std::fprintf(progress, "%s\n", workingDirectory.c_str());
+                    std::fflush(progress);
+                }
                 if (!prepared) hand.PrepareFiles(r);
                 prepared = true;
                 bool done = false;
@@ -210,12 +215,15 @@ bool RunsClean(const std::vector<Action> &actions, const fs::path &scratch, bool
     // The folder of a replay that crashed.
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("zarvik_window_" + std::to_string(pid)), ec);
-    if (reached) {
-        std::istringstream s(Slurp(progress));
-        long last = -1, v = 0;
-        while (s >> v) last = v;
-        *reached = last;
+    // The progress holds the index of each action begun and the working directory of each panel
+    // opened; a replay that ended badly leaves its working directories behind.
+    std::istringstream lines(Slurp(progress));
+    long last = -1;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '/') fs::remove_all(line, ec);
+        else if (!line.empty()) last = std::atol(line.c_str());
     }
+    if (reached) *reached = last;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
