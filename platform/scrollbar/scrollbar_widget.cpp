@@ -1,6 +1,7 @@
 #include "platform/scrollbar/scrollbar_widget.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
@@ -94,12 +95,15 @@ bool ScrollBarWidget::event(QEvent *e) {
     // A callback of the bar's own press, move or key may lay the graph out anew and discard the
     // bar, and a redraw in it lets the toolkit carry out that deletion: it waits until the bar
     // has left the handling of its event.
-    if (e->type() == QEvent::DeferredDelete && handling_ > 0) {
+    if (e->type() == QEvent::DeferredDelete) {
+        if (handling_ == 0) return QScrollBar::event(e);  // deletes the bar
         deletePending_ = true;
         return true;
     }
+    QPointer<ScrollBarWidget> alive(this);
     ++handling_;
     const bool handled = QScrollBar::event(e);
+    if (!alive) return handled;
     if (--handling_ == 0 && deletePending_) {
         deletePending_ = false;
         deleteLater();
