@@ -1,14 +1,22 @@
 // The host program's logic.
 #include "host/host.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "drivers/pelkor_32.h"
 #include "drivers/tolvar_32.h"
@@ -59,6 +67,64 @@ QWidget *MainWindow() {
     }
     return best;
 }
+
+// SIGTERM and SIGINT while the panel runs: the handler only writes the signal's number into a pipe
+// that the event loop watches; the panel is then closed there, as a host closes it. A second signal
+// before the panel has gone ends the program at once.
+int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_signalsSeen = 0;
+
+void OnEndSignal(int number) {
+    const int saved = errno;
+    if (g_signalsSeen) {
+        std::signal(number, SIG_DFL);
+        ::raise(number);
+    }
+    g_signalsSeen = 1;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    if (g_signalPipe[1] >= 0) (void)!::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Catches the two signals for as long as it lives and restores what was there before.
+class EndSignals {
+public:
+    EndSignals() {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        g_signalsSeen = 0;
+        struct sigaction action {};
+        action.sa_handler = OnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &oldTerm_);
+        ::sigaction(SIGINT, &action, &oldInt_);
+        installed_ = true;
+    }
+    ~EndSignals() {
+        if (!installed_) return;
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGINT, &oldInt_, nullptr);
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+    }
+    EndSignals(const EndSignals &) = delete;
+    EndSignals &operator=(const EndSignals &) = delete;
+    int ReadEnd() const { return installed_ ? g_signalPipe[0] : -1; }
+    // The number of the first signal in the pipe (0 when none).
+    static int Take() {
+        unsigned char byte = 0;
+        int first = 0;
+        while (::read(g_signalPipe[0], &byte, 1) == 1)
+            if (!first) first = byte;
+        return first;
+    }
+
+private:
+    bool installed_ = false;
+    struct sigaction oldTerm_ {
+    }, oldInt_{};
+};
 
 }  // namespace
 
@@ -162,8 +228,35 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
     if (status > 0) err << "zarvik-host: zarvik_init: " << Hex(status) << " " << Meaning(status) << "\n";
 
     bool shotOk = true, closedByHost = false, grabbed = false;
-    int dismissed = 0;
+    int dismissed = 0, endSignal = 0;
     QTimer closer;
+    EndSignals endSignals;
+    std::unique_ptr<QSocketNotifier> signalNotice;
+    QTimer dismisser;
+    dismisser.setInterval(50);
+    QObject::connect(&dismisser, &QTimer::timeout, [&] {
+        // A box left open would hold the loop: nobody is there to answer it.
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || ++dismissed > 100) return;
+        if (auto *dialog = qobject_cast<QDialog *>(modal)) dialog->reject();
+        else modal->close();
+    });
+    if (endSignals.ReadEnd() >= 0) {
+        signalNotice = std::make_unique<QSocketNotifier>(endSignals.ReadEnd(), QSocketNotifier::Read);
+        QObject::connect(signalNotice.get(), &QSocketNotifier::activated, [&] {
+            const int number = EndSignals::Take();
+            if (!number || endSignal || closedByHost) return;
+            endSignal = number;
+            signalNotice->setEnabled(false);
+            // The same close as the host's own, also while a run or a read goes on: the panel's
+            // stop checks see the quit, and the display that runs the loop does the teardown.
+            closedByHost = true;
+            closer.stop();
+            int32_t c = calls.close(&handle);
+            if (c != 0) err << "zarvik-host: zarvik_close: " << Hex(c) << " " << Meaning(c) << "\n";
+            dismisser.start();
+        });
+    }
     if (!o.screenshot.empty()) {
         shotOk = false;
         // Nobody answers a message box here: once the picture is taken, pop-ups are dismissed and,
@@ -212,6 +305,10 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
         return finish(1);
     }
     // zarvik_display has torn the session down; the handle is not passed again
+    if (endSignal) {
+        err << "zarvik-host: ended by signal " << endSignal << "\n";
+        return finish(128 + endSignal);
+    }
     if (!shotOk) return finish(1);
     return finish(0);
 }

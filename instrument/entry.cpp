@@ -1,6 +1,10 @@
 // The four entry calls and the one teardown of a session.
 #include "instrument/entry.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,10 +41,88 @@ namespace {
 std::mutex g_liveLock;
 std::set<const void *> g_live;
 
-// Removes the working directory the session made: only when it is empty, never recursively,
-// never an empty path.
+// The mark of a working directory this panel made: a file in it naming the process that owns it,
+// so that the directory of a panel that was killed can be told from everything else in the
+// project's directory.
+constexpr const char *kOwnerMarkName = ".owner";
+constexpr const char *kOwnerSignature = "zarvik working directory";
+
+// The start time of a process in clock ticks since boot (field 22 of its stat file) and its
+// state (field 3); 0 when it cannot be read.
+unsigned long long ProcessStartTime(long pid, char *state = nullptr) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE *f = std::fopen(path, "re");
+    if (!f) return 0;
+    char text[1024];
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // The command name may hold spaces and parentheses: the fields count from the last ')'.
+    const char *at = std::strrchr(text, ')');
+    if (!at || !at[1] || !at[2]) return 0;
+    if (state) *state = at[2];
+    int field = 2;
+    for (++at; *at && field < 22; ++at)
+        if (*at == ' ') ++field;
+    return std::strtoull(at, nullptr, 10);
+}
+
+std::string OwnerMarkText() {
+    return std::string(kOwnerSignature) + "\n" + std::to_string(static_cast<long>(::getpid())) + "\n" +
+           std::to_string(ProcessStartTime(::getpid())) + "\n";
+}
+
+// Writes the mark into a directory just made; false when it cannot be written whole.
+bool WriteOwnerMark(const std::string &directory) {
+    const std::string path = directory + "/" + kOwnerMarkName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string text = OwnerMarkText();
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool closed = ::close(fd) == 0;
+    if (whole && closed) return true;
+    ::unlink(path.c_str());
+    return false;
+}
+
+// Whether a directory carries this panel's mark and its owner has ended: the owner's pid names no
+// process, or a process that started at another time (a pid used again). A directory that cannot
+// be read, or whose mark is not exactly ours, is never taken for an ended panel's.
+bool OwnerHasEnded(const std::string &directory) {
+    const std::string path = directory + "/" + kOwnerMarkName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    char text[128] = {};
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(sizeof text))
+        n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    long pid = 0;
+    unsigned long long started = 0;
+    char tail = 0;
+    const std::string format = std::string(kOwnerSignature) + "\n%ld\n%llu\n%c";
+    if (std::strncmp(text, kOwnerSignature, std::strlen(kOwnerSignature)) != 0) return false;
+    if (std::sscanf(text, format.c_str(), &pid, &started, &tail) != 2 || pid <= 0) return false;
+    if (text[n - 1] != '\n') return false;
+    if (pid == static_cast<long>(::getpid())) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    // A process of that number is there: it is the owner unless it started at another time or
+    // has ended and waits only to be reaped.
+    char state = 0;
+    const unsigned long long now = ProcessStartTime(pid, &state);
+    if (now == 0 || started == 0) return false;
+    return now != started || state == 'Z' || state == 'X';
+}
+
+// Removes the working directory the session made: its mark, then the directory when it is
+// empty, never recursively, never an empty path.
 void RemoveWorkingDirectory(const std::string &path) {
-    if (!path.empty()) ::rmdir(path.c_str());
+    if (path.empty()) return;
+    ::unlink((path + "/" + kOwnerMarkName).c_str());
+    ::rmdir(path.c_str());
 }
 
 std::string FormatText(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -67,12 +149,58 @@ std::string MakeWorkingDirectory(const std::string &projectDirectory) {
     std::string path = base;
     for (int k = 1; k <= 1000; ++k) {
         const int rc = MakeDir(path);
-        if (rc == 0) return path;
+        if (rc == 0) {
+            if (WriteOwnerMark(path)) return path;
+            ::rmdir(path.c_str());
+            break;
+        }
         if (rc != -EEXIST) break;
         path = base + "_" + std::to_string(k);
     }
     return std::string();
 }
+
+}  // namespace
+
+int RemoveStaleWorkingDirectories(const std::string &projectDirectory) {
+    if (projectDirectory.empty()) return 0;
+    DIR *dir = ::opendir(projectDirectory.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> ended;
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, "tmp", 3) != 0) continue;
+        const std::string path = projectDirectory + "/" + e->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (OwnerHasEnded(path)) ended.push_back(path);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string &path : ended) {
+        // Only the files the panel puts there, and the directory once it is empty: a folder
+        // inside keeps the whole directory (with its mark, so that nothing in it is lost).
+        DIR *d = ::opendir(path.c_str());
+        if (!d) continue;
+        std::vector<std::string> files;
+        bool folder = false;
+        while (const dirent *e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || name == kOwnerMarkName) continue;
+            struct stat st {};
+            if (::lstat((path + "/" + name).c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) folder = true;
+            else files.push_back(name);
+        }
+        ::closedir(d);
+        if (folder) continue;
+        for (const std::string &name : files) ::unlink((path + "/" + name).c_str());
+        RemoveWorkingDirectory(path);
+        if (::access(path.c_str(), F_OK) != 0) ++removed;
+    }
+    return removed;
+}
+
+namespace {
 
 // Looks for the companion library and shows what its file says: a warning box when it is
 // missing or changed, its version line in the about panel when it is found.
@@ -205,6 +333,7 @@ int32_t EntryDisplay(void *vg) {
     record->ImagesPanel = images > 0 ? images : 0;
 
     record->ProjectDirectory = GetProjectDir();
+    RemoveStaleWorkingDirectories(record->ProjectDirectory);
     record->WorkingDirectory = MakeWorkingDirectory(record->ProjectDirectory);
     record->ModuleCount = 1;
     BuildMainWindow(record);

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 struct SessionRecord;
 
 int32_t EntryInit(uint32_t nmvi, uint16_t m_num, uint16_t IDquery, uint16_t doReset, void **data);
@@ -30,6 +32,12 @@ int DiscardPanelSafely(int panel);
 // Opens every module of the given type that the VISA system offers (a panel without a host);
 // 1 when none was found and the operator declined the demonstration mode, else 0.
 int OpenInstrumentStandalone(SessionRecord *record, uint16_t typeCode);
+
+// Removes the working directories (in the project's directory) that a panel made and left
+// behind when its process ended without its teardown: only a directory carrying the panel's
+// mark whose owning process has ended, with the files in it; a directory with a folder inside is
+// kept. The number removed.
+int RemoveStaleWorkingDirectories(const std::string &projectDirectory);
 
 // The name the panel searches for its companion library.
 inline constexpr const char *kCompanionFileName = "libtolvar_math.so";

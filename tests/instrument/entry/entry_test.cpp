@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "drivers/visa.h"
 #include "framework/session.h"
@@ -168,6 +172,115 @@ TEST_F(Entry, AWorkingDirectoryOfTheSameNameIsLeftToItsSession) {
     EXPECT_FALSE(DirectoryExists(probe.workingDirectory));
     EXPECT_TRUE(std::filesystem::exists(swapFile));
     std::filesystem::remove_all(taken);
+}
+
+// The start time of a process as its stat file gives it (field 22), as text.
+std::string StartTimeOf(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::string rest = text.substr(text.rfind(')') + 2);
+    for (int field = 3; field < 22; ++field) rest = rest.substr(rest.find(' ') + 1);
+    return rest.substr(0, rest.find(' '));
+}
+
+// A pid that names no process any more: a child that has ended and been reaped.
+pid_t EndedPid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+struct StaleCase {
+    const char *name;
+    const char *directory;  // in the project's directory
+    std::string mark;       // the ".owner" file's text; empty: none
+    bool folderInside;
+    bool removed;
+};
+
+// A panel killed hard leaves its working directory; the next panel removes it, and only a
+// directory that carries the panel's mark of an owner that has ended.
+TEST(StaleWorkingDirectories, OnlyTheMarkedDirectoriesOfEndedPanelsAreRemoved) {
+    const std::filesystem::path project =
+        std::filesystem::temp_directory_path() / ("zarvik_stale_" + std::to_string(getpid()));
+    std::filesystem::remove_all(project);
+    std::filesystem::create_directories(project);
+    const std::string ended = std::to_string(EndedPid());
+    const std::string parent = std::to_string(getppid()), self = std::to_string(getpid());
+    // A child that has ended but is not reaped yet: its pid still names a process.
+    const pid_t zombie = fork();
+    if (zombie == 0) _exit(0);
+    ASSERT_GT(zombie, 0);
+    siginfo_t info{};
+    waitid(P_PID, zombie, &info, WEXITED | WNOWAIT);
+    const std::string sig = "zarvik working directory\n";
+    const std::vector<StaleCase> cases = {
+        {"owner ended", "tmp1.5", sig + ended + "\n123\n", false, true},
+        {"pid used again by a later process", "tmp2.5", sig + parent + "\n1\n", false, true},
+        {"owner ended, not reaped yet", "tmp12.5", sig + std::to_string(zombie) + "\n" + StartTimeOf(zombie) + "\n",
+         false, true},
+        {"owner alive", "tmp3.5", sig + parent + "\n" + StartTimeOf(getppid()) + "\n", false, false},
+        {"owner is this process", "tmp4.5", sig + self + "\n" + StartTimeOf(getpid()) + "\n", false, false},
+        {"no mark", "tmp5.5", "", false, false},
+        {"another program's mark", "tmp6.5", "other working directory\n" + ended + "\n123\n", false, false},
+        {"mark cut short", "tmp7.5", sig + ended, false, false},
+        {"mark with more after it", "tmp8.5", sig + ended + "\n123\nmore\n", false, false},
+        {"a folder inside", "tmp9.5", sig + ended + "\n123\n", true, false},
+        {"not a working directory's name", "work10", sig + ended + "\n123\n", false, false},
+    };
+    for (const StaleCase &c : cases) {
+        const std::filesystem::path d = project / c.directory;
+        std::filesystem::create_directories(d);
+        if (!c.mark.empty()) std::ofstream(d / ".owner") << c.mark;
+        std::ofstream(d / "C1.wfm") << "samples";
+        std::ofstream(d / "C1_o.wfm") << "overview";
+        if (c.folderInside) std::filesystem::create_directories(d / "kept");
+    }
+    // A link of a working directory's name to a marked directory is not followed.
+    const std::filesystem::path target = project / "elsewhere";
+    std::filesystem::create_directories(target);
+    std::ofstream(target / ".owner") << sig + ended + "\n123\n";
+    std::ofstream(target / "C1.wfm") << "samples";
+    std::filesystem::create_directory_symlink(target, project / "tmp11.5");
+
+    int expected = 0;
+    for (const StaleCase &c : cases) expected += c.removed;
+    EXPECT_EQ(RemoveStaleWorkingDirectories(project.string()), expected);
+    for (const StaleCase &c : cases) {
+        const std::filesystem::path d = project / c.directory;
+        EXPECT_EQ(std::filesystem::exists(d), !c.removed) << c.name;
+        if (c.removed) continue;
+        EXPECT_TRUE(std::filesystem::exists(d / "C1.wfm")) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(d / "C1_o.wfm")) << c.name;
+        EXPECT_EQ(std::filesystem::exists(d / ".owner"), !c.mark.empty()) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(target / "C1.wfm"));
+    EXPECT_TRUE(std::filesystem::is_symlink(project / "tmp11.5"));
+    EXPECT_EQ(RemoveStaleWorkingDirectories(""), 0);
+    waitpid(zombie, nullptr, 0);
+    std::filesystem::remove_all(project);
+}
+
+// The panel's own working directory carries the mark of this process, and the teardown removes
+// both.
+TEST_F(Entry, TheWorkingDirectoryCarriesTheMarkOfItsOwner) {
+    DisplayProbe probe;
+    ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &probe.handle), 0);
+    UiEnsureApplication();
+    static std::string mark;
+    PostDeferredCall(
+        [](void *data) {
+            DisplayProbe &p = *static_cast<DisplayProbe *>(data);
+            p.workingDirectory = static_cast<SessionRecord *>(p.handle)->WorkingDirectory;
+            std::ifstream f(p.workingDirectory + "/.owner");
+            mark.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+            p.close = EntryClose(&p.handle);
+        },
+        &probe);
+    EXPECT_EQ(EntryDisplay(probe.handle), 0);
+    EXPECT_EQ(mark, "zarvik working directory\n" + std::to_string(getpid()) + "\n" + StartTimeOf(getpid()) + "\n");
+    EXPECT_FALSE(DirectoryExists(probe.workingDirectory));
 }
 
 int g_callbacks = 0;
