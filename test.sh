@@ -8,4 +8,5 @@ build="${BUILD_DIR:-build}"
 jobs="$(nproc)"
 cmake -S . -B "$build" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure ${CTEST_ARGS:-}
+# The long sweeps (labels "soak" and "deep") run only when CTEST_ARGS asks for them; .ci/run does.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure ${CTEST_ARGS:--LE ^(soak|deep)$}
