@@ -106,6 +106,12 @@ void SimCallHook(const std::string &call, int use, std::function<void()> hook);
 void SimFailCall(const std::string &call, int use, int32_t status);
 // How many times the driver function named was called since the bench was built.
 int SimCallCount(const std::string &call);
+// Renders the first n samples of input (0 or 1) of the record the module at carrier and position
+// (counted from 0) holds armed now, as a read of it gives them, in order and in pieces of at most
+// chunk samples: each(first sample, samples, count) for every piece. False when there is no such
+// module, input or chunk.
+bool SimRenderArmedRecord(int carrier, int position, int input, uint64_t n, uint32_t chunk,
+                          const std::function<void(uint64_t, const double *, uint32_t)> &each);
 // What a voltmeter on the generator's output would read: the level the built-in source (1 the
 // voltage source, 2 the pulse source) gives now, before any input loads it; not a number when
 // that source is not the one set, or not a constant level. No input of the module sees it.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "drivers/pelkor_32.h"
 #include "drivers/tolvar_32.h"
@@ -176,6 +177,26 @@ int SimCallCount(const std::string &call) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     auto it = St().uses.find(call);
     return it == St().uses.end() ? 0 : it->second;
+}
+
+bool SimRenderArmedRecord(int carrier, int position, int input, uint64_t n, uint32_t chunk,
+                          const std::function<void(uint64_t, const double *, uint32_t)> &each) {
+    std::unique_ptr<Renderer> gen;
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock());
+        Bench();
+        Module *m = ModuleAt(carrier, position);
+        if (!m || input < 0 || input > 1 || chunk == 0) return false;
+        // the renderer keeps a copy of the record, so the module may go on after this
+        gen = std::make_unique<Renderer>(*m, input, false);
+    }
+    std::vector<double> samples(chunk);
+    for (uint64_t at = 0; at < n; at += chunk) {
+        const uint32_t k = (uint32_t)std::min<uint64_t>(chunk, n - at);
+        gen->Render(at, k, samples.data());
+        each(at, samples.data(), k);
+    }
+    return true;
 }
 
 double SimSourceOutput(int carrier, int position, int source) {
