@@ -122,8 +122,8 @@ public:
 
 private:
     bool installed_ = false;
-    struct sigaction oldTerm_ {
-    }, oldInt_{};
+    using Action = struct sigaction;
+    Action oldTerm_{}, oldInt_{};
 };
 
 }  // namespace
