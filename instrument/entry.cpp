@@ -391,6 +391,15 @@ int DestroySession(SessionRecord *record) {
     CloseModuleSessions(record);
     RemoveWorkingDirectory(record->WorkingDirectory);
     if (record->UiUp) {
+        // The pull-down menus of the signals' slot toolbars stand apart from every panel: they go
+        // here, or nothing would ever free them.
+        for (ViewRecord &view : record->ViewRecords)
+            for (int k = 0; k < view.SlotCount && k < kMaxViewSlots; ++k)
+                for (ToolbarItemDesc &item : view.Slots[k].Toolbar)
+                    if (item.MenuBarHandle > 0 && IsMenuBar(item.MenuBarHandle)) {
+                        DiscardMenuBar(item.MenuBarHandle);
+                        item.MenuBarHandle = 0;
+                    }
         if (UsablePanel(record->AboutPanel)) DiscardPanelSafely(record->AboutPanel);
         if (UsablePanel(record->ImagesPanel)) DiscardPanelSafely(record->ImagesPanel);
         bp_FreeTree(record->LayoutRoot);

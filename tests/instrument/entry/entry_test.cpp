@@ -18,6 +18,7 @@
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
 #include "tests/support/panel_fixtures.h"
+#include "views/signal_slots.h"
 
 namespace {
 
@@ -281,6 +282,32 @@ TEST_F(Entry, TheWorkingDirectoryCarriesTheMarkOfItsOwner) {
     EXPECT_EQ(EntryDisplay(probe.handle), 0);
     EXPECT_EQ(mark, "zarvik working directory\n" + std::to_string(getpid()) + "\n" + StartTimeOf(getpid()) + "\n");
     EXPECT_FALSE(DirectoryExists(probe.workingDirectory));
+}
+
+// A signal's slot toolbar has pull-down menus that stand apart from every panel: the teardown
+// frees them too (they were left for the life of the process before).
+TEST_F(Entry, TheTeardownFreesTheSlotToolbarsMenus) {
+    DisplayProbe probe;
+    ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &probe.handle), 0);
+    UiEnsureApplication();
+    static std::vector<int> menus;
+    menus.clear();
+    PostDeferredCall(
+        [](void *data) {
+            DisplayProbe &p = *static_cast<DisplayProbe *>(data);
+            SessionRecord *r = static_cast<SessionRecord *>(p.handle);
+            for (SignalRecord *s : {&r->Signals[SignalTypeC][0], &r->Signals[SignalTypeC][1]})
+                if (AttachSignal(r, kViewOscillogram, s) != 0) return;
+            for (const SignalSlot &slot : r->ViewRecords[kViewOscillogram].Slots)
+                for (const ToolbarItemDesc &item : slot.Toolbar)
+                    if (item.MenuBarHandle > 0 && IsMenuBar(item.MenuBarHandle)) menus.push_back(item.MenuBarHandle);
+            p.close = EntryClose(&p.handle);
+        },
+        &probe);
+    EXPECT_EQ(EntryDisplay(probe.handle), 0);
+    EXPECT_EQ(probe.close, 0);
+    ASSERT_FALSE(menus.empty());
+    for (int menu : menus) EXPECT_FALSE(IsMenuBar(menu)) << menu;
 }
 
 int g_callbacks = 0;
