@@ -153,6 +153,7 @@ bool LoadBench(const std::string &path, BenchSpec &b, std::string *error) {
             else if (key == "calibration_file") m.calibrationFile = value;
             else if (key == "image_copy" && ParseInt(value, n)) m.imageCopy = n != 0;
             else if (key == "read_end" && ParseInt(value, n)) m.readEnd = n;
+            else if (key == "ready_latency" && ParseDouble(value, d) && d >= 0) m.readyLatency = d;
             else if (key.rfind("cable", 0) == 0 && key.size() == 6 && key[5] >= '1' && key[5] <= '4' &&
                      ParseInt(value, n))
                 m.cable[key[5] - '1'] = n != 0;

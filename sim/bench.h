@@ -19,6 +19,7 @@
 //   calibration_file=cal.bin    ; the calibration memory is kept in this file
 //   image_copy=0                ; 1: tolvar_dataRPZU_Q asks the caller to copy the image
 //   read_end=-1                 ; k >= 0: every read ends early at sample k
+//   ready_latency=0             ; seconds between the record's last sample and "ready" (0: at once)
 //   cable1=1 .. cable4=1        ; virtual cables of the cable tests (0: not connected); the channel
 //                               ; tests feed inputs 1 and 2 through cables 1 and 2
 //   generator_fault=0           ; 1: the built-in source's output stays at 0 V
@@ -54,6 +55,7 @@ struct ModuleSpec {
     std::string calibrationFile;
     bool imageCopy = false;
     int64_t readEnd = -1;
+    double readyLatency = 0.0;  // seconds from the record's last sample to "ready"
     bool cable[4] = {true, true, true, true};
     bool generatorFault = false;
     std::map<std::string, std::string> notes;  // test call name -> note text

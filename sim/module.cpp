@@ -354,7 +354,8 @@ double FilterDelay(double freq, double dt, int bandwidth, double digital) {
 }
 }  // namespace
 
-static constexpr double kLatency = 0.001;
+// A record is ready once its last sample is taken (after the crossing for an edge trigger), plus
+// the bench's latency (none by default).
 static constexpr double kMaxWait = 0.25;  // the simulated module never keeps a caller longer
 
 void Module::Arm(double now) {
@@ -376,7 +377,7 @@ void Module::Arm(double now) {
     double window = time.window, pre = time.trig;
     if (trig.external == 0) {
         rec.t0 = now;
-        rec.readyAt = now + std::min(window, kMaxWait) + kLatency;
+        rec.readyAt = now + std::min(window, kMaxWait) + setup.readyLatency;
         rec.valid = true;
         return;
     }
@@ -396,7 +397,7 @@ void Module::Arm(double now) {
     if (src < 2) delay = FilterDelay(w.freq, time.dt, in[src].bandwidth, in[src].digital);
     uint32_t preSamples = (uint32_t)std::lround(pre / time.dt);
     rec.t0 = tc - (preSamples - jitter) * time.dt - delay;
-    rec.readyAt = tc + std::min(window - pre, kMaxWait) + kLatency;
+    rec.readyAt = tc + std::min(window - pre, kMaxWait) + setup.readyLatency;
     rec.valid = true;
 }
 
@@ -404,7 +405,7 @@ void Module::Force(double now) {
     if (!rec.armed || rec.valid) return;
     rec.waiting = false;
     rec.t0 = now;
-    rec.readyAt = now + std::min(rec.time.window, kMaxWait) + kLatency;
+    rec.readyAt = now + std::min(rec.time.window, kMaxWait) + setup.readyLatency;
     rec.valid = true;
 }
 
