@@ -3,12 +3,15 @@
 
 #include "analysis/measure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "framework/messages.h"
 #include "framework/reentry_guard.h"
@@ -175,22 +178,11 @@ constexpr int64_t kSearchHalfWidth = 4;
 
 }  // namespace
 
-int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache, double near) {
+namespace {
+
+// The fundamental from the whole transform.
+int FundamentalByTransform(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache) {
     const int64_t half = x.n / 2;
-    *frequency = NotANumber();
-    // The search runs over bins 1 .. n/2 - 1; with none there is no fundamental.
-    if (half - 1 < 1) return AnalysisOk;
-    if (x.n >= kSearchNearFrom && near > 0.0 && std::isfinite(near) && x.interval > 0.0) {
-        const double center = near * static_cast<double>(x.n) * x.interval;
-        int64_t bin = -1;
-        if (center < static_cast<double>(half) &&
-            PowerSpectrumPeakNear(x.x, x.n, std::llround(center), kSearchHalfWidth, &bin) == AnalysisOk && bin > 0) {
-            // The frequency as the spectrum's bin spacing gives it.
-            const double df = 1.0 / (static_cast<double>(x.n) * x.interval);
-            *frequency = static_cast<double>(bin) * df;
-            return AnalysisOk;
-        }
-    }
     Work own(cache ? 0 : half + 1);
     double *spectrum = cache ? cache->Scratch(half + 1) : own.p;
     if (!spectrum) return AnalysisOutOfMemory;
@@ -202,6 +194,85 @@ int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmen
     if (MaxMin1D(spectrum + 1, half - 1, &largest, &k, nullptr, nullptr) != AnalysisOk || k < 0) return AnalysisOk;
     *frequency = static_cast<double>(k + 1) * df;
     return AnalysisOk;
+}
+
+// Bins of a record's power spectrum computed without its transform (PowerSpectrumBins), while its
+// peak is still open.
+struct OpenPeak {
+    bool open = false;
+    std::vector<std::pair<int64_t, double>> bins;  // bin, power; in order, each once
+    double total = 0.0;                            // what bins 1 .. n/2 - 1 hold together at most
+
+    // Adds the bins lo .. hi; false when they cannot be computed this way.
+    bool Add(const MeasureSamples &x, int64_t lo, int64_t hi) {
+        std::vector<double> power(static_cast<size_t>(hi - lo + 1));
+        double total = 0.0;
+        if (PowerSpectrumBins(x.x, x.n, lo, hi, power.data(), &total) != AnalysisOk) return false;
+        this->total = total;
+        for (int64_t k = lo; k <= hi; ++k) {
+            bool known = false;
+            for (const auto &b : bins) known = known || b.first == k;
+            if (!known) bins.push_back({k, power[static_cast<size_t>(k - lo)]});
+        }
+        return true;
+    }
+    // The bin the whole spectrum peaks at, when the bins at hand tell it for certain (as
+    // PowerSpectrumPeakNear tells it: the other bins together cannot reach the largest), else -1.
+    int64_t Peak() const {
+        double largest = -1.0, inside = 0.0;
+        int64_t best = -1;
+        for (const auto &[k, p] : bins) {
+            inside += p;
+            if (p > largest) {
+                largest = p;
+                best = k;
+            }
+        }
+        const double rest = total * (1.0 + 1e-9) - inside * (1.0 - 1e-9);
+        return largest * (1.0 - 1e-9) > rest ? best : -1;
+    }
+};
+
+// The fundamental of x as MeasureFundamental finds it, except that a long record whose peak the
+// bins around near leave open gives no frequency and keeps those bins in *open, for the caller to
+// settle from the bins it needs or by the transform.
+int FundamentalOrOpen(const MeasureSamples &x, double near, MeasureSegmentCache *cache, double *frequency,
+                      OpenPeak *open) {
+    const int64_t half = x.n / 2;
+    *frequency = NotANumber();
+    open->open = false;
+    // The search runs over bins 1 .. n/2 - 1; with none there is no fundamental.
+    if (half - 1 < 1) return AnalysisOk;
+    if (x.n >= kSearchNearFrom && near > 0.0 && std::isfinite(near) && x.interval > 0.0) {
+        const double center = near * static_cast<double>(x.n) * x.interval;
+        if (center < static_cast<double>(half)) {
+            const int64_t c = std::llround(center);
+            const int64_t lo = std::max<int64_t>(1, c - kSearchHalfWidth),
+                          hi = std::min(half - 1, c + kSearchHalfWidth);
+            if (lo <= hi && open->Add(x, lo, hi)) {
+                const int64_t bin = open->Peak();
+                if (bin > 0) {
+                    // The frequency as the spectrum's bin spacing gives it.
+                    const double df = 1.0 / (static_cast<double>(x.n) * x.interval);
+                    *frequency = static_cast<double>(bin) * df;
+                    open->bins.clear();
+                    return AnalysisOk;
+                }
+                open->open = true;
+                return AnalysisOk;
+            }
+        }
+    }
+    return FundamentalByTransform(x, frequency, cache);
+}
+
+}  // namespace
+
+int MeasureFundamental(const MeasureSamples &x, double *frequency, MeasureSegmentCache *cache, double near) {
+    OpenPeak open;
+    const int status = FundamentalOrOpen(x, near, cache, frequency, &open);
+    if (status != AnalysisOk || !open.open) return status;
+    return FundamentalByTransform(x, frequency, cache);
 }
 
 namespace {
@@ -270,6 +341,57 @@ bool SpectralResults(const MeasureSamples &x, MeasureSegmentCache::Entry *e, Mea
     return true;
 }
 
+// Whether two fundamentals' periods differ by more than a thousandth of the second's, which gives
+// no phase.
+bool PeriodsDiffer(double f1, double f2) {
+    const double t1 = 1.0 / f1;
+    const double t2 = 1.0 / f2;
+    return std::fabs(t2 - t1) > 0.001 * t2;
+}
+
+// The run of bins looked at when an open peak is settled.
+constexpr int64_t kSettleBins = 32;
+
+enum class Settled { Agrees, Disagrees, Open };
+
+// Settles the open peak of z against the other record's fundamental (z is the first of the two
+// compared when first): Agrees, with *frequency, when its peak is a bin whose period agrees;
+// Disagrees when its peak lies outside those bins for certain (a bin computed outside them is
+// larger than each of them, or no bin agrees at all); Open when the bins leave it open.
+Settled SettlePeak(const MeasureSamples &z, OpenPeak *open, double other, bool first, double *frequency) {
+    const int64_t half = z.n / 2;
+    const double df = 1.0 / (static_cast<double>(z.n) * z.interval);
+    if (!(df > 0.0) || !std::isfinite(df) || !(other > 0.0) || !std::isfinite(other)) return Settled::Open;
+    // The bins that agree lie within 0.2 % of the other frequency.
+    const double around = other / df;
+    if (!(around < 4e15)) return Settled::Open;
+    const int64_t from = std::max<int64_t>(1, static_cast<int64_t>(std::floor(around * 0.998)) - 1);
+    const int64_t to = std::min<int64_t>(half - 1, static_cast<int64_t>(std::ceil(around * 1.002)) + 1);
+    if (to - from > kSettleBins) return Settled::Open;
+    int64_t lo = -1, hi = -1;
+    for (int64_t b = from; b <= to; ++b) {
+        const double fb = static_cast<double>(b) * df;
+        if (first ? PeriodsDiffer(fb, other) : PeriodsDiffer(other, fb)) continue;
+        if (lo >= 0 && b != hi + 1) return Settled::Open;  // not one run
+        if (lo < 0) lo = b;
+        hi = b;
+    }
+    if (lo < 0) return Settled::Disagrees;
+    if (!open->Add(z, lo, hi)) return Settled::Open;
+    double inside = 0.0, outside = 0.0;
+    for (const auto &[k, p] : open->bins) {
+        double &largest = k >= lo && k <= hi ? inside : outside;
+        largest = std::max(largest, p);
+    }
+    // The margin covers the rounding of these bins against the transform's.
+    if (outside * (1.0 - 1e-9) > inside * (1.0 + 1e-9)) return Settled::Disagrees;
+    const int64_t peak = open->Peak();
+    if (peak < 0) return Settled::Open;
+    if (peak < lo || peak > hi) return Settled::Disagrees;
+    *frequency = static_cast<double>(peak) * df;
+    return Settled::Agrees;
+}
+
 // Phase of the row's reference against x, in radians. The DC parts are removed and the
 // products taken on the fly: nothing is written to either signal's samples. The conditions that
 // give no value (no reference, periods that differ) are settled before the means are taken.
@@ -281,10 +403,11 @@ MeasureStatus PhaseRadians(const MeasureRowInput &in, MeasureSegmentCache::Entry
     const int64_t n1 = x.n - q;
     if (n1 <= 0) return MeasureStatusSkip;
     // The shorter record's peak lies next to the whole record's.
+    const MeasureSamples x1{x.x, n1, x.interval};
     double f1 = 0;
-    if (MeasureFundamental({x.x, n1, x.interval}, &f1, cache, fundamental) != AnalysisOk || !(f1 > 0))
+    OpenPeak open1;
+    if (FundamentalOrOpen(x1, fundamental, cache, &f1, &open1) != AnalysisOk || (!open1.open && !(f1 > 0)))
         return MeasureStatusSkip;
-    const double t1 = 1.0 / f1;
 
     MeasureSamples y;
     const int got = hooks.reference ? hooks.reference(&y) : 0;
@@ -301,9 +424,28 @@ MeasureStatus PhaseRadians(const MeasureRowInput &in, MeasureSegmentCache::Entry
         if (r && SpectralResults(y, r, cache)) near = r->fundamental;
     }
     double f2 = 0;
-    if (MeasureFundamental(y1, &f2, cache, near) != AnalysisOk || !(f2 > 0)) return MeasureStatusSkip;
-    const double t2 = 1.0 / f2;
-    if (std::fabs(t2 - t1) > 0.001 * t2) return MeasureStatusSkip;
+    OpenPeak open2;
+    if (FundamentalOrOpen(y1, near, cache, &f2, &open2) != AnalysisOk || (!open2.open && !(f2 > 0)))
+        return MeasureStatusSkip;
+    // Only the periods' agreement is asked of the two peaks: one still open is settled from the
+    // bins that would agree with the other, and transformed only when those leave it open.
+    if (open1.open && open2.open) {
+        if (FundamentalByTransform(x1, &f1, cache) != AnalysisOk || !(f1 > 0)) return MeasureStatusSkip;
+        open1.open = false;
+    }
+    if (open1.open || open2.open) {
+        const bool first = open1.open;
+        const MeasureSamples &z = first ? x1 : y1;
+        double &f = first ? f1 : f2;
+        switch (SettlePeak(z, first ? &open1 : &open2, first ? f2 : f1, first, &f)) {
+        case Settled::Agrees: break;
+        case Settled::Disagrees: return MeasureStatusSkip;
+        case Settled::Open:
+            if (FundamentalByTransform(z, &f, cache) != AnalysisOk || !(f > 0)) return MeasureStatusSkip;
+            break;
+        }
+    }
+    if (PeriodsDiffer(f1, f2)) return MeasureStatusSkip;
 
     double acx = 0, dcx = 0;
     if (ACDCEstimator(x.x, n1, &acx, &dcx) != AnalysisOk) return MeasureStatusSkip;

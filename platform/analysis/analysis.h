@@ -102,6 +102,13 @@ int HarmonicAnalyzer(const double *spectrum, int64_t size, int64_t fftSize, int 
 // *bin is set when the energy that the other bins hold together (Parseval) cannot reach the
 // largest of those, else -1. Costs about two passes over x for a window of a few bins.
 int PowerSpectrumPeakNear(const double *x, int64_t n, int64_t center, int64_t halfWidth, int64_t *bin);
+// The powers |X_k|^2 of bins lo .. hi (1 <= lo <= hi <= n/2 - 1) of the transform of x less its
+// mean, into power[k - lo] (AutoPowerSpectrum gives them times 2 / n^2, to rounding), computed as
+// PowerSpectrumPeakNear computes its window; *total is what bins 1 .. n/2 - 1 hold together at
+// most (Parseval: n/2 times the energy around the mean; 0 with the powers when that energy is not
+// positive). AnalysisBadSize for a window too wide to be summed this way (half a width of about
+// n / 900 bins and more).
+int PowerSpectrumBins(const double *x, int64_t n, int64_t lo, int64_t hi, double *power, double *total);
 // Complex transform of length n in place on split arrays: X_k = sum x_j exp(-2 pi i j k / n).
 int FFT(double *re, double *im, int64_t n);
 // Inverse of FFT, with the factor 1 / n.

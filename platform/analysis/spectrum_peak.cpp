@@ -89,22 +89,25 @@ ANALYSIS_AVX2 void BlockMomentsFourLanes(const double *x, int64_t n, double mean
 
 }  // namespace
 
-int PowerSpectrumPeakNear(const double *x, int64_t n, int64_t center, int64_t halfWidth, int64_t *bin) {
-    if (!x || !bin || halfWidth < 0) return AnalysisBadArgument;
-    if (!TransformCountOk(n)) return AnalysisBadSize;
-    *bin = -1;
-    const int64_t last = n / 2 - 1;  // bins 1 .. last are searched
-    const int64_t lo = std::max<int64_t>(1, center - halfWidth), hi = std::min(last, center + halfWidth);
-    if (lo > hi) return AnalysisOk;
+namespace {
+
+// The Taylor order for bins lo .. hi around their middle, or -1 beyond kMaxOrder.
+int OrderFor(int64_t n, int64_t lo, int64_t hi) {
     const int64_t c = (lo + hi) / 2;
     const int64_t reachBins = std::max(c - lo, hi - c);
-
-    // The Taylor order for the widest |theta rho| of the window.
+    // The order for the widest |theta rho| of the window.
     const double reach = 2.0 * M_PI * static_cast<double>(reachBins) / static_cast<double>(n) * (kL / 2.0);
     int order = 0;
     for (double term = reach; term >= 1e-18; term *= reach / (order + 2)) {
-        if (++order > kMaxOrder) return AnalysisOk;
+        if (++order > kMaxOrder) return -1;
     }
+    return order;
+}
+
+// The powers |X_k|^2 of bins lo .. hi (k - lo in power) and the energy of x around its mean.
+// Nothing is computed (the powers stay as they are) when that energy is not positive and finite.
+int BinPowers(const double *x, int64_t n, int64_t lo, int64_t hi, int order, double *power, double *energyOut) {
+    const int64_t c = (lo + hi) / 2;
     const int terms = order + 1;
 
     // The mean, which no bin but 0 sees, and the energy around it (Parseval's total).
@@ -120,6 +123,7 @@ int PowerSpectrumPeakNear(const double *x, int64_t n, int64_t center, int64_t ha
         for (; i < n; ++i) e[0] += (x[i] - mean) * (x[i] - mean);
         energy = (e[0] + e[1]) + (e[2] + e[3]);
     }
+    *energyOut = energy;
     if (!(energy > 0.0) || !std::isfinite(energy)) return AnalysisOk;
 
     // G[m][r] = exp(-2 pi i c r / n) rho^m / m!, real and imaginary parts apart.
@@ -144,8 +148,6 @@ int PowerSpectrumPeakNear(const double *x, int64_t n, int64_t center, int64_t ha
     else BlockMomentsTwoLanes(x, n, mean, c, terms, g.data(), v.data());
 
     // Each bin: sum over blocks of exp(-2 pi i (k - c) b L / n) V[b][m], then the series in theta.
-    double largest = -1.0, inside = 0.0;
-    int64_t best = -1;
     for (int64_t k = lo; k <= hi; ++k) {
         const int64_t offset = k - c;
         double tr[kMaxOrder + 1] = {}, ti[kMaxOrder + 1] = {};
@@ -178,10 +180,50 @@ int PowerSpectrumPeakNear(const double *x, int64_t n, int64_t center, int64_t ha
             fi = -fr * theta;
             fr = nr;
         }
-        const double power = xr * xr + xi * xi;
-        inside += power;
-        if (power > largest) {
-            largest = power;
+        power[k - lo] = xr * xr + xi * xi;
+    }
+    return AnalysisOk;
+}
+
+}  // namespace
+
+int PowerSpectrumBins(const double *x, int64_t n, int64_t lo, int64_t hi, double *power, double *total) {
+    if (!x || !power || !total) return AnalysisBadArgument;
+    if (!TransformCountOk(n)) return AnalysisBadSize;
+    if (lo < 1 || hi < lo || hi > n / 2 - 1) return AnalysisBadArgument;
+    const int order = OrderFor(n, lo, hi);
+    if (order < 0) return AnalysisBadSize;
+    std::fill(power, power + (hi - lo + 1), 0.0);
+    double energy = 0.0;
+    if (const int status = BinPowers(x, n, lo, hi, order, power, &energy)) return status;
+    *total = energy > 0.0 && std::isfinite(energy) ? 0.5 * static_cast<double>(n) * energy : 0.0;
+    return AnalysisOk;
+}
+
+int PowerSpectrumPeakNear(const double *x, int64_t n, int64_t center, int64_t halfWidth, int64_t *bin) {
+    if (!x || !bin || halfWidth < 0) return AnalysisBadArgument;
+    if (!TransformCountOk(n)) return AnalysisBadSize;
+    *bin = -1;
+    const int64_t last = n / 2 - 1;  // bins 1 .. last are searched
+    const int64_t lo = std::max<int64_t>(1, center - halfWidth), hi = std::min(last, center + halfWidth);
+    if (lo > hi) return AnalysisOk;
+    const int order = OrderFor(n, lo, hi);
+    if (order < 0) return AnalysisOk;
+    std::vector<double> power;
+    try {
+        power.resize(static_cast<size_t>(hi - lo + 1));
+    } catch (const std::bad_alloc &) { return AnalysisOutOfMemory; }
+    double energy = 0.0;
+    if (const int status = BinPowers(x, n, lo, hi, order, power.data(), &energy)) return status;
+    if (!(energy > 0.0) || !std::isfinite(energy)) return AnalysisOk;
+
+    double largest = -1.0, inside = 0.0;
+    int64_t best = -1;
+    for (int64_t k = lo; k <= hi; ++k) {
+        const double p = power[static_cast<size_t>(k - lo)];
+        inside += p;
+        if (p > largest) {
+            largest = p;
             best = k;
         }
     }

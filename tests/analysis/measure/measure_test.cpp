@@ -552,4 +552,100 @@ TEST(MeasureDeepRecords, RowsGiveWhatEachGivesAloneAndPhasesOfOtherPeriodsNone) 
     }
 }
 
+// The largest bin among 1 .. n/2 - 1 of the whole power spectrum of x[from, from + n).
+int64_t WholeTransformPeak(const std::vector<double> &x, int64_t from, int64_t n) {
+    std::vector<double> s(size_t(n / 2 + 1));
+    double df = 0, largest = 0;
+    int64_t k = -1;
+    EXPECT_EQ(AutoPowerSpectrum(x.data() + from, n, 1e-9, s.data(), &df), AnalysisOk);
+    MaxMin1D(s.data() + 1, n / 2 - 1, &largest, &k, nullptr, nullptr);
+    return k + 1;
+}
+
+// Records of the simulated bench's kind: a sine, a constant with the spur of an ADC interleaved four
+// ways and noise (its peak at a quarter of the sampling rate), a step. The shorter records of a
+// phase row then have lengths the transform is slow at, and the bins around the whole records'
+// fundamentals cannot always tell their peaks: a phase is given exactly where the periods of the
+// peaks of the whole transforms agree.
+TEST(MeasureDeepRecords, PhasesWhereTheNearBinsLeaveAPeakOpenFollowTheWholeTransforms) {
+    const int64_t n = 16384;
+    uint64_t seed = 7;
+    auto noise = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return double(seed >> 11) / 9007199254740992.0 - 0.5;
+    };
+    auto sine = [&](double samplesPerPeriod, double delay, double noiseLevel) {
+        std::vector<double> v(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            v[size_t(i)] = std::sin(2.0 * M_PI * (double(i) - delay) / samplesPerPeriod) + noiseLevel * noise();
+        return v;
+    };
+    auto spur = [&](double level, double stepAt) {
+        const double offsets[4] = {0.004, -0.002, 0.003, -0.005};
+        std::vector<double> v(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            v[size_t(i)] = level + (double(i) >= stepAt ? 0.5 : 0.0) + offsets[i % 4] + 0.002 * noise();
+        return v;
+    };
+    // A pulse at the start, which only the whole record sees.
+    auto pulsed = [](std::vector<double> v) {
+        for (size_t i = 0; i < 200; ++i) v[i] += 1000.0;
+        return v;
+    };
+    struct Case {
+        const char *what;
+        std::vector<double> x, y;
+    } cases[] = {
+        {"sine against the spur", sine(5000.0, 0, 0.01), spur(0.25, 1e9)},
+        {"the spur against a sine", spur(-0.25, 1e9), sine(5000.0, 300, 0.01)},
+        {"sine against a step", sine(5000.0, 0, 0.01), spur(0.0, 9000)},
+        {"the spur against the spur", spur(0.25, 1e9), spur(-0.1, 1e9)},
+        {"noisy sines of one period", sine(1000.0, 0, 2.0), sine(1000.0, 125, 2.0)},
+        {"noisy sines of other periods", sine(1000.0, 0, 2.0), sine(1003.0, 125, 2.0)},
+        {"a sine against a sine after a pulse", sine(1000.0, 0, 0.01), pulsed(sine(1000.0, 125, 0.01))},
+    };
+    for (Case &c : cases) {
+        // The phases of each against the other in one pass, which searches the reference's shorter
+        // record around its whole record's fundamental too.
+        SignalRecord c1, c2;
+        for (auto [s, data] : {std::pair{&c1, &c.x}, std::pair{&c2, &c.y}}) {
+            s->Name = s == &c1 ? "C1" : "C2";
+            s->Stores[0].Complete = 1;
+            s->Stores[0].Points = uint32_t(n);
+            s->Stores[0].Step = 1e-9;
+            s->Stores[0].Buffer = data->data();
+        }
+        MeasureTableRow cells[3];
+        MeasureRow rows[3];
+        for (int r = 1; r <= 2; ++r) {
+            cells[r].Name = "Phase,deg.";
+            cells[r].To = double(n) * 1e-9;
+            cells[r].Precision = 9;
+            rows[r].Signal = r == 1 ? &c1 : &c2;
+            rows[r].ReferenceSignal = r == 1 ? &c2 : &c1;
+        }
+        MeasureServices services;
+        services.getSamples = [](SignalRecord *s, int64_t start, int64_t k, MeasureBlock *b) {
+            *b = {s->Stores[0].Buffer + start, k, 1.0, false};
+            return true;
+        };
+        services.format = TestFormat;
+        RunMeasurePass({1, 1e-9, uint32_t(n)}, cells, rows, 2, 1, services);
+        for (int r = 1; r <= 2; ++r) {
+            const std::vector<double> &x = r == 1 ? c.x : c.y, &y = r == 1 ? c.y : c.x;
+            // As the row trims them: a quarter period of x's fundamental off both records.
+            const int64_t q = std::llround(double(n) / double(WholeTransformPeak(x, 0, n)) / 4.0);
+            const int64_t n1 = n - q;
+            const double t1 = double(n1) / double(WholeTransformPeak(x, 0, n1));
+            const double t2 = double(n1) / double(WholeTransformPeak(y, q, n1));
+            const bool periodsAgree = !(std::fabs(t2 - t1) > 0.001 * t2);
+            EXPECT_EQ(cells[r].Result != "-", periodsAgree) << c.what << ", row " << r;
+            // Alone (nothing shared, the reference's shorter record through the transform) the
+            // same.
+            double alone = Value("Phase,deg.", x, 1e-9, 0, 1, 50, &y);
+            EXPECT_EQ(cells[r].Result, TestFormat(0, &alone, 9)) << c.what << ", row " << r;
+        }
+    }
+}
+
 }  // namespace

@@ -95,4 +95,42 @@ TEST(SpectrumPeak, NoClaimWhereTheOtherBinsCouldHoldMore) {
     EXPECT_EQ(PowerSpectrumPeakNear(nullptr, n, 0, 4, &got), AnalysisBadArgument);
 }
 
+// The bins of a window as the transform gives them, and what all bins can hold at most.
+TEST(SpectrumPeak, BinsOfAWindowAsTheTransformGivesThem) {
+    for (int64_t n : {int64_t{15019}, int64_t{65536}}) {
+        for (const Signal &s : {Signal{"sine with offset", 333.27, 0, 5.0, false, 0.01},
+                                Signal{"square wave", 104.6, 0, 0, true, 0.002}}) {
+            const std::vector<double> x = Make(s, n);
+            std::vector<double> spectrum(static_cast<size_t>(n / 2 + 1));
+            double df = 0;
+            ASSERT_EQ(AutoPowerSpectrum(x.data(), n, 1e-9, spectrum.data(), &df), AnalysisOk);
+            double all = 0;  // bins 1 .. n/2 - 1 as |X_k|^2
+            for (int64_t k = 1; k < n / 2; ++k) all += spectrum[static_cast<size_t>(k)] * double(n) * double(n) / 2;
+            for (int64_t lo : {int64_t{1}, int64_t{310}}) {
+                const int64_t hi = lo + 30;
+                std::vector<double> power(31, -1.0);
+                double total = 0;
+                ASSERT_EQ(PowerSpectrumBins(x.data(), n, lo, hi, power.data(), &total), AnalysisOk);
+                EXPECT_GE(total, all * (1 - 1e-12)) << s.name << ", " << n;
+                for (int64_t k = lo; k <= hi; ++k) {
+                    const double want = spectrum[static_cast<size_t>(k)] * double(n) * double(n) / 2;
+                    EXPECT_NEAR(power[static_cast<size_t>(k - lo)], want, 1e-11 * all) << s.name << ", bin " << k;
+                }
+            }
+        }
+    }
+    // Windows outside bins 1 .. n/2 - 1, reversed, or too wide to be summed so.
+    const std::vector<double> x = Make({"", 10.2, 0, 0, false, 0}, 4096);
+    double power[4096], total = 0;
+    EXPECT_EQ(PowerSpectrumBins(x.data(), 4096, 0, 3, power, &total), AnalysisBadArgument);
+    EXPECT_EQ(PowerSpectrumBins(x.data(), 4096, 2046, 2048, power, &total), AnalysisBadArgument);
+    EXPECT_EQ(PowerSpectrumBins(x.data(), 4096, 9, 8, power, &total), AnalysisBadArgument);
+    EXPECT_EQ(PowerSpectrumBins(x.data(), 4096, 1, 2000, power, &total), AnalysisBadSize);
+    // A constant: no energy around its mean, no power in any bin.
+    const std::vector<double> flat(4096, 2.0);
+    ASSERT_EQ(PowerSpectrumBins(flat.data(), 4096, 3, 5, power, &total), AnalysisOk);
+    EXPECT_EQ(total, 0.0);
+    EXPECT_EQ(power[0] + power[1] + power[2], 0.0);
+}
+
 }  // namespace
