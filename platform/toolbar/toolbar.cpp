@@ -38,6 +38,7 @@ struct Toolbar {
     void *callbackData = nullptr;
     std::vector<Item> items;  // index i + 1
     int discardToken = 0;
+    bool reflowDue = false;  // an item was activated without redrawing: laid out at the next chance
 };
 
 std::map<int, std::unique_ptr<Toolbar>> &Toolbars() {
@@ -104,6 +105,7 @@ void Restack(int host) {
 
 // Lays the items out; child panels that lay over an item that moves move with it.
 void Reflow(Toolbar &t) {
+    t.reflowDue = false;
     std::vector<int> children;
     GetChildPanels(t.panel, &children);
     struct Over {
@@ -391,6 +393,7 @@ int Toolbar_GetItemGeometry(int toolbar, int index, int *top, int *left, int *he
     Toolbar *t = nullptr;
     Item *it = FindItem(toolbar, index, &t);
     if (it == nullptr) return kUiBadValue;
+    if (t->reflowDue) Reflow(*t);
     int g[4] = {0, 0, 0, 0};
     if (it->active) {
         if (it->control > 0) {
@@ -415,16 +418,28 @@ int Toolbar_GetItemGeometry(int toolbar, int index, int *top, int *left, int *he
     return kUiOk;
 }
 
-int Toolbar_ActivateItem(int toolbar, int index, int active, int /*redraw*/) {
+int Toolbar_ActivateItem(int toolbar, int index, int active, int redraw) {
     Toolbar *t = nullptr;
     Item *it = FindItem(toolbar, index, &t);
     if (it == nullptr) return kUiBadValue;
     if (it->active == (active != 0)) {  // no item moves; the rows follow a host sized since
-        Restack(t->host);
+        if (redraw && t->reflowDue) Reflow(*t);
+        else Restack(t->host);
         return kUiOk;
     }
     it->active = active != 0;
-    Reflow(*t);
+    if (redraw) {
+        Reflow(*t);
+        return kUiOk;
+    }
+    // Laid out by the next activation that redraws (one item taking another's place then moves
+    // nothing), or once the events pending are dispatched.
+    if (!t->reflowDue) {
+        t->reflowDue = true;
+        PostDeferredCall([toolbar] {
+            if (Toolbar *due = Find(toolbar); due && due->reflowDue) Reflow(*due);
+        });
+    }
     return kUiOk;
 }
 

@@ -89,8 +89,10 @@ int Toolbar_GetCtrlFromIndex(int toolbar, int index, int *panel, int *control);
 // The item's place and size in the toolbar's panel (all 0 while it is inactive).
 int Toolbar_GetItemGeometry(int toolbar, int index, int *top, int *left, int *height, int *width);
 
-// Shows or hides an item; the later items (and the pop-ups laid over them) move. redraw is kept
-// for the caller's shape; the change always shows.
+// Shows or hides an item; the later items (and the pop-ups laid over them) move. With redraw 0
+// they move at the next activation that redraws (so that an item shown in the place of one just
+// hidden moves nothing) or once the pending events are dispatched, whichever comes first; an
+// item's geometry asked for meanwhile is that of the new layout.
 int Toolbar_ActivateItem(int toolbar, int index, int active, int redraw);
 
 // Attaches a menu of a menu bar to the item (menuBar 0 removes it): kinds 6 and 7 drop it down

@@ -73,7 +73,8 @@ struct Control {
     int textSize = 0;
     bool bold = false;
     int pictureId = 0;
-    QPixmap picture;  // the picture shown (from pictureId, or set by another layer)
+    QPixmap picture;      // the picture shown (from pictureId, or set by another layer)
+    qint64 iconKey = -1;  // a picture button: the cache key of the picture its icon was made from
     UiDecoStyle decoStyle = UiDecoStyle::Frame;
     bool showReadout = true, vertical = true, wrap = true;
     // rings

@@ -975,6 +975,19 @@ void applyValue(Control *c) {
     --c->updating;
 }
 
+// A slide's fill colour, as a style sheet of its slider. A new style sheet polishes the slider
+// again: it is set when it changes, and on a hidden control once the control is shown.
+void applySlideFill(Control *c) {
+    if (c->kind != UiKind::Slide || !c->visible) return;
+    QSlider *s = c->w->findChild<QSlider *>();
+    if (!s) return;
+    const QString col = c->fillColor == kUiDefaultColor ? QString() : uiColor(c->fillColor).name();
+    const QString sheet = col.isEmpty() ? QString()
+                          : c->vertical ? QString("QSlider::add-page:vertical { background: %1; }").arg(col)
+                                        : QString("QSlider::sub-page:horizontal { background: %1; }").arg(col);
+    if (s->styleSheet() != sheet) s->setStyleSheet(sheet);
+}
+
 void applyPlacement(Control *c) {
     if (!c->w) return;
     ++c->updating;
@@ -982,6 +995,7 @@ void applyPlacement(Control *c) {
     if (c->width <= 0 && !c->autoWidth) c->width = nat.width();
     if (c->height <= 0) c->height = nat.height();
     c->w->setGeometry(c->left, c->top, std::max(c->width, 1), std::max(c->height, 1));
+    applySlideFill(c);
     c->w->setVisible(c->visible && c->panel->client);
     --c->updating;
     placeLabel(c);
@@ -1015,7 +1029,8 @@ void applyCtrl(Control *c) {
     if (c->kind == UiKind::CommandButton || c->kind == UiKind::PictureButton)
         roles[count++] = {QPalette::Button, c->buttonColor};
     setRoleList(w, std::span<const std::pair<QPalette::ColorRole, int>>(roles, count));
-    w->setToolTip(qs(c->tooltip));
+    // A tool tip set again would be announced to the widget again.
+    if (const QString tip = qs(c->tooltip); w->toolTip() != tip) w->setToolTip(tip);
     w->setEnabled(!c->dimmed);
     bool ind = isIndicator(c);
     switch (c->kind) {
@@ -1031,7 +1046,12 @@ void applyCtrl(Control *c) {
             auto *b = static_cast<QToolButton *>(w);
             b->setCheckable(c->toggle);
             b->setText(qs(c->labelText));
-            b->setIcon(c->picture.isNull() ? QIcon() : QIcon(c->picture));
+            // The icon only when its picture changes: a new icon lays the button out again.
+            const qint64 key = c->picture.isNull() ? 0 : c->picture.cacheKey();
+            if (c->iconKey != key) {
+                b->setIcon(c->picture.isNull() ? QIcon() : QIcon(c->picture));
+                c->iconKey = key;
+            }
             int textH = c->labelText.empty() ? 0 : b->fontMetrics().height();
             int s = std::max(std::min(c->width, c->height - textH) - 6, 8);
             b->setIconSize(QSize(s, s));
@@ -1048,10 +1068,7 @@ void applyCtrl(Control *c) {
         case UiKind::Slide: {
             auto *s = w->findChild<QSlider *>();
             s->setEnabled(!ind);
-            QString col = c->fillColor == kUiDefaultColor ? QString() : uiColor(c->fillColor).name();
-            s->setStyleSheet(col.isEmpty() ? QString()
-                             : c->vertical ? QString("QSlider::add-page:vertical { background: %1; }").arg(col)
-                                           : QString("QSlider::sub-page:horizontal { background: %1; }").arg(col));
+            applySlideFill(c);
             break;
         }
         case UiKind::Knob:
