@@ -145,6 +145,39 @@ TEST_F(ToolbarTest, DeactivatingAnItemMovesTheLaterItemsAndTheirPopups) {
     EXPECT_EQ(popupLeft, before + 2);
 }
 
+// A pair swapped as Run and Stop are: the item hidden without redrawing, the other shown with
+// redrawing in its place, the later items staying where they are; an item hidden alone without
+// redrawing moves the others once the events are dispatched, or when a geometry is asked for.
+TEST_F(ToolbarTest, AnItemActivatedWithoutRedrawingIsLaidOutWithTheNextRedrawOrTheEvents) {
+    const int tb = Toolbar_New(host, 0, "");
+    Insert(tb, kToolbarCommandButton);     // run
+    Insert(tb, kToolbarCommandButton, 0);  // stop, hidden
+    Insert(tb, kToolbarCommandButton);
+    Toolbar_Display(tb);
+    ProcessSystemEvents();
+    QAbstractButton *run = ButtonOf(tb, 1), *stop = ButtonOf(tb, 2), *later = ButtonOf(tb, 3);
+    const int runAt = run->x(), laterAt = later->x();
+    Toolbar_ActivateItem(tb, 1, 0, 0);
+    EXPECT_EQ(later->x(), laterAt);
+    Toolbar_ActivateItem(tb, 2, 1, 1);
+    EXPECT_TRUE(run->isHidden());
+    EXPECT_FALSE(stop->isHidden());
+    EXPECT_EQ(stop->x(), runAt);
+    EXPECT_EQ(later->x(), laterAt);
+    ProcessSystemEvents();
+    EXPECT_EQ(later->x(), laterAt);
+
+    Toolbar_ActivateItem(tb, 2, 0, 0);
+    EXPECT_FALSE(stop->isHidden());
+    ProcessSystemEvents();
+    EXPECT_TRUE(stop->isHidden());
+    EXPECT_EQ(later->x(), runAt);
+    Toolbar_ActivateItem(tb, 1, 1, 0);
+    EXPECT_EQ(Left(tb, 3), laterAt);
+    EXPECT_EQ(later->x(), laterAt);
+    EXPECT_FALSE(run->isHidden());
+}
+
 TEST_F(ToolbarTest, RingFilledFromAMenuRunsTheChosenMenuItem) {
     const int bar = NewMenuBar(0);
     const int menu = NewMenu(bar, "Окна");
