@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -581,6 +582,7 @@ void GraphWidget::SetNumCursors(int n) {
 bool GraphWidget::SetCursor(int cursor, double x, double y) {
     if (cursor < 1 || cursor > NumCursors()) return false;
     CursorState &c = cursors_[cursor - 1];
+    const CursorState before = c;
     if (const Plot *p = c.plot ? Find(c.plot) : nullptr) {
         c.index = NearestIndex(*p, x);
         PointOf(*p, c.index, &c.x, &c.y);
@@ -589,7 +591,8 @@ bool GraphWidget::SetCursor(int cursor, double x, double y) {
         c.x = x;
         c.y = y;
     }
-    Changed();
+    // a cursor placed where it is changes nothing that shows
+    if (c.plot != before.plot || c.index != before.index || c.x != before.x || c.y != before.y) Changed();
     return true;
 }
 
@@ -634,6 +637,7 @@ bool GraphWidget::CursorAttachment(int cursor, int *plot, long *index) const {
 
 bool GraphWidget::SetCursorColor(int cursor, int rgb) {
     if (cursor < 1 || cursor > NumCursors()) return false;
+    if (cursors_[cursor - 1].color == rgb) return true;
     cursors_[cursor - 1].color = rgb;
     Changed();
     return true;
@@ -645,6 +649,7 @@ int GraphWidget::CursorColor(int cursor) const {
 
 bool GraphWidget::SetCursorStyle(int cursor, int style) {
     if (cursor < 1 || cursor > NumCursors() || style < kCursorLongCross || style > kCursorShortCrossAlt) return false;
+    if (cursors_[cursor - 1].style == style) return true;
     cursors_[cursor - 1].style = style;
     Changed();
     return true;
@@ -717,37 +722,36 @@ void GraphWidget::Paint(QPainter &p) {
     const AxisMap mx{xmin, xmax, double(area.left()), double(area.width())};
     const AxisMap my{ymin, ymax, double(area.top() + area.height()), -double(area.height())};
 
-    // The plot area is first drawn pixel by pixel into an image: its background, the grid and
-    // the envelopes of deep waveforms, whose tall strokes would cost a span per pixel row through
-    // a painter. Everything else is painted over it.
-    if (layer_.size() != area.size()) {  // storage is kept, so a resize allocates nothing
-        const std::size_t need = std::size_t(area.width()) * std::size_t(area.height());
-        if (layerStore_.size() < need) layerStore_.resize(need);
-        layer_ = QImage(reinterpret_cast<uchar *>(layerStore_.data()), area.width(), area.height(),
-                        qsizetype(area.width()) * 4, QImage::Format_RGB32);
-    }
-    // the image's pixels are written through the storage itself: the image is only a view of it
-    // for the painter (its own accessors would copy it whenever the painter still holds it)
-    const int stride = area.width();
-    QRgb *pixels = layerStore_.data();
-    std::fill_n(pixels, std::size_t(area.width()) * std::size_t(area.height()),
-                0xFF000000u | QRgb(Visible(plotBack_) ? plotBack_ : 0));
-    if (Visible(grid_)) {
-        const QRgb g = 0xFF000000u | QRgb(grid_);
-        for (int i = 1; i < kDivisions; ++i) {
-            const int x = int(std::lround(double(area.width()) * i / kDivisions));
-            const int y = int(std::lround(double(area.height()) * i / kDivisions));
-            // in a plot area of a few pixels a division rounds to the edge past the last pixel
-            if (x < area.width())
-                for (int r = 0; r < area.height(); r += 2) pixels[std::size_t(r) * stride + x] = g;
-            if (y >= area.height()) continue;
-            QRgb *row = pixels + std::size_t(y) * stride;
-            for (int c = 0; c < area.width(); c += 2) row[c] = g;
+    // The plot area is first drawn pixel by pixel: its background, the grid and the envelopes of
+    // deep waveforms, whose tall strokes would cost a span per pixel row through a painter.
+    // Everything else is painted over it. The pixels go straight into the image being painted
+    // when the painter draws into one pixel for pixel, else into an image of the plot area that
+    // the painter draws.
+    const int W = area.width(), H = area.height();
+    QRgb *pixels = nullptr;
+    std::size_t stride = 0;
+    QImage *target = DirectTarget(p, area);
+    if (target) {
+        const QPoint at = area.topLeft() + p.deviceTransform().map(QPoint(0, 0));
+        stride = std::size_t(target->bytesPerLine()) / sizeof(QRgb);
+        pixels = reinterpret_cast<QRgb *>(target->bits()) + std::size_t(at.y()) * stride + std::size_t(at.x());
+    } else {
+        if (layer_.size() != area.size()) {  // storage is kept, so a resize allocates nothing
+            const std::size_t need = std::size_t(W) * std::size_t(H);
+            if (layerStore_.size() < need) layerStore_.resize(need);
+            layer_ =
+                QImage(reinterpret_cast<uchar *>(layerStore_.data()), W, H, qsizetype(W) * 4, QImage::Format_RGB32);
         }
+        // the image's pixels are written through the storage itself: the image is only a view of
+        // it for the painter (its own accessors would copy it whenever the painter still holds it)
+        pixels = layerStore_.data();
+        stride = std::size_t(W);
     }
+    spanCount_ = 0;
     for (const auto &plot : plots_)
         if (plot->kind == Plot::Waveform) PaintWaveform(p, *plot, area, mx, my, true);
-    p.drawImage(area.topLeft(), layer_);
+    ComposePlotArea(pixels, stride, W, H);
+    if (!target) p.drawImage(area.topLeft(), layer_);
     PaintAxes(p, area, xmin, xmax, ymin, ymax);
 
     p.save();
@@ -938,8 +942,11 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
     // the image is walked in the order it lies in memory
     const QRgb colour = 0xFF000000u | QRgb(plot.color);
     const int H = area.height(), top0 = area.top();
-    spanTop_.assign(std::size_t(W), H);
-    spanBottom_.assign(std::size_t(W), -1);
+    if (spans_.size() <= spanCount_) spans_.resize(spanCount_ + 1);
+    Spans &spans = spans_[spanCount_++];
+    spans.colour = colour;
+    spans.top.assign(std::size_t(W), H);
+    spans.bottom.assign(std::size_t(W), -1);
     int rowFirst = H, rowLast = -1;
     // a column whose range does not meet the one before is stretched to it, so that a steep
     // edge shows as a stroke, never a gap
@@ -963,16 +970,64 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
         prevBottom = bottom;
         const int a = std::max(0, top), b = std::min(H - 1, bottom);
         if (a <= b) {
-            spanTop_[std::size_t(c)] = a;
-            spanBottom_[std::size_t(c)] = b;
+            spans.top[std::size_t(c)] = a;
+            spans.bottom[std::size_t(c)] = b;
             rowFirst = std::min(rowFirst, a);
             rowLast = std::max(rowLast, b);
         }
     }
-    for (int r = rowFirst; r <= rowLast; ++r)
-        FillRow(layerStore_.data() + std::size_t(r) * std::size_t(W), r, spanTop_.data(), spanBottom_.data(), W,
-                colour);
+    spans.rowFirst = rowFirst;
+    spans.rowLast = rowLast;
     (void)p;
+}
+
+QImage *GraphWidget::DirectTarget(const QPainter &p, const QRect &area) const {
+    QPaintDevice *device = p.device();
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    // pixel for pixel: no scale, a whole-pixel shift, nothing clipped, blended or faded, and an
+    // image of its own (writing into one that shares its pixels would write into the others too)
+    const QTransform t = p.deviceTransform();
+    if (image->devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()) || p.hasClipping() ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0 || !image->isDetached())
+        return nullptr;
+    return image->rect().contains(area.translated(int(t.dx()), int(t.dy()))) ? image : nullptr;
+}
+
+void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H) {
+    // The rows of the background: plain; with the pixels of the vertical grid lines (on even
+    // rows); the row of a horizontal grid line (every other pixel), without and with them.
+    const QRgb back = 0xFF000000u | QRgb(Visible(plotBack_) ? plotBack_ : 0);
+    const bool grid = Visible(grid_);
+    const QRgb g = 0xFF000000u | QRgb(grid_);
+    backRows_.assign(std::size_t(W) * 4, back);
+    QRgb *plain = backRows_.data(), *withLines = plain + W, *gridRow = withLines + W, *gridRowWithLines = gridRow + W;
+    gridRows_.assign(std::size_t(H), 0);
+    if (grid) {
+        for (int c = 0; c < W; c += 2) gridRow[c] = gridRowWithLines[c] = g;
+        for (int i = 1; i < kDivisions; ++i) {
+            const int x = int(std::lround(double(W) * i / kDivisions));
+            const int y = int(std::lround(double(H) * i / kDivisions));
+            // in a plot area of a few pixels a division rounds to the edge past the last pixel
+            if (x < W) withLines[x] = gridRowWithLines[x] = g;
+            if (y < H) gridRows_[std::size_t(y)] = 1;
+        }
+    }
+    for (int r = 0; r < H; ++r) {
+        QRgb *row = pixels + std::size_t(r) * stride;
+        const bool lines = grid && (r & 1) == 0, across = gridRows_[std::size_t(r)] != 0;
+        const QRgb *from = across ? (lines ? gridRowWithLines : gridRow) : (lines ? withLines : plain);
+        std::memcpy(row, from, std::size_t(W) * sizeof(QRgb));
+        // each envelope over it, in plot order, where its columns reach this row
+        for (std::size_t k = 0; k < spanCount_; ++k) {
+            const Spans &s = spans_[k];
+            if (r >= s.rowFirst && r <= s.rowLast) FillRow(row, r, s.top.data(), s.bottom.data(), W, s.colour);
+        }
+    }
 }
 
 void GraphWidget::PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my) {

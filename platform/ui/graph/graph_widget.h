@@ -209,7 +209,17 @@ private:
     GraphEventSink sink_;
     std::function<QPoint(QPoint)> mapOut_;
     std::vector<QRgb> layerStore_;
-    std::vector<int> spanTop_, spanBottom_;  // rows of each column of an envelope being drawn
+    // The runs of rows of the columns of each envelope of a paint, in plot order, and the rows of
+    // the plot area's background (with and without the grid's pixels) they are laid over.
+    struct Spans {
+        std::vector<int> top, bottom;
+        QRgb colour = 0;
+        int rowFirst = 0, rowLast = -1;
+    };
+    std::vector<Spans> spans_;
+    std::size_t spanCount_ = 0;
+    std::vector<QRgb> backRows_;
+    std::vector<char> gridRows_;  // the rows of the horizontal grid lines
     QFont labelFont_;
     int labelLine_ = 0, marginLeft_ = 0, marginTop_ = 0, marginRight_ = 0, marginBottom_ = 0;
     std::unordered_map<std::string, QStaticText> labelCache_;  // laid-out axis labels and names
@@ -239,6 +249,10 @@ public:
 private:
     bool PointOf(const Plot &p, long index, double *x, double *y) const;
     long NearestIndex(const Plot &p, double x) const;
+    // The image that p paints into pixel for pixel, whose pixels can be written directly; else null.
+    QImage *DirectTarget(const QPainter &p, const QRect &area) const;
+    // The plot area's background, grid and envelopes (spans_), into H rows of W pixels.
+    void ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H);
     void PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my,
                        bool envelopePass);
     void PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my);

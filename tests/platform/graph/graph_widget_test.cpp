@@ -295,6 +295,68 @@ TEST_F(GraphTest, TextAtTheRightAndBottomEdgesStaysInsideThePlotArea) {
     EXPECT_EQ(Count(img, 0x00FF00, QRect(0, 0, img.width(), img.height())), Count(img, 0x00FF00, a));
 }
 
+// The plot area is drawn straight into the image being painted when the painter draws into it
+// pixel for pixel, else through an image of the area that the painter draws: both give the same
+// pixels, with or without the grid, for any number of overlapping envelopes (drawn in plot order)
+// with a short waveform and a cursor over them, on a wide plot area and on narrow ones.
+TEST_F(GraphTest, ThePlotAreaDrawnDirectlyOrThroughItsImageGivesTheSamePixels) {
+    std::vector<double> deep[3];
+    for (int k = 0; k < 3; ++k) {
+        deep[k].resize(200000);
+        for (std::size_t i = 0; i < deep[k].size(); ++i)
+            deep[k][i] = std::sin(double(i) * (0.0001 + 0.00007 * k)) * (0.5 + 0.2 * k) + ((i / 9000) % 2 ? 0.1 : -0.1);
+    }
+    const std::vector<double> shallow{-0.9, 0.3, 0.9, -0.2, 0.5};
+    const QSize full = g->size();
+    const QRect wide = g->PlotArea();
+    struct Case {
+        int gridColour, envelopes, areaWidth, areaHeight;
+    };
+    constexpr int kNoGrid = 0x1000000;  // a transparent colour: no grid
+    const Case cases[] = {
+        {0x606060, 0, 0, 0}, {0x606060, 1, 0, 0}, {0x606060, 3, 0, 0}, {kNoGrid, 3, 0, 0}, {kNoGrid, 1, 0, 0},
+        {0x606060, 3, 3, 0}, {0x606060, 2, 1, 1}, {0x606060, 3, 7, 5}, {kNoGrid, 2, 5, 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "grid " << std::hex << c.gridColour << std::dec << ", " << c.envelopes
+                                        << " envelopes, area " << c.areaWidth << "x" << c.areaHeight);
+        g->DeletePlot(-1);
+        g->resize(c.areaWidth ? full.width() - wide.width() + c.areaWidth : full.width(),
+                  c.areaHeight ? full.height() - wide.height() + c.areaHeight : full.height());
+        g->SetGridColor(c.gridColour);
+        g->SetPlotBackColor(c.envelopes == 2 ? 0x102030 : 0x000000);
+        g->SetAxisScaling(graph::kXAxis, graph::kManualScale, 0, double(deep[0].size() - 1));
+        const int colours[] = {0xFFFF00, 0x00FF00, 0xFF00FF};
+        for (int k = 0; k < c.envelopes; ++k)
+            g->PlotWaveform(deep[k].data(), deep[k].size(), 1, 0, 0, 1, 0, 0, 0, 1, colours[k]);
+        g->PlotWaveform(shallow.data(), shallow.size(), 1, 0, 0, 40000, 0, 0, 0, 1, 0x00FFFF);
+        g->SetNumCursors(1);
+        g->SetCursorColor(1, 0xFF0000);
+        g->SetCursor(1, 60000, 0.25);
+
+        const QImage direct = Render();
+        // a clip keeps the painter from drawing pixel for pixel: the area goes through its image
+        QImage through(g->size(), QImage::Format_RGB32);
+        {
+            QPainter p(&through);
+            p.setClipRect(QRect(QPoint(0, 0), g->size()));
+            g->Paint(p);
+        }
+        EXPECT_EQ(direct, through);
+        // the same graph painted at a whole-pixel offset into a larger image, directly
+        QImage shifted(g->size() + QSize(13, 6), QImage::Format_RGB32);
+        shifted.fill(0x123456);
+        {
+            QPainter p(&shifted);
+            p.translate(13, 6);
+            g->Paint(p);
+        }
+        EXPECT_EQ(shifted.copy(QRect(QPoint(13, 6), g->size())), direct);
+        EXPECT_EQ(shifted.pixel(12, 5) & 0xFFFFFF, 0x123456u);
+        if (c.envelopes > 0 && !c.areaWidth) { EXPECT_GT(Count(direct, colours[c.envelopes - 1], g->PlotArea()), 100); }
+    }
+}
+
 TEST_F(GraphTest, AutoscaleFollowsThePlotsAndAxisNamesReadBack) {
     g->SetAxisScaling(graph::kXAxis, graph::kAutoScale, 0, 0);
     g->SetAxisScaling(graph::kYAxis, graph::kAutoScale, 0, 0);
