@@ -1017,15 +1017,71 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
             if (y < H) gridRows_[std::size_t(y)] = 1;
         }
     }
-    for (int r = 0; r < H; ++r) {
-        QRgb *row = pixels + std::size_t(r) * stride;
-        const bool lines = grid && (r & 1) == 0, across = gridRows_[std::size_t(r)] != 0;
-        const QRgb *from = across ? (lines ? gridRowWithLines : gridRow) : (lines ? withLines : plain);
-        std::memcpy(row, from, std::size_t(W) * sizeof(QRgb));
-        // each envelope over it, in plot order, where its columns reach this row
+    if (spanCount_ > 32) {  // many envelopes: each laid over every row it reaches, in plot order
+        for (int r = 0; r < H; ++r) {
+            QRgb *row = pixels + std::size_t(r) * stride;
+            const bool lines = grid && (r & 1) == 0, across = gridRows_[std::size_t(r)] != 0;
+            std::memcpy(row, across ? (lines ? gridRowWithLines : gridRow) : (lines ? withLines : plain),
+                        std::size_t(W) * sizeof(QRgb));
+            for (std::size_t k = 0; k < spanCount_; ++k) {
+                const Spans &s = spans_[k];
+                if (r >= s.rowFirst && r <= s.rowLast) FillRow(row, r, s.top.data(), s.bottom.data(), W, s.colour);
+            }
+        }
+        return;
+    }
+    // A column's colour changes only on the rows where one of its runs begins or ends past: those
+    // changes, sorted by row, keep two rows up to date (with and without the pixels of the vertical
+    // grid lines, for even and odd rows), and each row of the area is a copy of one of them. A
+    // pixel shows the last envelope in plot order whose run covers it, else the background.
+    const std::size_t w = std::size_t(W);
+    cover_.assign(w, 0);
+    active_.assign(w, 0);
+    eventStart_.assign(std::size_t(H) + 1, 0);
+    // a change: column << 6 | envelope << 1 | begins
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (std::size_t r = 1; r < eventStart_.size(); ++r) eventStart_[r] += eventStart_[r - 1];
+            events_.resize(eventStart_[std::size_t(H)]);
+        }
         for (std::size_t k = 0; k < spanCount_; ++k) {
-            const Spans &s = spans_[k];
-            if (r >= s.rowFirst && r <= s.rowLast) FillRow(row, r, s.top.data(), s.bottom.data(), W, s.colour);
+            const Spans &sp = spans_[k];
+            for (std::size_t c = 0; c < w; ++c) {
+                const int a = sp.top[c], b = sp.bottom[c];
+                if (a > b) continue;
+                const bool ends = b + 1 < H;  // (a run down to the last row never ends)
+                if (pass == 0) {
+                    ++eventStart_[std::size_t(a) + 1];
+                    if (ends) ++eventStart_[std::size_t(b) + 2];
+                } else {
+                    events_[eventStart_[std::size_t(a)]++] = std::uint32_t(c << 6 | k << 1 | 1);
+                    if (ends) events_[eventStart_[std::size_t(b) + 1]++] = std::uint32_t(c << 6 | k << 1);
+                }
+            }
+        }
+    }
+    // (the fill above moved each row's start to the next row's: the changes of row r now lie in
+    // [eventStart_[r - 1], eventStart_[r]), those of row 0 from 0)
+    evenRow_.assign(withLines, withLines + w);
+    oddRow_.assign(plain, plain + w);
+    std::size_t e = 0;
+    for (int r = 0; r < H; ++r) {
+        for (const std::size_t end = eventStart_[std::size_t(r)]; e < end; ++e) {
+            const std::uint32_t ev = events_[e];
+            const std::size_t c = ev >> 6;
+            const std::uint32_t bit = 1u << ((ev >> 1) & 31);
+            active_[c] = (ev & 1) ? active_[c] | bit : active_[c] & ~bit;
+            const QRgb colour = active_[c] ? spans_[std::size_t(31 - __builtin_clz(active_[c]))].colour : 0;
+            cover_[c] = colour;
+            evenRow_[c] = colour ? colour : withLines[c];
+            oddRow_[c] = colour ? colour : plain[c];
+        }
+        QRgb *row = pixels + std::size_t(r) * stride;
+        if (gridRows_[std::size_t(r)]) {
+            const QRgb *from = (r & 1) == 0 ? gridRowWithLines : gridRow;
+            for (std::size_t c = 0; c < w; ++c) row[c] = cover_[c] ? cover_[c] : from[c];
+        } else {
+            std::memcpy(row, (r & 1) == 0 ? evenRow_.data() : oddRow_.data(), w * sizeof(QRgb));
         }
     }
 }

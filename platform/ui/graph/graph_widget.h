@@ -220,6 +220,10 @@ private:
     std::size_t spanCount_ = 0;
     std::vector<QRgb> backRows_;
     std::vector<char> gridRows_;  // the rows of the horizontal grid lines
+    // the changes of colour of the plot area's columns, sorted by row, and the rows they keep
+    std::vector<std::uint32_t> events_, active_;
+    std::vector<std::size_t> eventStart_;
+    std::vector<QRgb> cover_, evenRow_, oddRow_;
     QFont labelFont_;
     int labelLine_ = 0, marginLeft_ = 0, marginTop_ = 0, marginRight_ = 0, marginBottom_ = 0;
     std::unordered_map<std::string, QStaticText> labelCache_;  // laid-out axis labels and names

@@ -357,6 +357,29 @@ TEST_F(GraphTest, ThePlotAreaDrawnDirectlyOrThroughItsImageGivesTheSamePixels) {
     }
 }
 
+// Many envelopes on one graph are laid over each other in plot order as a few are: forty copies of
+// one waveform under two others show as that waveform under the two.
+TEST_F(GraphTest, ManyEnvelopesShowAsTheLastOfThemThatCoversEachPixel) {
+    std::vector<double> deep[3];
+    for (int k = 0; k < 3; ++k) {
+        deep[k].resize(100000);
+        for (std::size_t i = 0; i < deep[k].size(); ++i)
+            deep[k][i] = std::sin(double(i) * 0.0002 * (k + 1)) * 0.3 * (k + 1);
+    }
+    g->SetAxisScaling(graph::kXAxis, graph::kManualScale, 0, double(deep[0].size() - 1));
+    auto plot = [&](int copies) {
+        g->DeletePlot(-1);
+        for (int i = 0; i < copies; ++i)
+            g->PlotWaveform(deep[0].data(), deep[0].size(), 1, 0, 0, 1, 0, 0, 0, 1, 0xFFFF00);
+        g->PlotWaveform(deep[1].data(), deep[1].size(), 1, 0, 0, 1, 0, 0, 0, 1, 0x00FF00);
+        g->PlotWaveform(deep[2].data(), deep[2].size(), 1, 0, 0, 1, 0, 0, 0, 1, 0xFF00FF);
+        return Render();
+    };
+    const QImage few = plot(1);
+    EXPECT_GT(Count(few, 0xFFFF00, g->PlotArea()), 100);
+    EXPECT_EQ(plot(40), few);
+}
+
 TEST_F(GraphTest, AutoscaleFollowsThePlotsAndAxisNamesReadBack) {
     g->SetAxisScaling(graph::kXAxis, graph::kAutoScale, 0, 0);
     g->SetAxisScaling(graph::kYAxis, graph::kAutoScale, 0, 0);
