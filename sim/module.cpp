@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/clock/clock.h"
 
@@ -554,6 +559,37 @@ Coef MakeCoef(const Module &m, int ch, const InputCfg &cfg, const Trims &t, doub
 }
 }  // namespace
 
+namespace {
+// The sine and cosine of the phase after each of the first 4,096 steps of a sine input. They are
+// kept for the last few steps asked (every read of an unchanged input asks for the same ones), so
+// that a read does not spend its time in 8,192 calls of the library's sine and cosine.
+void SineSteps(double step, double *sinK, double *cosK) {
+    struct Kept {
+        std::uint64_t step;
+        std::vector<double> sin, cos;
+    };
+    static std::mutex lock;
+    static std::deque<Kept> kept;  // the newest first
+    const auto bits = std::bit_cast<std::uint64_t>(step);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        for (const Kept &k : kept)
+            if (k.step == bits) {
+                std::copy(k.sin.begin(), k.sin.end(), sinK);
+                std::copy(k.cos.begin(), k.cos.end(), cosK);
+                return;
+            }
+    }
+    for (int k = 0; k < 4096; ++k) {
+        sinK[k] = std::sin(2 * kPi * Frac(step * k));
+        cosK[k] = std::cos(2 * kPi * Frac(step * k));
+    }
+    std::lock_guard<std::mutex> g(lock);
+    kept.push_front({bits, std::vector<double>(sinK, sinK + 4096), std::vector<double>(cosK, cosK + 4096)});
+    if (kept.size() > 4) kept.pop_back();
+}
+}  // namespace
+
 Renderer::Renderer(const Module &m, int ch, bool cal) : r_(m.rec) {
     const InputCfg &cfg = r_.in[ch];
     wave_ = r_.wave[ch];
@@ -581,11 +617,7 @@ Renderer::Renderer(const Module &m, int ch, bool cal) : r_(m.rec) {
     noiseSeed_ = r_.seed * 2654435761ull + (uint64_t)ch * 97 + 13;
     phaseStep_ = wave_.freq * dt;
     phase0_ = Frac(wave_.freq * r_.t0);
-    if (wave_.kind == Wave::Sine)
-        for (int k = 0; k < 4096; ++k) {
-            sinK_[k] = std::sin(2 * kPi * Frac(phaseStep_ * k));
-            cosK_[k] = std::cos(2 * kPi * Frac(phaseStep_ * k));
-        }
+    if (wave_.kind == Wave::Sine) SineSteps(phaseStep_, sinK_, cosK_);
 }
 
 void Renderer::Analog(int64_t index, double *x, uint32_t n) const {
