@@ -124,6 +124,9 @@ int ctrlSetValue(Control *c, const UiValue &v) {
         d = (d == c->onValue || (d != 0 && d != c->offValue)) ? c->onValue : c->offValue;
     else if (c->kind == UiKind::Numeric || c->kind == UiKind::Slide || c->kind == UiKind::Knob) d = coerced(c, d);
     else d = c->clampToType(d);
+    // a light, a switch or a colour set to the value it shows is not drawn again
+    const bool drawnOnly = c->kind == UiKind::Led || c->kind == UiKind::BinarySwitch || c->kind == UiKind::ColorNumeric;
+    if (drawnOnly && c->num == d) return 0;
     c->num = d;
     applyValue(c);
     return 0;

@@ -215,6 +215,43 @@ TEST_F(Ui, EveryKindIsCreatedValuedAndReadBackOnItsWidget) {
     EXPECT_EQ(i, 5);
 }
 
+// A light, a switch and a colour box are drawn again when their value changes, and not when they
+// are set to the value they show (a run sets its lights on every pass).
+TEST_F(Ui, DrawnControlsRepaintOnlyWhenTheirValueChanges) {
+    int p = gallery();
+    struct PaintCount : QObject {
+        int n = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            n += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    struct Case {
+        int ctrl;
+        double first, second;
+    } cases[] = {{kLed, 0, 1}, {kSwitch, 3, 7}, {kColor, 0x123456, 0x654321}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ctrl);
+        QWidget *w = uiCtrlWidget(p, c.ctrl);
+        ASSERT_NE(w, nullptr);
+        PaintCount count;
+        w->installEventFilter(&count);
+        ASSERT_EQ(SetCtrlValue(p, c.ctrl, c.first), 0);
+        ProcessSystemEvents();
+        count.n = 0;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(SetCtrlValue(p, c.ctrl, c.first), 0);
+        ProcessSystemEvents();
+        EXPECT_EQ(count.n, 0);
+        EXPECT_EQ(SetCtrlValue(p, c.ctrl, c.second), 0);
+        ProcessSystemEvents();
+        EXPECT_GE(count.n, 1);
+        double got = -1;
+        EXPECT_EQ(GetCtrlValue(p, c.ctrl, &got), 0);
+        EXPECT_EQ(got, c.second);
+        w->removeEventFilter(&count);
+    }
+}
+
 TEST_F(Ui, NumbersAreShownInTheirFormatAndPrecision) {
     int p = gallery();
     struct Case {
