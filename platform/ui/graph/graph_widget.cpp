@@ -9,6 +9,7 @@
 #include <QStaticText>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -511,6 +512,7 @@ void GraphWidget::AxisScaling(int axis, int *mode, double *min, double *max) con
 }
 
 void GraphWidget::SetAxisName(int axis, const std::string &name) {
+    ++chromeVersion_;
     axes_[axis == kYAxis ? 1 : 0].name = name;
     Changed();
 }
@@ -518,11 +520,13 @@ void GraphWidget::SetAxisName(int axis, const std::string &name) {
 std::string GraphWidget::AxisName(int axis) const { return axes_[axis == kYAxis ? 1 : 0].name; }
 
 void GraphWidget::ClearAxisLabels(int axis) {
+    ++chromeVersion_;
     axes_[axis == kYAxis ? 1 : 0].labels.clear();
     Changed();
 }
 
 void GraphWidget::AddAxisLabel(int axis, double value, const std::string &text) {
+    ++chromeVersion_;
     axes_[axis == kYAxis ? 1 : 0].labels.emplace_back(value, text);
     Changed();
 }
@@ -534,6 +538,7 @@ void GraphWidget::SetPlotBackColor(int rgb) {
     Changed();
 }
 void GraphWidget::SetFrameColor(int rgb) {
+    ++chromeVersion_;
     frame_ = rgb;
     Changed();
 }
@@ -542,6 +547,7 @@ void GraphWidget::SetGridColor(int rgb) {
     Changed();
 }
 void GraphWidget::SetLabelColor(int rgb) {
+    ++chromeVersion_;
     labelColor_ = rgb;
     Changed();
 }
@@ -554,6 +560,7 @@ void GraphWidget::SetLabelFont(const std::string &family, int points) {
 }
 
 void GraphWidget::UpdateLabelFont() {
+    ++chromeVersion_;
     labelFont_ = FontFor(labelFamily_, labelSize_);
     labelCache_.clear();
     const QFontMetrics fm(labelFont_);
@@ -706,19 +713,25 @@ void GraphWidget::resizeEvent(QResizeEvent *) {
 
 void GraphWidget::changeEvent(QEvent *e) {
     shownValid_ = false;  // fonts, palette, style: drawn anew
+    ++chromeVersion_;
     QWidget::changeEvent(e);
 }
 
 void GraphWidget::Paint(QPainter &p) {
     const QRect area = PlotArea();
-    const QColor frame = Rgb(Visible(frame_) ? frame_ : 0xC0C0C0);
-    p.fillRect(QRect(0, 0, width(), area.top()), frame);
-    p.fillRect(QRect(0, area.bottom() + 1, width(), height() - area.bottom() - 1), frame);
-    p.fillRect(QRect(0, area.top(), area.left(), area.height()), frame);
-    p.fillRect(QRect(area.right() + 1, area.top(), width() - area.right() - 1, area.height()), frame);
     double xmin, xmax, ymin, ymax;
     Range(kXAxis, &xmin, &xmax);
     Range(kYAxis, &ymin, &ymax);
+    // Around the plot area: the frame and the axes' labels, copied from the last drawing of them
+    // when the painter draws pixel for pixel into an image that holds the whole graph.
+    QImage *target = DirectTarget(p, area);
+    const QPoint shift = p.deviceTransform().map(QPoint(0, 0));
+    const bool chrome = target && target->rect().contains(rect().translated(shift));
+    if (chrome) {
+        CopyChrome(*target, shift, area, xmin, xmax, ymin, ymax);
+    } else {
+        FillFrame(p, area);
+    }
     const AxisMap mx{xmin, xmax, double(area.left()), double(area.width())};
     const AxisMap my{ymin, ymax, double(area.top() + area.height()), -double(area.height())};
 
@@ -730,9 +743,8 @@ void GraphWidget::Paint(QPainter &p) {
     const int W = area.width(), H = area.height();
     QRgb *pixels = nullptr;
     std::size_t stride = 0;
-    QImage *target = DirectTarget(p, area);
     if (target) {
-        const QPoint at = area.topLeft() + p.deviceTransform().map(QPoint(0, 0));
+        const QPoint at = area.topLeft() + shift;
         stride = std::size_t(target->bytesPerLine()) / sizeof(QRgb);
         pixels = reinterpret_cast<QRgb *>(target->bits()) + std::size_t(at.y()) * stride + std::size_t(at.x());
     } else {
@@ -752,7 +764,7 @@ void GraphWidget::Paint(QPainter &p) {
         if (plot->kind == Plot::Waveform) PaintWaveform(p, *plot, area, mx, my, true);
     ComposePlotArea(pixels, stride, W, H);
     if (!target) p.drawImage(area.topLeft(), layer_);
-    PaintAxes(p, area, xmin, xmax, ymin, ymax);
+    PaintAxes(p, area, xmin, xmax, ymin, ymax, !chrome);
 
     p.save();
     p.setClipRect(area);
@@ -824,14 +836,58 @@ const QStaticText &GraphWidget::Label(const std::string &text) {
     return labelCache_.emplace(text, std::move(st)).first->second;
 }
 
-void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax) {
-    p.setPen(QPen(Rgb(0x808080), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(area.adjusted(0, 0, -1, -1));
+void GraphWidget::FillFrame(QPainter &p, const QRect &area) {
+    const QColor frame = Rgb(Visible(frame_) ? frame_ : 0xC0C0C0);
+    p.fillRect(QRect(0, 0, width(), area.top()), frame);
+    p.fillRect(QRect(0, area.bottom() + 1, width(), height() - area.bottom() - 1), frame);
+    p.fillRect(QRect(0, area.top(), area.left(), area.height()), frame);
+    p.fillRect(QRect(area.right() + 1, area.top(), width() - area.right() - 1, area.height()), frame);
+}
+
+void GraphWidget::CopyChrome(QImage &target, QPoint shift, const QRect &area, double xmin, double xmax, double ymin,
+                             double ymax) {
+    const ChromeKey key{size(),
+                        area,
+                        std::bit_cast<std::uint64_t>(xmin),
+                        std::bit_cast<std::uint64_t>(xmax),
+                        std::bit_cast<std::uint64_t>(ymin),
+                        std::bit_cast<std::uint64_t>(ymax),
+                        target.format(),
+                        chromeVersion_};
+    if (!(key == chromeKey_)) {
+        if (chrome_.size() != size() || chrome_.format() != target.format()) chrome_ = QImage(size(), target.format());
+        QPainter c(&chrome_);
+        FillFrame(c, area);
+        PaintAxes(c, area, xmin, xmax, ymin, ymax, true, false);
+        chromeKey_ = key;
+    }
+    // the rows above and below the plot area whole, beside it their parts left and right of it
+    const std::size_t px = sizeof(QRgb);
+    const int w = width(), left = area.left(), right = area.right() + 1;
+    for (int y = 0; y < height(); ++y) {
+        const QRgb *from = reinterpret_cast<const QRgb *>(chrome_.constScanLine(y));
+        QRgb *to = reinterpret_cast<QRgb *>(target.scanLine(y + shift.y())) + shift.x();
+        if (y < area.top() || y > area.bottom()) {
+            std::memcpy(to, from, std::size_t(w) * px);
+        } else {
+            std::memcpy(to, from, std::size_t(std::min(left, w)) * px);
+            if (right < w) std::memcpy(to + right, from + right, std::size_t(w - right) * px);
+        }
+    }
+}
+
+void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax,
+                            bool labels, bool outline) {
+    if (outline) {
+        p.setPen(QPen(Rgb(0x808080), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+    }
 
     // labels are laid out once and kept (a repaint after a resize draws the same texts again)
     p.setFont(labelFont_);
     p.setPen(Rgb(Visible(labelColor_) ? labelColor_ : 0));
+    if (!labels) return;
     const int lineHeight = labelLine_;
     const int labelTop = area.bottom() + 4;
     auto centredAt = [&](const QStaticText &st, double x, double top) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -220,6 +221,19 @@ private:
     std::size_t spanCount_ = 0;
     std::vector<QRgb> backRows_;
     std::vector<char> gridRows_;  // the rows of the horizontal grid lines
+    // The frame and the axes' labels as last drawn, and what they were drawn for (the version
+    // counts the changes of names, labels, colours and fonts).
+    struct ChromeKey {
+        QSize size;
+        QRect area;
+        std::uint64_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;  // the ranges' bits
+        QImage::Format format = QImage::Format_Invalid;
+        std::uint64_t version = ~std::uint64_t(0);
+        bool operator==(const ChromeKey &) const = default;
+    };
+    QImage chrome_;
+    ChromeKey chromeKey_;
+    std::uint64_t chromeVersion_ = 0;
     // the changes of colour of the plot area's columns, sorted by row, and the rows they keep
     std::vector<std::uint32_t> events_, active_;
     std::vector<std::size_t> eventStart_;
@@ -260,7 +274,15 @@ private:
     void PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my,
                        bool envelopePass);
     void PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my);
-    void PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax);
+    // The plot area's outline and the axes' labels (with labels false: the outline, and the pen and
+    // font the labels would leave).
+    void PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax,
+                   bool labels = true, bool outline = true);
+    // The frame around the plot area.
+    void FillFrame(QPainter &p, const QRect &area);
+    // The frame and the labels around the plot area into target (the graph's origin at shift).
+    void CopyChrome(QImage &target, QPoint shift, const QRect &area, double xmin, double xmax, double ymin,
+                    double ymax);
     void PaintCursors(QPainter &p, const QRect &area, const AxisMap &mx, const AxisMap &my);
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <tuple>
@@ -354,6 +355,42 @@ TEST_F(GraphTest, ThePlotAreaDrawnDirectlyOrThroughItsImageGivesTheSamePixels) {
         EXPECT_EQ(shifted.copy(QRect(QPoint(13, 6), g->size())), direct);
         EXPECT_EQ(shifted.pixel(12, 5) & 0xFFFFFF, 0x123456u);
         if (c.envelopes > 0 && !c.areaWidth) { EXPECT_GT(Count(direct, colours[c.envelopes - 1], g->PlotArea()), 100); }
+    }
+}
+
+// The frame and the labels drawn straight into the image are drawn anew after anything they show
+// changes: each change below, painted directly after a direct paint before it, gives the pixels
+// of the graph painted through the plot area's image.
+TEST_F(GraphTest, TheFrameAndLabelsFollowEveryChangeOfWhatTheyShow) {
+    std::vector<double> deep(100000);
+    for (std::size_t i = 0; i < deep.size(); ++i) deep[i] = std::sin(double(i) * 0.0003);
+    g->PlotWaveform(deep.data(), deep.size(), 1, 0, 0, 1e-4, 0, 0, 0, 1, 0xFFFF00);
+    auto through = [&] {
+        QImage img(g->size(), QImage::Format_RGB32);
+        QPainter p(&img);
+        p.setClipRect(QRect(QPoint(0, 0), g->size()));
+        g->Paint(p);
+        return img;
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"x axis name", [&] { g->SetAxisName(graph::kXAxis, "Time, s"); }},
+        {"y axis name", [&] { g->SetAxisName(graph::kYAxis, "Voltage, V"); }},
+        {"x labels of its own", [&] { g->AddAxisLabel(graph::kXAxis, 2.5, "2.5 us"); }},
+        {"x labels cleared", [&] { g->ClearAxisLabels(graph::kXAxis); }},
+        {"label colour", [&] { g->SetLabelColor(0x0000FF); }},
+        {"frame colour", [&] { g->SetFrameColor(0x404040); }},
+        {"label font", [&] { g->SetLabelFont("", 12); }},
+        {"y range", [&] { g->SetAxisScaling(graph::kYAxis, graph::kManualScale, -2, 2); }},
+        {"x range", [&] { g->SetAxisScaling(graph::kXAxis, graph::kManualScale, 1, 7); }},
+        {"size", [&] { g->resize(g->width() - 37, g->height() + 11); }},
+    };
+    Render();
+    for (const auto &[what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        const QImage direct = Render();
+        EXPECT_EQ(direct, through());
+        EXPECT_EQ(Render(), direct);  // and again, unchanged
     }
 }
 
