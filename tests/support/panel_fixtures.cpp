@@ -1,6 +1,7 @@
 #include "tests/support/panel_fixtures.h"
 
 #include <unistd.h>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTableWidget>
 
+#include "analysis/measure_controls.h"
 #include "drivers/visa.h"
 #include "framework/layout_tree.h"
 #include "framework/main_window.h"
@@ -140,6 +142,33 @@ void ChooseRingEntry(int panel, int control, int index) {
     // What the drop-down list does when the operator picks an entry.
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+int RingEntryIndex(int panel, int control, const std::string &label) {
+    int n = 0;
+    GetNumRingItems(panel, control, &n);
+    for (int i = 0; i < n; ++i) {
+        std::string l;
+        GetRingItemLabel(panel, control, i, &l);
+        if (l == label) return i;
+    }
+    return -1;
+}
+
+bool AddMeasureRow(SessionRecord *record, const std::string &parameter, const std::string &signal) {
+    ClickItem(record->MeasureItems[kMeasureItemAdd]);
+    const ToolbarItemDesc &toggle = record->MeasureItems[kMeasureItemParameters];
+    int on = 0;
+    Toolbar_GetItemAttribute(toggle.Toolbar, toggle.Index, ToolbarItemAttr::Value, &on);
+    if (!on) ClickItem(toggle);
+    for (const auto &[item, label] :
+         {std::pair{kMeasureSettingParameter, parameter}, std::pair{kMeasureSettingSignal, signal}}) {
+        const int popup = record->MeasureSettingItemsCopy[item].PopupPanelHandle;
+        const int index = RingEntryIndex(popup, 2, label);
+        if (index < 0) return false;
+        ChooseRingEntry(popup, 2, index);
+    }
+    return true;
 }
 
 void TypeValue(int panel, int control, const std::string &text) {

@@ -45,6 +45,11 @@ QWidget *ItemWidget(const ToolbarItemDesc &item);
 void ClickItem(const ToolbarItemDesc &item);
 // Chooses entry index of a ring control as the operator would in its drop-down list.
 void ChooseRingEntry(int panel, int control, int index);
+// The index of the entry of a ring control labelled `label`, or -1.
+int RingEntryIndex(int panel, int control, const std::string &label);
+// A row of the measurement table as the operator adds it: Add, the parameter pane, the parameter
+// and the signal chosen in their rings. False when either label is not an entry of its ring.
+bool AddMeasureRow(SessionRecord *record, const std::string &parameter, const std::string &signal);
 
 // Types text into a number or text field as the operator would (all of it replaced, then Enter).
 void TypeValue(int panel, int control, const std::string &text);

@@ -101,16 +101,7 @@ protected:
         Toolbar_GetItemAttribute(d.Toolbar, d.Index, ToolbarItemAttr::Label, &text);
         return text;
     }
-    int RingIndexOf(int panel, const std::string &label) {
-        int n = 0;
-        GetNumRingItems(panel, 2, &n);
-        for (int i = 0; i < n; ++i) {
-            std::string l;
-            GetRingItemLabel(panel, 2, i, &l);
-            if (l == label) return i;
-        }
-        return -1;
-    }
+    int RingIndexOf(int panel, const std::string &label) { return test_support::RingEntryIndex(panel, 2, label); }
     int RingIndex(int panel) {
         int i = -1;
         GetRingIndex(panel, 2, &i);

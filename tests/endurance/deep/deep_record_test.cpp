@@ -104,35 +104,7 @@ private:
     std::vector<double> buffer_;
 };
 
-class DeepRecord : public test_support::WindowSession {
-protected:
-    static int RingIndexOf(int panel, const std::string &label) {
-        int n = 0;
-        GetNumRingItems(panel, 2, &n);
-        for (int i = 0; i < n; ++i) {
-            std::string l;
-            GetRingItemLabel(panel, 2, i, &l);
-            if (l == label) return i;
-        }
-        return -1;
-    }
-    // A row of the measurement table as the operator adds it: Add, the parameter pane, the
-    // parameter and the signal chosen in their rings.
-    static void AddMeasureRow(SessionRecord *r, const std::string &parameter, const std::string &signal) {
-        test_support::ClickItem(r->MeasureItems[kMeasureItemAdd]);
-        const ToolbarItemDesc &toggle = r->MeasureItems[kMeasureItemParameters];
-        int on = 0;
-        Toolbar_GetItemAttribute(toggle.Toolbar, toggle.Index, ToolbarItemAttr::Value, &on);
-        if (!on) test_support::ClickItem(toggle);
-        for (const auto &[item, label] :
-             {std::pair{kMeasureSettingParameter, parameter}, std::pair{kMeasureSettingSignal, signal}}) {
-            const int popup = r->MeasureSettingItemsCopy[item].PopupPanelHandle;
-            const int index = RingIndexOf(popup, label);
-            ASSERT_GE(index, 0) << label;
-            test_support::ChooseRingEntry(popup, 2, index);
-        }
-    }
-};
+class DeepRecord : public test_support::WindowSession {};
 
 TEST_F(DeepRecord, ReadDrawnZoomedMeasuredAndSavedWithinItsMemory) {
     int64_t points = int64_t{1} << 28;
@@ -159,7 +131,7 @@ TEST_F(DeepRecord, ReadDrawnZoomedMeasuredAndSavedWithinItsMemory) {
         c1->Range = 5.0;
         ASSERT_EQ(AttachSignal(r, kViewOscillogram, c1), 0);
         ASSERT_TRUE(test_support::ClickToolbarItem(r->MainItems[kMainItemOpenInstrument]));
-        AddMeasureRow(r, "Средн.знач,В", "C1");
+        ASSERT_TRUE(test_support::AddMeasureRow(r, "Средн.знач,В", "C1"));
         ASSERT_EQ(r->MeasureRows[0][1].Signal, c1);
         r->Config.RepeatMode = 0;
         TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];

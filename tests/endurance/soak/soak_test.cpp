@@ -103,32 +103,6 @@ protected:
         while (r->RunLoopActive.load()) ProcessSystemEvents();
         ProcessSystemEvents();
     }
-    static int RingIndexOf(int panel, const std::string &label) {
-        int n = 0;
-        GetNumRingItems(panel, 2, &n);
-        for (int i = 0; i < n; ++i) {
-            std::string l;
-            GetRingItemLabel(panel, 2, i, &l);
-            if (l == label) return i;
-        }
-        return -1;
-    }
-    // A row of the measurement table as the operator adds it: Add, the parameter pane, the
-    // parameter and the signal chosen in their rings.
-    static void AddMeasureRow(SessionRecord *r, const std::string &parameter, const std::string &signal) {
-        test_support::ClickItem(r->MeasureItems[kMeasureItemAdd]);
-        const ToolbarItemDesc &toggle = r->MeasureItems[kMeasureItemParameters];
-        int on = 0;
-        Toolbar_GetItemAttribute(toggle.Toolbar, toggle.Index, ToolbarItemAttr::Value, &on);
-        if (!on) test_support::ClickItem(toggle);
-        for (const auto &[item, label] :
-             {std::pair{kMeasureSettingParameter, parameter}, std::pair{kMeasureSettingSignal, signal}}) {
-            const int popup = r->MeasureSettingItemsCopy[item].PopupPanelHandle;
-            const int index = RingIndexOf(popup, label);
-            ASSERT_GE(index, 0) << label;
-            test_support::ChooseRingEntry(popup, 2, index);
-        }
-    }
     static void SetPoints(SessionRecord *r, uint32_t points) {
         TimebaseRecord &tb = r->Config.Timebases[kViewOscillogram];
         tb.Points = points;
@@ -175,8 +149,8 @@ TEST_F(Soak, RepeatedAcquisitionsKeepMemoryDescriptorsThreadsAndFilesSteady) {
         // The instrument column with the measurement table: the mean of C1 and the maximum of C2.
         ASSERT_TRUE(test_support::ClickToolbarItem(r->MainItems[kMainItemOpenInstrument]));
         ASSERT_EQ(r->PaneShown[kPaneMeasure], 1);
-        AddMeasureRow(r, "Средн.знач,В", "C1");
-        AddMeasureRow(r, "Макс.знач,В", "C2");
+        ASSERT_TRUE(test_support::AddMeasureRow(r, "Средн.знач,В", "C1"));
+        ASSERT_TRUE(test_support::AddMeasureRow(r, "Макс.знач,В", "C2"));
         ASSERT_EQ(r->MeasureRows[0][1].Signal, c1);
         ASSERT_EQ(r->MeasureRows[0][2].Signal, c2);
         // The spectrum is computed every pass as while its pane is shown.
