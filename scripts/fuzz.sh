@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer and runs each for a bounded time over its seed
-# corpus. Fails on any crash, leak or time-out. FUZZ_SECONDS sets the time of the signal-file and
-# formula targets (120 s), FUZZ_SECONDS_SHORT that of the configuration, settings, generator-table
-# and language-file targets (60 s).
+# corpus. Fails on any crash, leak or time-out. FUZZ_SECONDS sets the time of the signal-file,
+# formula, configuration, settings and generator-table targets (120 s), FUZZ_SECONDS_SHORT that of
+# the language-file target (60 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -27,7 +27,7 @@ clang++ "${flags[@]}" tests/fuzz/language_fuzz.cpp platform/localize/language_te
 
 for target in wfm formula config settings gnr language; do
   time=$seconds
-  case $target in config | settings | gnr | language) time=$short ;; esac
+  case $target in language) time=$short ;; esac
   # A full generator table is 8,204 bytes.
   # The language file beside the panel is about 10 KB.
   case $target in gnr) length=8300 ;; language) length=12000 ;; *) length=4096 ;; esac
