@@ -1,6 +1,9 @@
 #include "platform/scrollbar/scrollbar_widget.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -85,10 +88,43 @@ void ScrollBarWidget::sliderChange(SliderChange change) {
     QScrollBar::sliderChange(change);
 }
 
+void ScrollBarWidget::SetPaintFromPictures(bool on) {
+    fromPictures_ = on;
+    pictures_.Clear();
+    update();
+}
+
+ScrollBarPictures::Painted ScrollBarWidget::PaintFromPictures(QPaintEvent *event) {
+    using Painted = ScrollBarPictures::Painted;
+    if (!fromPictures_ || hovered_ || pressed_ || devicePixelRatioF() != 1.0) return Painted::ByStyle;
+    // what the toolkit's own paint hands to the style, with no part active
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_Sunken)) return Painted::ByStyle;
+    // bars that fade in and out, and bars of a scroll area (the style looks at its colours)
+    if (style()->styleHint(QStyle::SH_ScrollBar_Transient, &option, this)) return Painted::ByStyle;
+    if (parent() && qobject_cast<const QAbstractScrollArea *>(parent()->parent())) return Painted::ByStyle;
+    return pictures_.Paint(this, option, event->rect());
+}
+
 void ScrollBarWidget::paintEvent(QPaintEvent *event) {
-    QScrollBar::paintEvent(event);
+    lastPaint_ = PaintFromPictures(event);
+    if (lastPaint_ == ScrollBarPictures::Painted::ByStyle) QScrollBar::paintEvent(event);
     paintedSlider_ = SliderRect();
     paintedEnds_ = Ends();
+}
+
+void ScrollBarWidget::changeEvent(QEvent *e) {
+    switch (e->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange: pictures_.Clear(); break;
+        default: break;
+    }
+    QScrollBar::changeEvent(e);
 }
 
 bool ScrollBarWidget::event(QEvent *e) {
@@ -99,6 +135,20 @@ bool ScrollBarWidget::event(QEvent *e) {
         if (handling_ == 0) return QScrollBar::event(e);  // deletes the bar
         deletePending_ = true;
         return true;
+    }
+    switch (e->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove: hovered_ = true; break;
+        case QEvent::HoverLeave: hovered_ = false; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent *>(e)->button() != Qt::RightButton) pressed_ = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(e)->buttons() == Qt::NoButton) pressed_ = false;
+            break;
+        case QEvent::Hide: pressed_ = false; break;
+        default: break;
     }
     QPointer<ScrollBarWidget> alive(this);
     ++handling_;

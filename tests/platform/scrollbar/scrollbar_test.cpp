@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QHoverEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <string>
 #include <vector>
 
 #include "platform/scrollbar/scrollbar.h"
@@ -198,6 +200,138 @@ TEST(ScrollBar, TheShownBarIsAlwaysTheBarOfItsPosition) {
             EXPECT_EQ(PixelsApart(shown(bar), shown(fresh)), 0)
                 << (orientation == Qt::Horizontal ? "horizontal" : "vertical") << " bar of " << m.maximum << ", "
                 << m.visible << " visible, moved to " << m.position;
+        }
+    }
+}
+
+// A bar painted from its kept pictures shows, pixel for pixel, what the style draws of it: side by
+// side in one window, one bar of each kind is given the same values and events.
+TEST(ScrollBar, PicturesShowWhatTheStyleDraws) {
+    App();
+    using Painted = ScrollBarPictures::Painted;
+    for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const bool horizontal = orientation == Qt::Horizontal;
+        const char *name = horizontal ? "horizontal" : "vertical";
+        QWidget window;
+        window.resize(1100, 1100);
+        ScrollBarWidget pictured(orientation, &window), drawn(orientation, &window);
+        drawn.SetPaintFromPictures(false);
+        pictured.move(10, 10);
+        drawn.move(horizontal ? QPoint(10, 40) : QPoint(40, 10));
+        window.show();
+        auto shown = [&](const ScrollBarWidget &b) {
+            return window.screen()->grabWindow(window.winId()).toImage().copy(b.geometry());
+        };
+        // How the pictured bar is painted: from the pieces, as a whole picture, or either (a pixel
+        // or two from an end, where it depends on the bar's orientation).
+        enum By { kPieces = 1, kWhole = 2, kEither = 3 };
+        struct Case {
+            int length, maximum, visible, position;
+            bool enabled;
+            int by;
+        };
+        constexpr int kM = 8388608, kV = 1048576, kPixel = 17000;  // a pixel of a 500-pixel bar
+        const Case cases[] = {
+            // a long record: the ends, a few pixels from them, the middle
+            {500, kM, kV, 0, true, kWhole},
+            {500, kM, kV, kM - kV, true, kWhole},
+            {500, kM, kV, kM / 2, true, kPieces},
+            {500, kM, kV, kPixel, true, kEither},
+            {500, kM, kV, kPixel * 3, true, kEither},
+            {500, kM, kV, kM - kV - kPixel, true, kEither},
+            {500, kM, kV, kM - kV - kPixel * 6, true, kPieces},
+            {500, kM, kV, kPixel * 6, true, kPieces},
+            {500, kM, kV, kM / 2 + 200000, true, kPieces},
+            // other lengths of slider: the shortest the style draws, most of the groove, all of it
+            {500, kM, 1, kM / 3, true, kPieces},
+            {500, kM, kM / 8 * 7, kM / 16, true, kEither},
+            {500, kM, kM, 0, true, kWhole},
+            {500, kM, kM / 4, kM / 2, true, kPieces},
+            {500, 1000, 10, 500, true, kPieces},
+            // other lengths of bar, down to one with no room for a slider
+            {120, 10000, 1000, 4000, true, kPieces},
+            {1000, 10000, 1000, 4500, true, kPieces},
+            {61, 10000, 1000, 4500, true, kWhole},
+            {30, 10000, 1000, 4500, true, kWhole},
+            // dimmed
+            {500, kM, kV, kM / 2, false, kPieces},
+            {500, kM, kV, 0, false, kWhole},
+        };
+        for (const Case &c : cases) {
+            for (ScrollBarWidget *b : {&pictured, &drawn}) {
+                b->SetLength(c.length);
+                b->SetMaximum(c.maximum);
+                b->SetVisiblePart(c.visible);
+                b->SetPosition(c.position);
+                b->setEnabled(c.enabled);
+            }
+            pictured.update();
+            QApplication::processEvents();
+            const std::string what = std::string(name) + " bar of " + std::to_string(c.length) + " pixels, " +
+                                     std::to_string(c.visible) + " of " + std::to_string(c.maximum) + " at " +
+                                     std::to_string(c.position) + (c.enabled ? "" : ", dimmed");
+            EXPECT_EQ(PixelsApart(shown(pictured), shown(drawn)), 0) << what;
+            const int by = pictured.LastPaint() == Painted::FromPieces ? kPieces
+                           : pictured.LastPaint() == Painted::AsWhole  ? kWhole
+                                                                       : 0;
+            EXPECT_TRUE(by & c.by) << what << ": painted " << int(pictured.LastPaint());
+        }
+        // The pointer over an arrow, pressing it (a step), over the slider, dragging it, and gone:
+        // the toolkit lights and sinks what the pointer is on, and the pictures come back after.
+        // Both bars are painted where the toolkit asks.
+        for (ScrollBarWidget *b : {&pictured, &drawn}) {
+            b->setEnabled(true);
+            b->SetLength(500);
+            b->SetMaximum(kM);
+            b->SetVisiblePart(kV);
+            b->SetPosition(kM / 2);
+        }
+        QApplication::processEvents();
+        auto part = [&](QStyle::SubControl sc) {
+            QStyleOptionSlider opt;
+            opt.initFrom(&drawn);
+            opt.orientation = orientation;
+            opt.minimum = drawn.minimum();
+            opt.maximum = drawn.maximum();
+            opt.sliderPosition = drawn.sliderPosition();
+            opt.sliderValue = drawn.value();
+            opt.pageStep = drawn.pageStep();
+            if (horizontal) opt.state |= QStyle::State_Horizontal;
+            return drawn.style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, &drawn).center();
+        };
+        const QPoint arrow = part(QStyle::SC_ScrollBarAddLine), slider = part(QStyle::SC_ScrollBarSlider);
+        const QPoint along = horizontal ? QPoint(40, 0) : QPoint(0, 40);
+        struct Step {
+            QEvent::Type type;
+            QPoint at;
+            Painted by;
+        };
+        const Step steps[] = {
+            {QEvent::HoverEnter, arrow, Painted::ByStyle},
+            {QEvent::MouseButtonPress, arrow, Painted::ByStyle},
+            {QEvent::MouseButtonRelease, arrow, Painted::ByStyle},
+            {QEvent::HoverMove, slider, Painted::ByStyle},
+            {QEvent::MouseButtonPress, slider, Painted::ByStyle},
+            {QEvent::MouseMove, slider - along, Painted::ByStyle},
+            {QEvent::MouseButtonRelease, slider - along, Painted::ByStyle},
+            {QEvent::HoverLeave, QPoint(-1, -1), Painted::FromPieces},
+        };
+        for (const Step &s : steps) {
+            for (ScrollBarWidget *b : {&pictured, &drawn}) {
+                if (s.type == QEvent::HoverEnter || s.type == QEvent::HoverMove || s.type == QEvent::HoverLeave) {
+                    QHoverEvent e(s.type, QPointF(s.at), QPointF(b->mapToGlobal(s.at)), QPointF(-1, -1));
+                    QApplication::sendEvent(b, &e);
+                } else {
+                    const Qt::MouseButtons held = s.type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+                    QMouseEvent e(s.type, QPointF(s.at), QPointF(b->mapToGlobal(s.at)), Qt::LeftButton, held,
+                                  Qt::NoModifier);
+                    QApplication::sendEvent(b, &e);
+                }
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(pictured.Position(), drawn.Position());
+            EXPECT_EQ(PixelsApart(shown(pictured), shown(drawn)), 0) << name << " bar, event " << int(s.type);
+            EXPECT_EQ(pictured.LastPaint(), s.by) << name << " bar, event " << int(s.type);
         }
     }
 }
