@@ -212,6 +212,8 @@ TEST(ScrollBar, PicturesShowWhatTheStyleDraws) {
     for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
         const bool horizontal = orientation == Qt::Horizontal;
         const char *name = horizontal ? "horizontal" : "vertical";
+        // The window holds both bars whole: a bar cut off by its window's edge is drawn by the
+        // style with that cut, which changes the shade of a pixel where two of its lines cross.
         QWidget window;
         window.resize(1100, 1100);
         ScrollBarWidget pictured(orientation, &window), drawn(orientation, &window);
