@@ -88,7 +88,6 @@ ScrollBarPictures::Pictures &ScrollBarPictures::For(const QStyleOptionSlider &op
     Pictures &p = looks_.emplace_back();
     p.look = look;
     p.used = clock_;
-    Prepare(p, option, widget);
     return p;
 }
 
@@ -189,6 +188,11 @@ ScrollBarPictures::Painted ScrollBarPictures::Paint(QWidget *widget, const QStyl
                                                     const QRect &dirty) {
     if (option.rect.topLeft() != QPoint(0, 0) || option.rect.isEmpty()) return Painted::ByStyle;
     Pictures &p = For(option, widget);
+    if (!p.prepared) {
+        if (++p.paints < 2) return Painted::ByStyle;
+        Prepare(p, option, widget);
+        p.prepared = true;
+    }
     if (!p.opaque) return Painted::ByStyle;
     const QRect slider = SliderOf(option, widget);
     const QRect area = dirty & option.rect;

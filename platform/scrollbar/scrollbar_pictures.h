@@ -10,8 +10,9 @@
 // holds only where the groove's lines are all alike: the pictures are checked when they are made
 // (the slider's picture against the groove's, and a second slider of another length and place
 // against the pieces it is made from), and a look whose pictures fail the check, or that is not
-// opaque, is painted by the style. A slider at either end, or too short for its two ends, is
-// kept as a whole picture of the bar, drawn by the style once for each of a few places.
+// opaque, is painted by the style. So is a look's first paint: a look shown only once (at
+// start-up, or while the window is resized) is not worth the pictures. A slider at either end, or too short for its two
+// ends, is kept as a whole picture of the bar, drawn by the style once for each of a few places.
 
 #include <QImage>
 #include <QRect>
@@ -54,6 +55,8 @@ private:
     };
     struct Pictures {
         Look look;
+        int paints = 0;
+        bool prepared = false;    // the pictures below are made on the look's second paint
         bool opaque = false;      // false: the style paints this look every time
         bool composable = false;  // the slider can be put together from the pieces below
         QImage groove;            // the bar without its slider

@@ -267,8 +267,11 @@ TEST(ScrollBar, PicturesShowWhatTheStyleDraws) {
                 b->SetPosition(c.position);
                 b->setEnabled(c.enabled);
             }
-            pictured.update();
-            QApplication::processEvents();
+            // a look's first paint is the style's
+            for (int paint = 0; paint < 2; ++paint) {
+                pictured.update();
+                QApplication::processEvents();
+            }
             const std::string what = std::string(name) + " bar of " + std::to_string(c.length) + " pixels, " +
                                      std::to_string(c.visible) + " of " + std::to_string(c.maximum) + " at " +
                                      std::to_string(c.position) + (c.enabled ? "" : ", dimmed");
