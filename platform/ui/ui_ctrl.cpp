@@ -214,6 +214,21 @@ static bool plainAttrHas(const Control *c, CtrlAttr attr, long long value) {
     }
 }
 
+// Whether a range, step or display attribute of a number already has the value. A range that is
+// unchanged still counts as a change while the value it would coerce lies outside it.
+static bool numberAttrHas(const Control *c, CtrlAttr attr, double value) {
+    const auto within = [&] { return !(c->minV < c->maxV && c->coerce) || coerced(c, c->num) == c->num; };
+    switch (attr) {
+        case CtrlAttr::MinValue: return c->minV == c->clampToType(value) && within();
+        case CtrlAttr::MaxValue: return c->maxV == c->clampToType(value) && within();
+        case CtrlAttr::Increment: return c->inc == value;
+        case CtrlAttr::Mode: return double(int(c->mode)) == value;
+        case CtrlAttr::Precision: return double(c->precision) == value;
+        case CtrlAttr::Format: return double(int(c->format)) == value;
+        default: return false;
+    }
+}
+
 static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
     bool common = attr == CtrlAttr::Top || attr == CtrlAttr::Left || attr == CtrlAttr::Width ||
                   attr == CtrlAttr::Height || attr == CtrlAttr::Visible || attr == CtrlAttr::Dimmed ||
@@ -225,6 +240,7 @@ static int setCtrlAttrV(Control *c, CtrlAttr attr, const UiValue &v) {
     }
     if (int(attr) >= int(CtrlAttr::CustomBase)) return kUiBadAttribute;
     if (isNum(v) && plainAttrHas(c, attr, v.asInt())) return 0;  // nothing changes: not applied again
+    if (isNum(v) && numberAttrHas(c, attr, v.asDouble())) return 0;
     int i = int(v.asInt());
     double d = v.asDouble();
     switch (attr) {

@@ -167,6 +167,15 @@ static int forCells(int panel, int control, int row, int column,
 
 static int setCellAttr(Control *c, QTableWidgetItem *it, CellAttr attr, double v) {
     int i = int(std::lround(v));
+    // A limit or step set to what it is changes nothing the cell shows: it is not refreshed again.
+    const int limit = attr == CellAttr::MinValue    ? kMin
+                      : attr == CellAttr::MaxValue  ? kMax
+                      : attr == CellAttr::Increment ? kInc
+                                                    : -1;
+    if (limit >= 0) {
+        const QVariant now = it->data(limit);
+        if (now.isValid() && now.toDouble() == v) return 0;
+    }
     switch (attr) {
         case CellAttr::CellType: {
             if (i != 0 && i != 1) return kUiBadValue;

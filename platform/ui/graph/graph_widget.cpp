@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
@@ -201,12 +202,12 @@ int GraphWidget::Add(std::unique_ptr<Plot> p) {
 }
 
 void GraphWidget::Changed() {
-    shownValid_ = false;
+    shownValid_ = paintedInPlace_ = false;
     if (!delayed_) update();
 }
 
 void GraphWidget::Refresh() {
-    shownValid_ = false;
+    shownValid_ = paintedInPlace_ = false;
     update();
 }
 
@@ -688,7 +689,65 @@ QPointF GraphWidget::GraphToPixel(double x, double y) const {
 
 // ---- painting ----
 
-void GraphWidget::paintEvent(QPaintEvent *) {
+namespace {
+
+// A changed graph painted straight into the image that the widget's painter p draws into (the
+// window's backing store), when p draws into an image pixel for pixel with the widget wholly inside
+// it: copying a picture of the whole graph into that image afterwards would cost as much as
+// drawing it. Paint writes the whole widget, so the pixels of the widget outside the region being
+// painted are kept and put back. p is ended on success; false leaves it as it was.
+bool PaintInPlace(GraphWidget &graph, QPainter &p, const QRegion &region) {
+    QPaintEngine *engine = p.paintEngine();
+    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform t = p.deviceTransform();
+    if (!image->isDetached() || image->devicePixelRatio() != 1.0 || graph.devicePixelRatioF() != 1.0 ||
+        t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    const QPoint shift(int(t.dx()), int(t.dy()));
+    if (!image->rect().contains(graph.rect().translated(shift))) return false;
+    p.end();
+    // What lies outside the region (an opaque sibling over the graph, say) stays as it is.
+    struct Kept {
+        QRect rect;
+        QImage pixels;
+    };
+    std::vector<Kept> kept;
+    for (const QRect &r : QRegion(graph.rect()).subtracted(region)) {
+        const QRect at = r.translated(shift);
+        kept.push_back({at, image->copy(at)});
+    }
+    {
+        QPainter into(image);
+        into.translate(shift);
+        graph.Paint(into);
+    }
+    const int bytes = 4;
+    for (const Kept &k : kept)
+        for (int y = 0; y < k.rect.height(); ++y)
+            std::memcpy(image->scanLine(k.rect.top() + y) + std::size_t(k.rect.left()) * bytes,
+                        k.pixels.constScanLine(y), std::size_t(k.rect.width()) * bytes);
+    return true;
+}
+
+}  // namespace
+
+void GraphWidget::paintEvent(QPaintEvent *e) {
+    // After a change the graph is painted in place; the picture kept for showing it again while
+    // nothing changes is taken at the first paint that finds nothing changed.
+    if (!shownValid_ && !paintedInPlace_) {
+        QPainter p(this);
+        if (PaintInPlace(*this, p, e->region())) {
+            paintedInPlace_ = true;
+            spares_.clear();
+            return;
+        }
+    }
+    paintedInPlace_ = false;
     // Everything Paint draws is opaque, so the graph drawn into an image and the image shown are
     // the same pixels as the graph drawn in place.
     const qreal ratio = devicePixelRatioF();
@@ -707,12 +766,12 @@ void GraphWidget::paintEvent(QPaintEvent *) {
 }
 
 void GraphWidget::resizeEvent(QResizeEvent *) {
-    shownValid_ = false;
+    shownValid_ = paintedInPlace_ = false;
     update();
 }
 
 void GraphWidget::changeEvent(QEvent *e) {
-    shownValid_ = false;  // fonts, palette, style: drawn anew
+    shownValid_ = paintedInPlace_ = false;  // fonts, palette, style: drawn anew
     ++chromeVersion_;
     QWidget::changeEvent(e);
 }

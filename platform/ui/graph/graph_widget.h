@@ -248,6 +248,7 @@ private:
     // over it, a progress text beside it): Paint runs only after a change.
     QImage shown_;
     bool shownValid_ = false;
+    bool paintedInPlace_ = false;  // the last change was painted straight into the window's image
 
     Plot *Find(int handle) const;
     int Add(std::unique_ptr<Plot> p);
