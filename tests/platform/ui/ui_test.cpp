@@ -276,6 +276,54 @@ TEST_F(Ui, NumbersAreShownInTheirFormatAndPrecision) {
     }
 }
 
+// A number's range, step, precision, format or mode set again to what it is leaves the field as
+// it is; set to something else, it shows at once. A range set again while the value lies outside
+// it still brings the value inside.
+TEST_F(Ui, NumberAttributesApplyWhenTheyChangeAndARangeSetAgainStillCoerces) {
+    int p = gallery();
+    QLineEdit *edit = uiCtrlWidget(p, kNumSci)->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    auto shown = [&] { return edit->text().toStdString() + (edit->isReadOnly() ? " read-only" : ""); };
+    ASSERT_EQ(SetCtrlValue(p, kNumSci, 1.5), 0);
+    const std::string before = shown();
+    struct Case {
+        CtrlAttr attr;
+        double same, other;
+        const char *shownOther;  // null: the text stays as it was
+    } cases[] = {
+        {CtrlAttr::MinValue, -10, 2, "2.000E+00"},  // the value follows a range that leaves it out
+        {CtrlAttr::MaxValue, 10, 1, "1.000E+00"},
+        {CtrlAttr::Increment, 0.05, 0.1, nullptr},
+        {CtrlAttr::Precision, 3, 1, "1.5E+00"},
+        {CtrlAttr::Format, double(UiNumFormat::Scientific), double(UiNumFormat::Floating), "1.500"},
+        {CtrlAttr::Mode, double(UiCtrlMode::Hot), double(UiCtrlMode::Indicator), "1.500E+00 read-only"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.attr));
+        double got = -1;
+        EXPECT_EQ(SetCtrlAttr(p, kNumSci, c.attr, c.same), 0);
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(SetCtrlAttr(p, kNumSci, c.attr, c.other), 0);
+        EXPECT_EQ(GetCtrlAttr(p, kNumSci, c.attr, &got), 0);
+        EXPECT_EQ(got, c.other);
+        EXPECT_EQ(shown(), c.shownOther ? c.shownOther : before);
+        EXPECT_EQ(SetCtrlAttr(p, kNumSci, c.attr, c.same), 0);
+        SetCtrlValue(p, kNumSci, 1.5);
+        EXPECT_EQ(shown(), before);
+    }
+    // A value kept outside the range while coercing was off.
+    SetCtrlAttr(p, kNumSci, CtrlAttr::CoerceRange, 0);
+    SetCtrlValue(p, kNumSci, 50.0);
+    SetCtrlAttr(p, kNumSci, CtrlAttr::CoerceRange, 1);
+    double value = 0;
+    GetCtrlValue(p, kNumSci, &value);
+    ASSERT_EQ(value, 50.0);
+    EXPECT_EQ(SetCtrlAttr(p, kNumSci, CtrlAttr::MaxValue, 10.0), 0);
+    GetCtrlValue(p, kNumSci, &value);
+    EXPECT_EQ(value, 10.0);
+    EXPECT_EQ(shown(), "1.000E+01");
+}
+
 TEST_F(Ui, OperatorDragsRaiseMoveAndSizeButGeometryFromCodeDoesNot) {
     int parent = keep(NewPanel(0, "Главная", 20, 20, 400, 600));
     int child = NewPanel(parent, "Окно", 60, 50, 100, 150);
