@@ -695,7 +695,7 @@ namespace {
 // window's backing store), when p draws into an image pixel for pixel with the widget wholly inside
 // it: copying a picture of the whole graph into that image afterwards would cost as much as
 // drawing it. Paint writes the whole widget, so the pixels of the widget outside the region being
-// painted are kept and put back. p is ended on success; false leaves it as it was.
+// painted are kept and put back. p is ended on success; false leaves it painting on the widget.
 bool PaintInPlace(GraphWidget &graph, QPainter &p, const QRegion &region) {
     QPaintEngine *engine = p.paintEngine();
     QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
@@ -711,6 +711,13 @@ bool PaintInPlace(GraphWidget &graph, QPainter &p, const QRegion &region) {
     const QPoint shift(int(t.dx()), int(t.dy()));
     if (!image->rect().contains(graph.rect().translated(shift))) return false;
     p.end();
+    // Another painter still on the image (a picture of a window rendered through a painter of the
+    // caller's): the graph is painted through p as ever.
+    QPainter into;
+    if (image->paintingActive() || !into.begin(image)) {
+        p.begin(&graph);
+        return false;
+    }
     // What lies outside the region (an opaque sibling over the graph, say) stays as it is.
     struct Kept {
         QRect rect;
@@ -721,11 +728,9 @@ bool PaintInPlace(GraphWidget &graph, QPainter &p, const QRegion &region) {
         const QRect at = r.translated(shift);
         kept.push_back({at, image->copy(at)});
     }
-    {
-        QPainter into(image);
-        into.translate(shift);
-        graph.Paint(into);
-    }
+    into.translate(shift);
+    graph.Paint(into);
+    into.end();
     const int bytes = 4;
     for (const Kept &k : kept)
         for (int y = 0; y < k.rect.height(); ++y)

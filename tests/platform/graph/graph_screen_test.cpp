@@ -156,4 +156,45 @@ TEST_F(GraphScreen, EveryChangeAndRepaintShowsTheGraphAsItIsAndKeepsWhatLiesOuts
     }
 }
 
+// A picture of the graph taken right after a change, before the screen shows it: grabbed, rendered
+// into an image and rendered through a painter of the caller's at an offset.
+TEST_F(GraphScreen, PicturesTakenRightAfterAChangeAreTheGraphsPainting) {
+    struct Way {
+        const char *name;
+        std::function<QImage()> take;
+    };
+    const Way ways[] = {
+        {"grabbed", [&] { return graph->grab().toImage().convertToFormat(QImage::Format_RGB32); }},
+        {"rendered into an image",
+         [&] {
+             QImage image(graph->size(), QImage::Format_RGB32);
+             graph->render(&image);
+             return image;
+         }},
+        {"rendered through a painter at an offset",
+         [&] {
+             QImage image(graph->size() + QSize(40, 30), QImage::Format_RGB32);
+             image.fill(Qt::black);
+             QPainter p(&image);
+             graph->render(&p, QPoint(40, 30));
+             p.end();
+             return image.copy(QRect(QPoint(40, 30), graph->size()));
+         }},
+    };
+    int cycles = 2;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        Plot(++cycles, 0xFFFF00);
+        const QImage taken = way.take();
+        const QImage fresh = Fresh();
+        ASSERT_EQ(taken.size(), fresh.size());
+        int wrong = 0;
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                wrong += (taken.pixel(x, y) & 0xFFFFFF) != (fresh.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0);
+        graph->DeletePlot(-1);
+    }
+}
+
 }  // namespace
