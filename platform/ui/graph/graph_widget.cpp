@@ -15,6 +15,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace graph {
 
@@ -142,6 +145,18 @@ __attribute__((target_clones("avx2", "default"))) void FillRow(QRgb *row, int r,
         const std::uint32_t inside = 0u - std::uint32_t((r >= tops[c]) & (r <= bottoms[c]));
         row[c] = (row[c] & ~inside) | (colour & inside);
     }
+}
+
+// One row of pixels written in a single run of plain vector stores (for a row that is not in the
+// cache, this is faster than the library's copy, which splits it).
+void StoreRow(QRgb *to, const QRgb *from, std::size_t n) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+#endif
+    for (; i < n; ++i) to[i] = from[i];
 }
 
 // Pixel coordinates far outside the widget are brought near it, so that QPainter never sees
@@ -513,7 +528,6 @@ void GraphWidget::AxisScaling(int axis, int *mode, double *min, double *max) con
 }
 
 void GraphWidget::SetAxisName(int axis, const std::string &name) {
-    ++chromeVersion_;
     axes_[axis == kYAxis ? 1 : 0].name = name;
     Changed();
 }
@@ -521,13 +535,11 @@ void GraphWidget::SetAxisName(int axis, const std::string &name) {
 std::string GraphWidget::AxisName(int axis) const { return axes_[axis == kYAxis ? 1 : 0].name; }
 
 void GraphWidget::ClearAxisLabels(int axis) {
-    ++chromeVersion_;
     axes_[axis == kYAxis ? 1 : 0].labels.clear();
     Changed();
 }
 
 void GraphWidget::AddAxisLabel(int axis, double value, const std::string &text) {
-    ++chromeVersion_;
     axes_[axis == kYAxis ? 1 : 0].labels.emplace_back(value, text);
     Changed();
 }
@@ -539,7 +551,7 @@ void GraphWidget::SetPlotBackColor(int rgb) {
     Changed();
 }
 void GraphWidget::SetFrameColor(int rgb) {
-    ++chromeVersion_;
+    ++lookVersion_;
     frame_ = rgb;
     Changed();
 }
@@ -548,7 +560,7 @@ void GraphWidget::SetGridColor(int rgb) {
     Changed();
 }
 void GraphWidget::SetLabelColor(int rgb) {
-    ++chromeVersion_;
+    ++lookVersion_;
     labelColor_ = rgb;
     Changed();
 }
@@ -561,7 +573,7 @@ void GraphWidget::SetLabelFont(const std::string &family, int points) {
 }
 
 void GraphWidget::UpdateLabelFont() {
-    ++chromeVersion_;
+    ++lookVersion_;
     labelFont_ = FontFor(labelFamily_, labelSize_);
     labelCache_.clear();
     const QFontMetrics fm(labelFont_);
@@ -777,7 +789,7 @@ void GraphWidget::resizeEvent(QResizeEvent *) {
 
 void GraphWidget::changeEvent(QEvent *e) {
     shownValid_ = paintedInPlace_ = false;  // fonts, palette, style: drawn anew
-    ++chromeVersion_;
+    ++lookVersion_;
     QWidget::changeEvent(e);
 }
 
@@ -786,13 +798,26 @@ void GraphWidget::Paint(QPainter &p) {
     double xmin, xmax, ymin, ymax;
     Range(kXAxis, &xmin, &xmax);
     Range(kYAxis, &ymin, &ymax);
-    // Around the plot area: the frame and the axes' labels, copied from the last drawing of them
-    // when the painter draws pixel for pixel into an image that holds the whole graph.
+    // When the painter draws pixel for pixel into an image that holds the whole graph, every pixel
+    // of it is written once straight into the image: the frame, then the plot area with its
+    // outline; the labels follow over the frame.
     QImage *target = DirectTarget(p, area);
     const QPoint shift = p.deviceTransform().map(QPoint(0, 0));
-    const bool chrome = target && target->rect().contains(rect().translated(shift));
+    const bool chrome = target && target->rect().contains(rect().translated(shift)) && rect().contains(area);
+    const bool outline = chrome && area.width() >= 2 && area.height() >= 2;
+    const QRgb frame = 0xFF000000u | QRgb(Visible(frame_) ? frame_ : 0xC0C0C0);
+    LayoutLabels(area, xmin, xmax, ymin, ymax);
+    copyRows_ = chrome;
     if (chrome) {
-        CopyChrome(*target, shift, area, xmin, xmax, ymin, ymax);
+        // The labels that have the frame to themselves are copied into each row just written
+        // (while it is at hand); the rows above and below the plot area here, the rest with the
+        // area's rows, the frame beside it too.
+        PrepareLabels(p, *target, area);
+        for (int y = 0; y < area.top(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(target->scanLine(y + shift.y())) + shift.x();
+            std::fill_n(row, width(), frame);
+            CopyLabels(row, y);
+        }
     } else {
         FillFrame(p, area);
     }
@@ -826,9 +851,21 @@ void GraphWidget::Paint(QPainter &p) {
     spanCount_ = 0;
     for (const auto &plot : plots_)
         if (plot->kind == Plot::Waveform) PaintWaveform(p, *plot, area, mx, my, true);
-    ComposePlotArea(pixels, stride, W, H);
+    const FrameSides sides{chrome ? area.left() : 0, chrome ? width() - area.right() - 1 : 0, frame};
+    copyTop_ = area.top();
+    ComposePlotArea(pixels, stride, W, H, outline, sides);
     if (!target) p.drawImage(area.topLeft(), layer_);
-    PaintAxes(p, area, xmin, xmax, ymin, ymax, !chrome);
+    if (chrome) {
+        for (int y = area.bottom() + 1; y < height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(target->scanLine(y + shift.y())) + shift.x();
+            std::fill_n(row, width(), frame);
+            CopyLabels(row, y);
+        }
+        if (!outline) PaintAxes(p, area, true, false);
+        DrawLabelsLeft(p);
+    } else {
+        PaintAxes(p, area, true);
+    }
 
     p.save();
     p.setClipRect(area);
@@ -890,14 +927,16 @@ void GraphWidget::Paint(QPainter &p) {
     p.restore();
 }
 
-const QStaticText &GraphWidget::Label(const std::string &text) {
+GraphWidget::LabelText &GraphWidget::Label(const std::string &text) {
     auto it = labelCache_.find(text);
     if (it != labelCache_.end()) return it->second;
-    if (labelCache_.size() > 512) labelCache_.clear();
-    QStaticText st(QString::fromStdString(text));
-    st.setTextFormat(Qt::PlainText);
-    st.prepare(QTransform(), labelFont_);
-    return labelCache_.emplace(text, std::move(st)).first->second;
+    LabelText &l = labelCache_[text];
+    l.text.setText(QString::fromStdString(text));
+    l.text.setTextFormat(Qt::PlainText);
+    l.text.prepare(QTransform(), labelFont_);
+    l.size = l.text.size();
+    l.inks.reserve(4);
+    return l;
 }
 
 void GraphWidget::FillFrame(QPainter &p, const QRect &area) {
@@ -908,54 +947,14 @@ void GraphWidget::FillFrame(QPainter &p, const QRect &area) {
     p.fillRect(QRect(area.right() + 1, area.top(), width() - area.right() - 1, area.height()), frame);
 }
 
-void GraphWidget::CopyChrome(QImage &target, QPoint shift, const QRect &area, double xmin, double xmax, double ymin,
-                             double ymax) {
-    const ChromeKey key{size(),
-                        area,
-                        std::bit_cast<std::uint64_t>(xmin),
-                        std::bit_cast<std::uint64_t>(xmax),
-                        std::bit_cast<std::uint64_t>(ymin),
-                        std::bit_cast<std::uint64_t>(ymax),
-                        target.format(),
-                        chromeVersion_};
-    if (!(key == chromeKey_)) {
-        if (chrome_.size() != size() || chrome_.format() != target.format()) chrome_ = QImage(size(), target.format());
-        QPainter c(&chrome_);
-        FillFrame(c, area);
-        PaintAxes(c, area, xmin, xmax, ymin, ymax, true, false);
-        chromeKey_ = key;
-    }
-    // the rows above and below the plot area whole, beside it their parts left and right of it
-    const std::size_t px = sizeof(QRgb);
-    const int w = width(), left = area.left(), right = area.right() + 1;
-    for (int y = 0; y < height(); ++y) {
-        const QRgb *from = reinterpret_cast<const QRgb *>(chrome_.constScanLine(y));
-        QRgb *to = reinterpret_cast<QRgb *>(target.scanLine(y + shift.y())) + shift.x();
-        if (y < area.top() || y > area.bottom()) {
-            std::memcpy(to, from, std::size_t(w) * px);
-        } else {
-            std::memcpy(to, from, std::size_t(std::min(left, w)) * px);
-            if (right < w) std::memcpy(to + right, from + right, std::size_t(w - right) * px);
-        }
-    }
-}
-
-void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax,
-                            bool labels, bool outline) {
-    if (outline) {
-        p.setPen(QPen(Rgb(0x808080), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(area.adjusted(0, 0, -1, -1));
-    }
-
-    // labels are laid out once and kept (a repaint after a resize draws the same texts again)
-    p.setFont(labelFont_);
-    p.setPen(Rgb(Visible(labelColor_) ? labelColor_ : 0));
-    if (!labels) return;
-    const int lineHeight = labelLine_;
+void GraphWidget::LayoutLabels(const QRect &area, double xmin, double xmax, double ymin, double ymax) {
+    // (the texts laid out are kept while they are drawn: the store is emptied only before)
+    if (labelCache_.size() > 512) labelCache_.clear();
+    labelItems_.clear();
     const int labelTop = area.bottom() + 4;
-    auto centredAt = [&](const QStaticText &st, double x, double top) {
-        p.drawStaticText(QPointF(std::round(x - st.size().width() / 2), top), st);
+    auto centredAt = [&](const std::string &text, double x, double top) {
+        LabelText &l = Label(text);
+        labelItems_.push_back({&l, QPointF(std::round(x - l.size.width() / 2), top), false});
     };
     // x labels: the custom ones when there are any, else one per division (fewer when crowded)
     if (!axes_[0].labels.empty()) {
@@ -963,37 +962,215 @@ void GraphWidget::PaintAxes(QPainter &p, const QRect &area, double xmin, double 
         for (const auto &[v, text] : axes_[0].labels) {
             const double px = mx.ToPixel(v);
             if (px < area.left() - 1 || px > area.right() + 1) continue;
-            centredAt(Label(text), px, labelTop);
+            centredAt(text, px, labelTop);
         }
     } else {
-        const auto labels = AxisLabels(xmin, xmax, kDivisions);
+        if (!(xTextsFor_ == std::pair(std::bit_cast<std::uint64_t>(xmin), std::bit_cast<std::uint64_t>(xmax)))) {
+            xTexts_ = AxisLabels(xmin, xmax, kDivisions);
+            xTextsFor_ = {std::bit_cast<std::uint64_t>(xmin), std::bit_cast<std::uint64_t>(xmax)};
+        }
         double widest = 0;
-        for (const auto &l : labels) widest = std::max(widest, Label(l).size().width());
+        for (const auto &l : xTexts_) widest = std::max(widest, Label(l).size.width());
         const double pitch = double(area.width()) / kDivisions;
         const int every = std::max(1, int(std::ceil((widest + 6) / std::max(1.0, pitch))));
-        for (int i = 0; i <= kDivisions; i += every) centredAt(Label(labels[i]), area.left() + pitch * i, labelTop);
+        for (int i = 0; i <= kDivisions; i += every)
+            centredAt(xTexts_[std::size_t(i)], area.left() + pitch * i, labelTop);
     }
     {
-        const auto labels = AxisLabels(ymin, ymax, kDivisions);
+        if (!(yTextsFor_ == std::pair(std::bit_cast<std::uint64_t>(ymin), std::bit_cast<std::uint64_t>(ymax)))) {
+            yTexts_ = AxisLabels(ymin, ymax, kDivisions);
+            yTextsFor_ = {std::bit_cast<std::uint64_t>(ymin), std::bit_cast<std::uint64_t>(ymax)};
+        }
         const double pitch = double(area.height()) / kDivisions;
-        const int every = std::max(1, int(std::ceil((lineHeight + 2) / std::max(1.0, pitch))));
+        const int every = std::max(1, int(std::ceil((labelLine_ + 2) / std::max(1.0, pitch))));
         for (int i = 0; i <= kDivisions; i += every) {
-            const QStaticText &st = Label(labels[i]);
+            const std::string &text = yTexts_[std::size_t(i)];
+            LabelText &l = Label(text);
             const double y = area.bottom() - std::round(pitch * i);
-            p.drawStaticText(QPointF(area.left() - 4 - st.size().width(), std::round(y - st.size().height() / 2)), st);
+            labelItems_.push_back(
+                {&l, QPointF(area.left() - 4 - l.size.width(), std::round(y - l.size.height() / 2)), false});
         }
     }
     // axis names: x below its labels, y turned along the left edge
-    if (!axes_[0].name.empty())
-        centredAt(Label(axes_[0].name), area.left() + area.width() / 2.0, labelTop + lineHeight + 1);
-    if (!axes_[1].name.empty()) {
-        p.save();
-        p.translate(2, area.top() + area.height() / 2);
-        p.rotate(-90);
-        const QStaticText &st = Label(axes_[1].name);
-        p.drawStaticText(QPointF(std::round(-st.size().width() / 2), 0), st);
-        p.restore();
+    if (!axes_[0].name.empty()) centredAt(axes_[0].name, area.left() + area.width() / 2.0, labelTop + labelLine_ + 1);
+    if (!axes_[1].name.empty())
+        labelItems_.push_back({&Label(axes_[1].name), QPointF(2, area.top() + area.height() / 2), true});
+}
+
+namespace {
+
+// Draws one label as the painter draws it: a turned one about its origin.
+void DrawLabel(QPainter &p, const QStaticText &st, QSizeF size, QPointF at, bool turned) {
+    if (!turned) {
+        p.drawStaticText(at, st);
+        return;
     }
+    p.save();
+    p.translate(at);
+    p.rotate(-90);
+    p.drawStaticText(QPointF(std::round(-size.width() / 2), 0), st);
+    p.restore();
+}
+
+}  // namespace
+
+void GraphWidget::PaintAxes(QPainter &p, const QRect &area, bool outline, bool labels) {
+    if (outline) {
+        p.setPen(QPen(Rgb(0x808080), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+    }
+    p.setBrush(Qt::NoBrush);
+    if (!labels) return;
+    p.setFont(labelFont_);
+    p.setPen(Rgb(Visible(labelColor_) ? labelColor_ : 0));
+    for (const LabelItem &l : labelItems_) DrawLabel(p, l.text->text, l.text->size, l.at, l.turned);
+}
+
+void GraphWidget::PrepareLabels(const QPainter &p, const QImage &target, const QRect &area) {
+    const QColor pen = Rgb(Visible(labelColor_) ? labelColor_ : 0);
+    const LabelLook look{lookVersion_, target.format(), int(p.renderHints()), target.dotsPerMeterX(),
+                         target.dotsPerMeterY()};
+    if (!(look == inkLook_)) {
+        for (auto &[text, l] : labelCache_) l.inks.clear();
+        inkLook_ = look;
+    }
+    const QRgb frame = 0xFF000000u | QRgb(Visible(frame_) ? frame_ : 0xC0C0C0);
+    // A new label is drawn once over the frame's colour in a scratch image, within a margin around
+    // its text's box, and its ink read there; ink that reaches the margin's edge may have gone
+    // past it, and such a label is not kept (it is always drawn, and nothing is copied beside it).
+    const int margin = std::max(4, labelLine_ / 2);
+    const std::size_t n = labelItems_.size();
+    labelBoxes_.resize(n);
+    labelInks_.assign(n, nullptr);
+    QPainter scratch;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LabelItem &l = labelItems_[i];
+        const QSizeF size = l.text->size;
+        // the label's place in whole pixels (its anchor), its place within a pixel and the box of
+        // its text about the anchor
+        QRect box;
+        QPoint anchor;
+        double fx = 0, fy = 0;
+        if (!l.turned) {
+            const double x0 = std::floor(l.at.x()), y0 = std::floor(l.at.y());
+            fx = l.at.x() - x0;
+            fy = l.at.y() - y0;
+            anchor = QPoint(int(x0), int(y0));
+            box = QRect(0, 0, int(std::ceil(fx + size.width())), int(std::ceil(fy + size.height())));
+        } else {
+            // turned by -90 degrees about its origin: the text's x runs up, its y to the right
+            anchor = l.at.toPoint();
+            const double u0 = std::round(-size.width() / 2);
+            box = QRect(QPoint(0, -int(std::ceil(u0 + size.width()))),
+                        QPoint(int(std::ceil(size.height())) - 1, int(-u0) - 1));
+        }
+        const int place = (l.turned ? 1 << 30 : 0) | int(std::lround(fx * 64)) << 8 | int(std::lround(fy * 64));
+        LabelInk *ink = nullptr;
+        for (LabelInk &k : l.text->inks)
+            if (k.place == place) ink = &k;
+        if (!ink && l.text->inks.size() == l.text->inks.capacity()) {
+            ink = &notKept_;  // (a text at many places within a pixel: drawn at the others)
+        } else if (!ink) {
+            ink = &l.text->inks.emplace_back();  // (within the capacity: the others stay where they are)
+            ink->place = place;
+            const QRect read = box.adjusted(-margin, -margin, margin, margin);
+            if (scratch_.format() != target.format() || scratch_.width() < read.width() ||
+                scratch_.height() < read.height()) {
+                if (scratch.isActive()) scratch.end();
+                scratch_ = QImage(std::max(read.width(), scratch_.width()), std::max(read.height(), scratch_.height()),
+                                  target.format());
+            }
+            if (!scratch.isActive()) {
+                scratch_.setDotsPerMeterX(target.dotsPerMeterX());
+                scratch_.setDotsPerMeterY(target.dotsPerMeterY());
+                scratch.begin(&scratch_);
+                scratch.setRenderHints(p.renderHints());
+                scratch.setFont(labelFont_);
+                scratch.setPen(pen);
+            }
+            for (int y = 0; y < read.height(); ++y)
+                std::fill_n(reinterpret_cast<QRgb *>(scratch_.scanLine(y)), read.width(), frame);
+            const QPoint origin = -read.topLeft();  // the anchor in the scratch image
+            DrawLabel(scratch, l.text->text, l.text->size,
+                      l.turned ? QPointF(origin) : QPointF(origin) + QPointF(fx, fy), l.turned);
+            // (the painter's pixels are read while it is active: it draws straight into them)
+            int top = read.height(), bottom = -1, left = read.width(), right = -1;
+            for (int y = 0; y < read.height(); ++y) {
+                const QRgb *row = reinterpret_cast<const QRgb *>(scratch_.constScanLine(y));
+                for (int x = 0; x < read.width(); ++x)
+                    if (row[x] != frame) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            }
+            if (top > bottom) {
+                ink->box = QRect();
+            } else if (left == 0 || top == 0 || right == read.width() - 1 || bottom == read.height() - 1) {
+                ink->kept = false;
+            } else {
+                const QRect found(QPoint(left, top), QPoint(right, bottom));
+                ink->box = found.translated(-origin);
+                ink->pixels.resize(std::size_t(found.width()) * std::size_t(found.height()));
+                for (int r = 0; r < found.height(); ++r)
+                    std::memcpy(ink->pixels.data() + std::size_t(r) * std::size_t(found.width()),
+                                reinterpret_cast<const QRgb *>(scratch_.constScanLine(found.top() + r)) + found.left(),
+                                std::size_t(found.width()) * sizeof(QRgb));
+            }
+        }
+        labelInks_[i] = ink;
+        // a label not kept might reach anywhere
+        constexpr int kFar = 1 << 28;
+        labelBoxes_[i] = ink->kept ? ink->box.translated(anchor) : QRect(QPoint(-kFar, -kFar), QPoint(kFar, kFar));
+    }
+    if (scratch.isActive()) scratch.end();
+    // A label is copied only where it has the frame to itself: inside the graph, outside the plot
+    // area and clear of every other label; the others are drawn, in their order.
+    labelCopied_.assign(n, 0);
+    copies_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const QRect &b = labelBoxes_[i];
+        bool alone = labelInks_[i]->kept && (b.isEmpty() || (rect().contains(b) && !b.intersects(area)));
+        for (std::size_t j = 0; j < n && alone && !b.isEmpty(); ++j) alone = j == i || !b.intersects(labelBoxes_[j]);
+        labelCopied_[i] = alone;
+        if (alone && !b.isEmpty()) copies_.push_back(i);
+    }
+    std::sort(copies_.begin(), copies_.end(),
+              [&](std::size_t a, std::size_t b) { return labelBoxes_[a].top() < labelBoxes_[b].top(); });
+    nextCopy_ = 0;
+    copying_.clear();
+}
+
+void GraphWidget::CopyLabels(QRgb *row, int y) {
+    // the rows are written top to bottom: the labels begun above or on this one, until they end
+    while (nextCopy_ < copies_.size() && labelBoxes_[copies_[nextCopy_]].top() <= y)
+        copying_.push_back(copies_[nextCopy_++]);
+    for (std::size_t k = 0; k < copying_.size();) {
+        const std::size_t i = copying_[k];
+        const QRect &b = labelBoxes_[i];
+        if (b.bottom() < y) {
+            copying_[k] = copying_.back();
+            copying_.pop_back();
+            continue;
+        }
+        if (y >= b.top())
+            std::memcpy(row + b.left(),
+                        labelInks_[i]->pixels.data() + std::size_t(y - b.top()) * std::size_t(b.width()),
+                        std::size_t(b.width()) * sizeof(QRgb));
+        ++k;
+    }
+}
+
+void GraphWidget::DrawLabelsLeft(QPainter &p) {
+    p.setBrush(Qt::NoBrush);
+    p.setFont(labelFont_);
+    p.setPen(Rgb(Visible(labelColor_) ? labelColor_ : 0));
+    for (std::size_t i = 0; i < labelItems_.size(); ++i)
+        if (!labelCopied_[i])
+            DrawLabel(p, labelItems_[i].text->text, labelItems_[i].text->size, labelItems_[i].at,
+                      labelItems_[i].turned);
 }
 
 void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my,
@@ -1118,7 +1295,20 @@ QImage *GraphWidget::DirectTarget(const QPainter &p, const QRect &area) const {
     return image->rect().contains(area.translated(int(t.dx()), int(t.dy()))) ? image : nullptr;
 }
 
-void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H) {
+void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H, bool outline, FrameSides sides) {
+    // the outline over a row just written and the frame beside it, while the row is at hand
+    constexpr QRgb kOutline = 0xFF808080u;
+    auto edge = [&](QRgb *row, int r) {
+        std::fill_n(row - sides.left, sides.left, sides.colour);
+        std::fill_n(row + W, sides.right, sides.colour);
+        if (!outline) return;
+        if (r == 0 || r == H - 1) {
+            std::fill_n(row, W, kOutline);
+        } else {
+            row[0] = kOutline;
+            row[W - 1] = kOutline;
+        }
+    };
     // The rows of the background: plain; with the pixels of the vertical grid lines (on even
     // rows); the row of a horizontal grid line (every other pixel), without and with them.
     const QRgb back = 0xFF000000u | QRgb(Visible(plotBack_) ? plotBack_ : 0);
@@ -1147,6 +1337,8 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
                 const Spans &s = spans_[k];
                 if (r >= s.rowFirst && r <= s.rowLast) FillRow(row, r, s.top.data(), s.bottom.data(), W, s.colour);
             }
+            edge(row, r);
+            if (copyRows_) CopyLabels(row - sides.left, copyTop_ + r);
         }
         return;
     }
@@ -1182,10 +1374,26 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
     }
     // (the fill above moved each row's start to the next row's: the changes of row r now lie in
     // [eventStart_[r - 1], eventStart_[r]), those of row 0 from 0)
-    evenRow_.assign(withLines, withLines + w);
-    oddRow_.assign(plain, plain + w);
+    // The two rows are kept whole, with the frame beside them and the outline at their ends, so
+    // that each row of the image is written in one run.
+    const std::size_t L = std::size_t(sides.left), full = L + w + std::size_t(sides.right);
+    auto wholeRow = [&](std::vector<QRgb> &into, const QRgb *middle) {
+        into.resize(full);
+        std::fill_n(into.data(), L, sides.colour);
+        std::copy_n(middle, w, into.data() + L);
+        std::fill_n(into.data() + L + w, std::size_t(sides.right), sides.colour);
+        if (outline) into[L] = into[L + w - 1] = kOutline;
+    };
+    wholeRow(evenRow_, withLines);
+    wholeRow(oddRow_, plain);
+    QRgb *even = evenRow_.data() + L, *odd = oddRow_.data() + L, *cross = nullptr;
+    if (outline || std::find(gridRows_.begin(), gridRows_.end(), 1) != gridRows_.end()) {
+        wholeRow(crossRow_, plain);
+        cross = crossRow_.data() + L;
+    }
     std::size_t e = 0;
     for (int r = 0; r < H; ++r) {
+        bool changed = false;
         for (const std::size_t end = eventStart_[std::size_t(r)]; e < end; ++e) {
             const std::uint32_t ev = events_[e];
             const std::size_t c = ev >> 6;
@@ -1193,16 +1401,23 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
             active_[c] = (ev & 1) ? active_[c] | bit : active_[c] & ~bit;
             const QRgb colour = active_[c] ? spans_[std::size_t(31 - __builtin_clz(active_[c]))].colour : 0;
             cover_[c] = colour;
-            evenRow_[c] = colour ? colour : withLines[c];
-            oddRow_[c] = colour ? colour : plain[c];
+            even[c] = colour ? colour : withLines[c];
+            odd[c] = colour ? colour : plain[c];
+            changed = true;
         }
-        QRgb *row = pixels + std::size_t(r) * stride;
-        if (gridRows_[std::size_t(r)]) {
-            const QRgb *from = (r & 1) == 0 ? gridRowWithLines : gridRow;
-            for (std::size_t c = 0; c < w; ++c) row[c] = cover_[c] ? cover_[c] : from[c];
-        } else {
-            std::memcpy(row, (r & 1) == 0 ? evenRow_.data() : oddRow_.data(), w * sizeof(QRgb));
+        if (changed && outline) even[0] = even[w - 1] = odd[0] = odd[w - 1] = kOutline;
+        const QRgb *from = (r & 1) == 0 ? even - L : odd - L;
+        if (outline && (r == 0 || r == H - 1)) {
+            std::fill_n(cross, w, kOutline);
+            from = cross - L;
+        } else if (gridRows_[std::size_t(r)]) {
+            const QRgb *line = (r & 1) == 0 ? gridRowWithLines : gridRow;
+            for (std::size_t c = 0; c < w; ++c) cross[c] = cover_[c] ? cover_[c] : line[c];
+            if (outline) cross[0] = cross[w - 1] = kOutline;
+            from = cross - L;
         }
+        StoreRow(pixels + std::size_t(r) * stride - L, from, full);
+        if (copyRows_) CopyLabels(pixels + std::size_t(r) * stride - L, copyTop_ + r);
     }
 }
 

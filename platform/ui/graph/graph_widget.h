@@ -221,28 +221,59 @@ private:
     std::size_t spanCount_ = 0;
     std::vector<QRgb> backRows_;
     std::vector<char> gridRows_;  // the rows of the horizontal grid lines
-    // The frame and the axes' labels as last drawn, and what they were drawn for (the version
-    // counts the changes of names, labels, colours and fonts).
-    struct ChromeKey {
-        QSize size;
-        QRect area;
-        std::uint64_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;  // the ranges' bits
-        QImage::Format format = QImage::Format_Invalid;
-        std::uint64_t version = ~std::uint64_t(0);
-        bool operator==(const ChromeKey &) const = default;
+    // The texts around the plot area as last drawn straight into an image, each kept as the pixels
+    // it changed over the frame (its ink, box relative to where it was drawn) for its text and its
+    // place within a pixel, and copied while the look they were drawn with stays (lookVersion_
+    // counts the changes of colours and fonts). A text whose ink reaches past the margin it was
+    // read in is marked and always drawn.
+    struct LabelInk {
+        int place = 0;  // turned, and the place within a pixel
+        QRect box;
+        std::vector<QRgb> pixels;
+        bool kept = true;
     };
-    QImage chrome_;
-    ChromeKey chromeKey_;
-    std::uint64_t chromeVersion_ = 0;
+    // a text laid out, its size, and its inks
+    struct LabelText {
+        QStaticText text;
+        QSizeF size;
+        std::vector<LabelInk> inks;
+    };
+    struct LabelLook {
+        std::uint64_t version = ~std::uint64_t(0);
+        QImage::Format format = QImage::Format_Invalid;
+        int hints = 0, dotsX = 0, dotsY = 0;
+        bool operator==(const LabelLook &) const = default;
+    };
+    // the texts in the order they are drawn: top left of the text, or for a turned one (the y
+    // axis's name) the origin it is turned about
+    struct LabelItem {
+        LabelText *text;
+        QPointF at;
+        bool turned;
+    };
+    LabelLook inkLook_;
+    std::uint64_t lookVersion_ = 0;
+    std::vector<LabelItem> labelItems_;
+    std::vector<QRect> labelBoxes_;
+    std::vector<LabelInk *> labelInks_;
+    LabelInk notKept_{0, QRect(), {}, false};
+    std::vector<char> labelCopied_;
+    std::vector<std::size_t> copies_, copying_;  // the labels copied, by their top row; those under way
+    std::size_t nextCopy_ = 0;
+    bool copyRows_ = false;  // the plot area's rows take the labels' copies (from row copyTop_)
+    int copyTop_ = 0;
+    QImage scratch_;                            // where a new label is drawn to read its ink
+    std::vector<std::string> xTexts_, yTexts_;  // the division labels of the ranges (their bits) below
+    std::pair<std::uint64_t, std::uint64_t> xTextsFor_{1, 0}, yTextsFor_{1, 0};
     // the changes of colour of the plot area's columns, sorted by row, and the rows they keep
     std::vector<std::uint32_t> events_, active_;
     std::vector<std::size_t> eventStart_;
-    std::vector<QRgb> cover_, evenRow_, oddRow_;
+    std::vector<QRgb> cover_, evenRow_, oddRow_, crossRow_;
     QFont labelFont_;
     int labelLine_ = 0, marginLeft_ = 0, marginTop_ = 0, marginRight_ = 0, marginBottom_ = 0;
-    std::unordered_map<std::string, QStaticText> labelCache_;  // laid-out axis labels and names
+    std::unordered_map<std::string, LabelText> labelCache_;  // axis labels and names
     void UpdateLabelFont();
-    const QStaticText &Label(const std::string &text);
+    LabelText &Label(const std::string &text);
     QImage layer_;  // the plot area, drawn pixel by pixel before the painter adds the rest
     // The whole graph as last painted, shown again while nothing in it changes (a sibling painted
     // over it, a progress text beside it): Paint runs only after a change.
@@ -270,20 +301,30 @@ private:
     long NearestIndex(const Plot &p, double x) const;
     // The image that p paints into pixel for pixel, whose pixels can be written directly; else null.
     QImage *DirectTarget(const QPainter &p, const QRect &area) const;
-    // The plot area's background, grid and envelopes (spans_), into H rows of W pixels.
-    void ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H);
+    // The plot area's background, grid and envelopes (spans_), into H rows of W pixels, with the
+    // outline of the area (its first and last rows and columns) when outline is set and the given
+    // pixels of the frame's colour left and right of each row.
+    struct FrameSides {
+        int left = 0, right = 0;
+        QRgb colour = 0;
+    };
+    void ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H, bool outline, FrameSides sides);
     void PaintWaveform(QPainter &p, Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my,
                        bool envelopePass);
     void PaintXY(QPainter &p, const Plot &plot, const QRect &area, const AxisMap &mx, const AxisMap &my);
-    // The plot area's outline and the axes' labels (with labels false: the outline, and the pen and
-    // font the labels would leave).
-    void PaintAxes(QPainter &p, const QRect &area, double xmin, double xmax, double ymin, double ymax,
-                   bool labels = true, bool outline = true);
+    // The plot area's outline and the axes' labels (labelItems_) through the painter.
+    void PaintAxes(QPainter &p, const QRect &area, bool outline = true, bool labels = true);
+    // The axes' labels and names (labelItems_) for these ranges.
+    void LayoutLabels(const QRect &area, double xmin, double xmax, double ymin, double ymax);
+    // For a paint straight into target: each label's ink, new ones read from a scratch drawing,
+    // and which labels are copied (labelCopied_); CopyLabels then copies their rows into each row
+    // of the graph as it is written (top to bottom; row: the graph's pixel row y from its left
+    // edge), DrawLabelsLeft draws the others through the painter.
+    void PrepareLabels(const QPainter &p, const QImage &target, const QRect &area);
+    void CopyLabels(QRgb *row, int y);
+    void DrawLabelsLeft(QPainter &p);
     // The frame around the plot area.
     void FillFrame(QPainter &p, const QRect &area);
-    // The frame and the labels around the plot area into target (the graph's origin at shift).
-    void CopyChrome(QImage &target, QPoint shift, const QRect &area, double xmin, double xmax, double ymin,
-                    double ymax);
     void PaintCursors(QPainter &p, const QRect &area, const AxisMap &mx, const AxisMap &my);
 };
 

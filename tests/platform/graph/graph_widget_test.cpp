@@ -394,6 +394,148 @@ TEST_F(GraphTest, TheFrameAndLabelsFollowEveryChangeOfWhatTheyShow) {
     }
 }
 
+// Painted straight into an image, the labels come from the ink they left the last time they were
+// drawn: every graph below, painted that way the first time, again (from the kept inks), and at an
+// offset into a larger image, gives the pixels that the painter's own drawing of it gives. The
+// cases cover sizes, ranges, the axes' names (the y one turned), labels of their own (crowded ones
+// overlap and are drawn), fonts, colours, grid on and off, several plots and both image formats.
+TEST_F(GraphTest, LabelsCopiedFromTheirInkGiveThePixelsOfTheirDrawing) {
+    std::vector<double> deep(150000);
+    for (std::size_t i = 0; i < deep.size(); ++i) deep[i] = std::sin(double(i) * 0.0002) + 0.2 * std::sin(double(i));
+    const std::vector<double> xs{0.5, 2, 3.5, 6}, ys{0.1, -0.4, 0.8, 0.2};
+    struct Case {
+        const char *what;
+        QSize size;
+        double xmin, xmax, ymin, ymax;
+        const char *xName, *yName;
+        std::vector<std::pair<double, const char *>> xLabels;
+        int fontPoints, labelColour, frameColour, gridColour;
+        bool plots;
+        QImage::Format format;
+    };
+    constexpr int kNoGrid = 0x1000000;
+    const Case cases[] = {
+        {"plain", {600, 400}, 0, 10, -1, 1, "", "", {}, 9, 0x000000, 0xC0C0C0, 0x606060, false, QImage::Format_RGB32},
+        {"names and plots",
+         {640, 420},
+         0,
+         1.5e-3,
+         -2.5,
+         2.5,
+         "Время, с",
+         "Напряжение, В",
+         {},
+         9,
+         0x000000,
+         0xC0C0C0,
+         0x606060,
+         true,
+         QImage::Format_RGB32},
+        {"small ranges, large font",
+         {500, 300},
+         -3e-9,
+         7e-9,
+         1e-6,
+         4e-6,
+         "Time, s",
+         "Voltage, V",
+         {},
+         14,
+         0x0000FF,
+         0xE0E0D0,
+         kNoGrid,
+         true,
+         QImage::Format_RGB32},
+        {"labels of its own, crowded",
+         {420, 260},
+         0,
+         10,
+         -1,
+         1,
+         "f, Hz",
+         "",
+         {{1, "1 kHz"}, {1.3, "1.3 kHz"}, {5, "µ5"}, {9.9, "edge label"}},
+         9,
+         0x202020,
+         0xC0C0C0,
+         0x606060,
+         true,
+         QImage::Format_RGB32},
+        {"small font, narrow",
+         {150, 120},
+         -1e12,
+         3e15,
+         -7.77,
+         8.88,
+         "x",
+         "y",
+         {},
+         7,
+         0xFFFFFF,
+         0x000080,
+         0x606060,
+         true,
+         QImage::Format_ARGB32_Premultiplied},
+        {"premultiplied",
+         {600, 400},
+         1,
+         7,
+         -100,
+         100,
+         "Time, s",
+         "dBm",
+         {},
+         9,
+         0x000000,
+         0xC0C0C0,
+         0x606060,
+         true,
+         QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        g->DeletePlot(-1);
+        g->resize(c.size);
+        g->SetAxisScaling(graph::kXAxis, graph::kManualScale, c.xmin, c.xmax);
+        g->SetAxisScaling(graph::kYAxis, graph::kManualScale, c.ymin, c.ymax);
+        g->SetAxisName(graph::kXAxis, c.xName);
+        g->SetAxisName(graph::kYAxis, c.yName);
+        g->ClearAxisLabels(graph::kXAxis);
+        for (const auto &[v, text] : c.xLabels) g->AddAxisLabel(graph::kXAxis, v, text);
+        g->SetLabelFont("", c.fontPoints);
+        g->SetLabelColor(c.labelColour);
+        g->SetFrameColor(c.frameColour);
+        g->SetGridColor(c.gridColour);
+        if (c.plots) {
+            const double span = c.xmax - c.xmin;
+            g->PlotWaveform(deep.data(), deep.size(), (c.ymax - c.ymin) / 3, (c.ymax + c.ymin) / 2, c.xmin,
+                            span / double(deep.size()), 0, 0, 0, 1, 0xFFFF00);
+            std::vector<double> x(xs), y(ys);
+            for (double &v : x) v = c.xmin + v / 10 * span;
+            for (double &v : y) v = (c.ymax + c.ymin) / 2 + v * (c.ymax - c.ymin) / 2;
+            g->PlotXY(x.data(), y.data(), x.size(), 0, 0, 0, 1, 0x00FFFF);
+            g->PlotText(x[1], y[1], "T1", "", 0xFF0000, 0x1000000);
+        }
+        auto paint = [&](QImage &img, bool plain, QPoint at) {
+            QPainter p(&img);
+            if (plain) p.setClipRect(QRect(QPoint(0, 0), img.size()));  // the painter draws everything
+            p.translate(at);
+            g->Paint(p);
+        };
+        QImage drawn(g->size(), c.format), first(g->size(), c.format), again(g->size(), c.format);
+        paint(drawn, true, {});
+        paint(first, false, {});
+        paint(again, false, {});
+        EXPECT_EQ(first, drawn);
+        EXPECT_EQ(again, drawn);
+        QImage larger(g->size() + QSize(9, 5), c.format);
+        larger.fill(0x123456);
+        paint(larger, false, {9, 5});
+        EXPECT_EQ(larger.copy(QRect(QPoint(9, 5), g->size())), drawn);
+        EXPECT_EQ(larger.pixel(8, 4) & 0xFFFFFF, 0x123456u);
+    }
+}
+
 // Many envelopes on one graph are laid over each other in plot order as a few are: forty copies of
 // one waveform under two others show as that waveform under the two.
 TEST_F(GraphTest, ManyEnvelopesShowAsTheLastOfThemThatCoversEachPixel) {
