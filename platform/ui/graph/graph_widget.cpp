@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QStaticText>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -172,7 +173,10 @@ struct EnvelopeCache {
     double first = 0, perColumn = 0;
     int columns = -1;
     std::vector<EnvelopeColumn> cols;
+    std::uint64_t version = 0;  // of the columns (numbered in the process)
 };
+
+std::atomic<std::uint64_t> g_layouts{1};
 
 struct GraphWidget::Plot {
     enum Kind { Waveform, XY, Text, Rect, Line, Polygon } kind = XY;
@@ -183,6 +187,10 @@ struct GraphWidget::Plot {
     std::unique_ptr<WaveformReduction> red;
     double gain = 1, offset = 0, x0 = 0, dx = 1;
     EnvelopeCache env;
+    // the envelope's runs of rows and what they were laid out for: the envelope's version, the
+    // plot area's rows, the y axis's mapping, the plot's scale and colour (as bits)
+    Spans spans;
+    std::array<std::uint64_t, 9> spansFor{};
     // XY, polygon; rectangle and line use two points
     std::vector<double> xs, ys;
     // text
@@ -528,6 +536,7 @@ void GraphWidget::AxisScaling(int axis, int *mode, double *min, double *max) con
 }
 
 void GraphWidget::SetAxisName(int axis, const std::string &name) {
+    ++labelsVersion_;
     axes_[axis == kYAxis ? 1 : 0].name = name;
     Changed();
 }
@@ -535,11 +544,13 @@ void GraphWidget::SetAxisName(int axis, const std::string &name) {
 std::string GraphWidget::AxisName(int axis) const { return axes_[axis == kYAxis ? 1 : 0].name; }
 
 void GraphWidget::ClearAxisLabels(int axis) {
+    ++labelsVersion_;
     axes_[axis == kYAxis ? 1 : 0].labels.clear();
     Changed();
 }
 
 void GraphWidget::AddAxisLabel(int axis, double value, const std::string &text) {
+    ++labelsVersion_;
     axes_[axis == kYAxis ? 1 : 0].labels.emplace_back(value, text);
     Changed();
 }
@@ -806,13 +817,32 @@ void GraphWidget::Paint(QPainter &p) {
     const bool chrome = target && target->rect().contains(rect().translated(shift)) && rect().contains(area);
     const bool outline = chrome && area.width() >= 2 && area.height() >= 2;
     const QRgb frame = 0xFF000000u | QRgb(Visible(frame_) ? frame_ : 0xC0C0C0);
-    LayoutLabels(area, xmin, xmax, ymin, ymax);
     copyRows_ = chrome;
     if (chrome) {
         // The labels that have the frame to themselves are copied into each row just written
         // (while it is at hand); the rows above and below the plot area here, the rest with the
-        // area's rows, the frame beside it too.
-        PrepareLabels(p, *target, area);
+        // area's rows, the frame beside it too. Their places and inks are found again only when
+        // something they show or their look changed.
+        const std::array<std::uint64_t, 12> plan{
+            std::uint64_t(std::uint32_t(width())) << 32 | std::uint32_t(height()),
+            std::uint64_t(std::uint32_t(area.left())) << 32 | std::uint32_t(area.top()),
+            std::uint64_t(std::uint32_t(area.width())) << 32 | std::uint32_t(area.height()),
+            std::bit_cast<std::uint64_t>(xmin),
+            std::bit_cast<std::uint64_t>(xmax),
+            std::bit_cast<std::uint64_t>(ymin),
+            std::bit_cast<std::uint64_t>(ymax),
+            labelsVersion_,
+            lookVersion_,
+            labelStoreVersion_,
+            std::uint64_t(target->format()) << 32 | std::uint32_t(p.renderHints()),
+            std::uint64_t(std::uint32_t(target->dotsPerMeterX())) << 32 | std::uint32_t(target->dotsPerMeterY())};
+        if (plan != labelPlan_) {
+            LayoutLabels(area, xmin, xmax, ymin, ymax);
+            PrepareLabels(p, *target, area);
+            labelPlan_ = plan;
+        }
+        nextCopy_ = 0;
+        copying_.clear();
         for (int y = 0; y < area.top(); ++y) {
             QRgb *row = reinterpret_cast<QRgb *>(target->scanLine(y + shift.y())) + shift.x();
             std::fill_n(row, width(), frame);
@@ -848,7 +878,7 @@ void GraphWidget::Paint(QPainter &p) {
         pixels = layerStore_.data();
         stride = std::size_t(W);
     }
-    spanCount_ = 0;
+    spans_.clear();
     for (const auto &plot : plots_)
         if (plot->kind == Plot::Waveform) PaintWaveform(p, *plot, area, mx, my, true);
     const FrameSides sides{chrome ? area.left() : 0, chrome ? width() - area.right() - 1 : 0, frame};
@@ -864,6 +894,8 @@ void GraphWidget::Paint(QPainter &p) {
         if (!outline) PaintAxes(p, area, true, false);
         DrawLabelsLeft(p);
     } else {
+        LayoutLabels(area, xmin, xmax, ymin, ymax);
+        labelPlan_ = {};
         PaintAxes(p, area, true);
     }
 
@@ -949,7 +981,10 @@ void GraphWidget::FillFrame(QPainter &p, const QRect &area) {
 
 void GraphWidget::LayoutLabels(const QRect &area, double xmin, double xmax, double ymin, double ymax) {
     // (the texts laid out are kept while they are drawn: the store is emptied only before)
-    if (labelCache_.size() > 512) labelCache_.clear();
+    if (labelCache_.size() > 512) {
+        labelCache_.clear();
+        ++labelStoreVersion_;
+    }
     labelItems_.clear();
     const int labelTop = area.bottom() + 4;
     auto centredAt = [&](const std::string &text, double x, double top) {
@@ -1234,13 +1269,26 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
         e.columns = W;
         e.first = first;
         e.perColumn = perColumn;
+        e.version = g_layouts.fetch_add(1);
     }
     // each column a vertical run of pixels in the plot area's image, written row by row so that
     // the image is walked in the order it lies in memory
     const QRgb colour = 0xFF000000u | QRgb(plot.color);
     const int H = area.height(), top0 = area.top();
-    if (spans_.size() <= spanCount_) spans_.resize(spanCount_ + 1);
-    Spans &spans = spans_[spanCount_++];
+    Spans &spans = plot.spans;
+    spans_.push_back(&spans);
+    const std::array<std::uint64_t, 9> layout{e.version,
+                                              std::uint64_t(std::uint32_t(H)) << 32 | std::uint32_t(top0),
+                                              std::bit_cast<std::uint64_t>(my.min),
+                                              std::bit_cast<std::uint64_t>(my.max),
+                                              std::bit_cast<std::uint64_t>(my.origin),
+                                              std::bit_cast<std::uint64_t>(my.length),
+                                              std::bit_cast<std::uint64_t>(plot.gain),
+                                              std::bit_cast<std::uint64_t>(plot.offset),
+                                              colour};
+    if (layout == plot.spansFor && spans.top.size() == std::size_t(W)) return;
+    plot.spansFor = layout;
+    spans.version = g_layouts.fetch_add(1);
     spans.colour = colour;
     spans.top.assign(std::size_t(W), H);
     spans.bottom.assign(std::size_t(W), -1);
@@ -1327,6 +1375,7 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
             if (y < H) gridRows_[std::size_t(y)] = 1;
         }
     }
+    spanCount_ = spans_.size();
     if (spanCount_ > 32) {  // many envelopes: each laid over every row it reaches, in plot order
         for (int r = 0; r < H; ++r) {
             QRgb *row = pixels + std::size_t(r) * stride;
@@ -1334,7 +1383,7 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
             std::memcpy(row, across ? (lines ? gridRowWithLines : gridRow) : (lines ? withLines : plain),
                         std::size_t(W) * sizeof(QRgb));
             for (std::size_t k = 0; k < spanCount_; ++k) {
-                const Spans &s = spans_[k];
+                const Spans &s = *spans_[k];
                 if (r >= s.rowFirst && r <= s.rowLast) FillRow(row, r, s.top.data(), s.bottom.data(), W, s.colour);
             }
             edge(row, r);
@@ -1349,15 +1398,19 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
     const std::size_t w = std::size_t(W);
     cover_.assign(w, 0);
     active_.assign(w, 0);
-    eventStart_.assign(std::size_t(H) + 1, 0);
-    // a change: column << 6 | envelope << 1 | begins
-    for (int pass = 0; pass < 2; ++pass) {
+    // a change: column << 6 | envelope << 1 | begins (sorted again only when a layout changed)
+    eventsKey_.assign({std::uint64_t(W), std::uint64_t(H)});
+    for (const Spans *sp : spans_) eventsKey_.push_back(sp->version);
+    const bool sorted = eventsKey_ == eventsFor_;
+    eventsFor_.swap(eventsKey_);
+    if (!sorted) eventStart_.assign(std::size_t(H) + 1, 0);
+    for (int pass = 0; pass < 2 && !sorted; ++pass) {
         if (pass == 1) {
             for (std::size_t r = 1; r < eventStart_.size(); ++r) eventStart_[r] += eventStart_[r - 1];
             events_.resize(eventStart_[std::size_t(H)]);
         }
         for (std::size_t k = 0; k < spanCount_; ++k) {
-            const Spans &sp = spans_[k];
+            const Spans &sp = *spans_[k];
             for (std::size_t c = 0; c < w; ++c) {
                 const int a = sp.top[c], b = sp.bottom[c];
                 if (a > b) continue;
@@ -1399,7 +1452,7 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
             const std::size_t c = ev >> 6;
             const std::uint32_t bit = 1u << ((ev >> 1) & 31);
             active_[c] = (ev & 1) ? active_[c] | bit : active_[c] & ~bit;
-            const QRgb colour = active_[c] ? spans_[std::size_t(31 - __builtin_clz(active_[c]))].colour : 0;
+            const QRgb colour = active_[c] ? spans_[std::size_t(31 - __builtin_clz(active_[c]))]->colour : 0;
             cover_[c] = colour;
             even[c] = colour ? colour : withLines[c];
             odd[c] = colour ? colour : plain[c];

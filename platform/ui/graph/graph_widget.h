@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -212,13 +213,18 @@ private:
     std::vector<QRgb> layerStore_;
     // The runs of rows of the columns of each envelope of a paint, in plot order, and the rows of
     // the plot area's background (with and without the grid's pixels) they are laid over.
+    // Each plot keeps its own with what they were laid out for; version tells one layout from
+    // every other (numbered in the process), so that the changes of colour of the plot area's
+    // columns (below) are sorted again only when a layout changed.
     struct Spans {
         std::vector<int> top, bottom;
         QRgb colour = 0;
         int rowFirst = 0, rowLast = -1;
+        std::uint64_t version = 0;
     };
-    std::vector<Spans> spans_;
+    std::vector<const Spans *> spans_;
     std::size_t spanCount_ = 0;
+    std::vector<std::uint64_t> eventsFor_, eventsKey_;
     std::vector<QRgb> backRows_;
     std::vector<char> gridRows_;  // the rows of the horizontal grid lines
     // The texts around the plot area as last drawn straight into an image, each kept as the pixels
@@ -253,6 +259,10 @@ private:
     };
     LabelLook inkLook_;
     std::uint64_t lookVersion_ = 0;
+    // the changes of the axes' names and labels, and of the store of laid-out texts; the labels'
+    // places and inks (below) are found again when these or anything else in labelPlan_ change
+    std::uint64_t labelsVersion_ = 0, labelStoreVersion_ = 0;
+    std::array<std::uint64_t, 12> labelPlan_{};
     std::vector<LabelItem> labelItems_;
     std::vector<QRect> labelBoxes_;
     std::vector<LabelInk *> labelInks_;

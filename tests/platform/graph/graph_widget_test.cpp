@@ -358,9 +358,9 @@ TEST_F(GraphTest, ThePlotAreaDrawnDirectlyOrThroughItsImageGivesTheSamePixels) {
     }
 }
 
-// The frame and the labels drawn straight into the image are drawn anew after anything they show
-// changes: each change below, painted directly after a direct paint before it, gives the pixels
-// of the graph painted through the plot area's image.
+// The frame, the labels and the envelopes' runs drawn straight into the image are drawn anew after
+// anything they show changes: each change below, painted directly after a direct paint before it,
+// gives the pixels of the graph painted through the plot area's image.
 TEST_F(GraphTest, TheFrameAndLabelsFollowEveryChangeOfWhatTheyShow) {
     std::vector<double> deep(100000);
     for (std::size_t i = 0; i < deep.size(); ++i) deep[i] = std::sin(double(i) * 0.0003);
@@ -383,6 +383,11 @@ TEST_F(GraphTest, TheFrameAndLabelsFollowEveryChangeOfWhatTheyShow) {
         {"y range", [&] { g->SetAxisScaling(graph::kYAxis, graph::kManualScale, -2, 2); }},
         {"x range", [&] { g->SetAxisScaling(graph::kXAxis, graph::kManualScale, 1, 7); }},
         {"size", [&] { g->resize(g->width() - 37, g->height() + 11); }},
+        {"plot area colour", [&] { g->SetPlotBackColor(0x203040); }},
+        {"grid colour", [&] { g->SetGridColor(0x00A000); }},
+        {"a second plot over the first",
+         [&] { g->PlotWaveform(deep.data(), deep.size(), 0.5, 0.2, 0, 1e-4, 0, 0, 0, 1, 0xFF00FF); }},
+        {"the first plot deleted", [&] { g->DeletePlot(g->PlotHandles().front()); }},
     };
     Render();
     for (const auto &[what, change] : changes) {
