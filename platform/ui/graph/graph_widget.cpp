@@ -160,6 +160,17 @@ void StoreRow(QRgb *to, const QRgb *from, std::size_t n) {
     for (; i < n; ++i) to[i] = from[i];
 }
 
+// A row of the plot area where the columns' envelopes cover it (non-zero colours), else line.
+void CoverRow(QRgb *__restrict to, const QRgb *__restrict cover, const QRgb *__restrict line, std::size_t w) {
+    for (std::size_t c = 0; c < w; ++c) to[c] = cover[c] | (line[c] & (0u - QRgb(cover[c] == 0)));
+}
+
+// The whole pixels below v (v well within the range of int): std::floor without a call.
+int FloorInt(double v) {
+    const int t = int(v);
+    return t - int(double(t) > v);
+}
+
 // Pixel coordinates far outside the widget are brought near it, so that QPainter never sees
 // numbers it cannot rasterise.
 double ClampPx(double v) { return std::clamp(v, -1e6, 1e6); }
@@ -836,7 +847,7 @@ void GraphWidget::Paint(QPainter &p) {
             labelStoreVersion_,
             std::uint64_t(target->format()) << 32 | std::uint32_t(p.renderHints()),
             std::uint64_t(std::uint32_t(target->dotsPerMeterX())) << 32 | std::uint32_t(target->dotsPerMeterY())};
-        if (plan != labelPlan_) {
+        if (plan != labelPlan_ || !labelsSettled_) {
             LayoutLabels(area, xmin, xmax, ymin, ymax);
             PrepareLabels(p, *target, area);
             labelPlan_ = plan;
@@ -1104,11 +1115,16 @@ void GraphWidget::PrepareLabels(const QPainter &p, const QImage &target, const Q
         LabelInk *ink = nullptr;
         for (LabelInk &k : l.text->inks)
             if (k.place == place) ink = &k;
+        bool fresh = false;
         if (!ink && l.text->inks.size() == l.text->inks.capacity()) {
             ink = &notKept_;  // (a text at many places within a pixel: drawn at the others)
         } else if (!ink) {
+            // a text at a place seen the first time is drawn; its ink is read when it is seen again
             ink = &l.text->inks.emplace_back();  // (within the capacity: the others stay where they are)
             ink->place = place;
+            fresh = true;
+        } else if (!ink->read && ink->kept) {
+            ink->read = true;
             const QRect read = box.adjusted(-margin, -margin, margin, margin);
             if (scratch_.format() != target.format() || scratch_.width() < read.width() ||
                 scratch_.height() < read.height()) {
@@ -1156,18 +1172,24 @@ void GraphWidget::PrepareLabels(const QPainter &p, const QImage &target, const Q
             }
         }
         labelInks_[i] = ink;
-        // a label not kept might reach anywhere
+        // a label not kept might reach anywhere, one not read yet as far as the margin
         constexpr int kFar = 1 << 28;
-        labelBoxes_[i] = ink->kept ? ink->box.translated(anchor) : QRect(QPoint(-kFar, -kFar), QPoint(kFar, kFar));
+        labelBoxes_[i] = !ink->kept ? QRect(QPoint(-kFar, -kFar), QPoint(kFar, kFar))
+                         : fresh    ? box.adjusted(-margin, -margin, margin, margin).translated(anchor)
+                                    : ink->box.translated(anchor);
     }
     if (scratch.isActive()) scratch.end();
     // A label is copied only where it has the frame to itself: inside the graph, outside the plot
     // area and clear of every other label; the others are drawn, in their order.
+    // (while a label is drawn to be read the next time, the places are found again then)
+    labelsSettled_ =
+        std::all_of(labelInks_.begin(), labelInks_.end(), [](const LabelInk *k) { return k->read || !k->kept; });
     labelCopied_.assign(n, 0);
     copies_.clear();
     for (std::size_t i = 0; i < n; ++i) {
         const QRect &b = labelBoxes_[i];
-        bool alone = labelInks_[i]->kept && (b.isEmpty() || (rect().contains(b) && !b.intersects(area)));
+        bool alone =
+            labelInks_[i]->kept && labelInks_[i]->read && (b.isEmpty() || (rect().contains(b) && !b.intersects(area)));
         for (std::size_t j = 0; j < n && alone && !b.isEmpty(); ++j) alone = j == i || !b.intersects(labelBoxes_[j]);
         labelCopied_[i] = alone;
         if (alone && !b.isEmpty()) copies_.push_back(i);
@@ -1305,7 +1327,7 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
         }
         double y1 = ypx(col.min), y2 = ypx(col.max);
         if (y1 > y2) std::swap(y1, y2);
-        int top = int(std::floor(y1)) - top0, bottom = int(std::floor(y2)) - top0;
+        int top = FloorInt(y1) - top0, bottom = FloorInt(y2) - top0;
         if (havePrev) {
             if (bottom < prevTop) bottom = prevTop;
             if (top > prevBottom) top = prevBottom;
@@ -1465,7 +1487,7 @@ void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H
             from = cross - L;
         } else if (gridRows_[std::size_t(r)]) {
             const QRgb *line = (r & 1) == 0 ? gridRowWithLines : gridRow;
-            for (std::size_t c = 0; c < w; ++c) cross[c] = cover_[c] ? cover_[c] : line[c];
+            CoverRow(cross, cover_.data(), line, w);
             if (outline) cross[0] = cross[w - 1] = kOutline;
             from = cross - L;
         }

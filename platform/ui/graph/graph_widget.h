@@ -236,7 +236,7 @@ private:
         int place = 0;  // turned, and the place within a pixel
         QRect box;
         std::vector<QRgb> pixels;
-        bool kept = true;
+        bool kept = true, read = false;
     };
     // a text laid out, its size, and its inks
     struct LabelText {
@@ -263,10 +263,11 @@ private:
     // places and inks (below) are found again when these or anything else in labelPlan_ change
     std::uint64_t labelsVersion_ = 0, labelStoreVersion_ = 0;
     std::array<std::uint64_t, 12> labelPlan_{};
+    bool labelsSettled_ = false;
     std::vector<LabelItem> labelItems_;
     std::vector<QRect> labelBoxes_;
     std::vector<LabelInk *> labelInks_;
-    LabelInk notKept_{0, QRect(), {}, false};
+    LabelInk notKept_{0, QRect(), {}, false, false};
     std::vector<char> labelCopied_;
     std::vector<std::size_t> copies_, copying_;  // the labels copied, by their top row; those under way
     std::size_t nextCopy_ = 0;

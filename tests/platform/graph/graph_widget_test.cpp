@@ -399,9 +399,10 @@ TEST_F(GraphTest, TheFrameAndLabelsFollowEveryChangeOfWhatTheyShow) {
     }
 }
 
-// Painted straight into an image, the labels come from the ink they left the last time they were
-// drawn: every graph below, painted that way the first time, again (from the kept inks), and at an
-// offset into a larger image, gives the pixels that the painter's own drawing of it gives. The
+// Painted straight into an image, the labels seen before come from the ink they left when they
+// were drawn: every graph below, painted that way the first time (its labels drawn), again (their
+// inks read and copied), and at an offset into a larger image (copied), gives the pixels that the
+// painter's own drawing of it gives. The
 // cases cover sizes, ranges, the axes' names (the y one turned), labels of their own (crowded ones
 // overlap and are drawn), fonts, colours, grid on and off, several plots and both image formats.
 TEST_F(GraphTest, LabelsCopiedFromTheirInkGiveThePixelsOfTheirDrawing) {
