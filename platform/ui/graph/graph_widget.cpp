@@ -991,8 +991,9 @@ void GraphWidget::FillFrame(QPainter &p, const QRect &area) {
 }
 
 void GraphWidget::LayoutLabels(const QRect &area, double xmin, double xmax, double ymin, double ymax) {
-    // (the texts laid out are kept while they are drawn: the store is emptied only before)
-    if (labelCache_.size() > 512) {
+    // The store of texts (with their inks, a few KiB each) is emptied when it holds more than a
+    // few hundred, and only here: the texts laid out are kept while they are drawn.
+    if (labelCache_.size() > 256) {
         labelCache_.clear();
         ++labelStoreVersion_;
     }
