@@ -1076,8 +1076,7 @@ void GraphWidget::PaintAxes(QPainter &p, const QRect &area, bool outline, bool l
 
 void GraphWidget::PrepareLabels(const QPainter &p, const QImage &target, const QRect &area) {
     const QColor pen = Rgb(Visible(labelColor_) ? labelColor_ : 0);
-    const LabelLook look{lookVersion_, target.format(), int(p.renderHints()), target.dotsPerMeterX(),
-                         target.dotsPerMeterY()};
+    const LabelLook look{lookVersion_, int(p.renderHints()), target.dotsPerMeterX(), target.dotsPerMeterY()};
     if (!(look == inkLook_)) {
         for (auto &[text, l] : labelCache_) l.inks.clear();
         inkLook_ = look;
@@ -1112,7 +1111,9 @@ void GraphWidget::PrepareLabels(const QPainter &p, const QImage &target, const Q
             box = QRect(QPoint(0, -int(std::ceil(u0 + size.width()))),
                         QPoint(int(std::ceil(size.height())) - 1, int(-u0) - 1));
         }
-        const int place = (l.turned ? 1 << 30 : 0) | int(std::lround(fx * 64)) << 8 | int(std::lround(fy * 64));
+        // (the image's format too: a graph is painted into the window's image and into its own)
+        const std::uint64_t place = std::uint64_t(target.format()) << 32 | (l.turned ? 1u << 30 : 0u) |
+                                    std::uint32_t(std::lround(fx * 64)) << 8 | std::uint32_t(std::lround(fy * 64));
         LabelInk *ink = nullptr;
         for (LabelInk &k : l.text->inks)
             if (k.place == place) ink = &k;

@@ -233,7 +233,7 @@ private:
     // counts the changes of colours and fonts). A text whose ink reaches past the margin it was
     // read in is marked and always drawn.
     struct LabelInk {
-        int place = 0;  // turned, and the place within a pixel
+        std::uint64_t place = 0;  // the image's format, turned, and the place within a pixel
         QRect box;
         std::vector<QRgb> pixels;
         bool kept = true, read = false;
@@ -246,7 +246,6 @@ private:
     };
     struct LabelLook {
         std::uint64_t version = ~std::uint64_t(0);
-        QImage::Format format = QImage::Format_Invalid;
         int hints = 0, dotsX = 0, dotsY = 0;
         bool operator==(const LabelLook &) const = default;
     };

@@ -404,7 +404,8 @@ TEST_F(GraphTest, TheFrameAndLabelsFollowEveryChangeOfWhatTheyShow) {
 // inks read and copied), and at an offset into a larger image (copied), gives the pixels that the
 // painter's own drawing of it gives. The
 // cases cover sizes, ranges, the axes' names (the y one turned), labels of their own (crowded ones
-// overlap and are drawn), fonts, colours, grid on and off, several plots and both image formats.
+// overlap and are drawn), fonts, colours, grid on and off, several plots and both image formats
+// in turn.
 TEST_F(GraphTest, LabelsCopiedFromTheirInkGiveThePixelsOfTheirDrawing) {
     std::vector<double> deep(150000);
     for (std::size_t i = 0; i < deep.size(); ++i) deep[i] = std::sin(double(i) * 0.0002) + 0.2 * std::sin(double(i));
@@ -528,17 +529,23 @@ TEST_F(GraphTest, LabelsCopiedFromTheirInkGiveThePixelsOfTheirDrawing) {
             p.translate(at);
             g->Paint(p);
         };
-        QImage drawn(g->size(), c.format), first(g->size(), c.format), again(g->size(), c.format);
-        paint(drawn, true, {});
-        paint(first, false, {});
-        paint(again, false, {});
-        EXPECT_EQ(first, drawn);
-        EXPECT_EQ(again, drawn);
-        QImage larger(g->size() + QSize(9, 5), c.format);
-        larger.fill(0x123456);
-        paint(larger, false, {9, 5});
-        EXPECT_EQ(larger.copy(QRect(QPoint(9, 5), g->size())), drawn);
-        EXPECT_EQ(larger.pixel(8, 4) & 0xFFFFFF, 0x123456u);
+        // (then once more into an image of the other format, as the window's image and the
+        // graph's own take turns)
+        const QImage::Format other =
+            c.format == QImage::Format_RGB32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+        for (const QImage::Format format : {c.format, other, c.format}) {
+            QImage drawn(g->size(), format), first(g->size(), format), again(g->size(), format);
+            paint(drawn, true, {});
+            paint(first, false, {});
+            paint(again, false, {});
+            EXPECT_EQ(first, drawn);
+            EXPECT_EQ(again, drawn);
+            QImage larger(g->size() + QSize(9, 5), format);
+            larger.fill(0x123456);
+            paint(larger, false, {9, 5});
+            EXPECT_EQ(larger.copy(QRect(QPoint(9, 5), g->size())), drawn);
+            EXPECT_EQ(larger.pixel(8, 4) & 0xFFFFFF, 0x123456u);
+        }
     }
 }
 
