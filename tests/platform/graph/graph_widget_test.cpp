@@ -570,6 +570,14 @@ TEST_F(GraphTest, ManyEnvelopesShowAsTheLastOfThemThatCoversEachPixel) {
     const QImage few = plot(1);
     EXPECT_GT(Count(few, 0xFFFF00, g->PlotArea()), 100);
     EXPECT_EQ(plot(40), few);
+    // and the frame, the outline and the labels around them are what the painter draws
+    QImage through(g->size(), QImage::Format_RGB32);
+    {
+        QPainter p(&through);
+        p.setClipRect(QRect(QPoint(0, 0), g->size()));
+        g->Paint(p);
+    }
+    EXPECT_EQ(through, few);
 }
 
 TEST_F(GraphTest, AutoscaleFollowsThePlotsAndAxisNamesReadBack) {
