@@ -45,14 +45,7 @@ Control *createCtrl(Panel *p, int id, UiKind kind, UiDataType type, const UiCtrl
     c->w = w;
     tagWidget(w, p->handle, id);
     installCtrlFilter(c, w);
-    if (kind != UiKind::Timer && kind != UiKind::Splitter && kind != UiKind::TextMessage) {
-        c->label = new QLabel(p->client);
-        c->label->setTextFormat(Qt::PlainText);
-        c->label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    } else if (kind == UiKind::TextMessage && !c->labelText.empty()) {
-        c->label = new QLabel(p->client);
-        c->label->setTextFormat(Qt::PlainText);
-    }
+    if (!c->labelText.empty()) ensureLabel(c);
     applyCtrl(c);
     if (kind == UiKind::Tab) createTabPages(c);
     // child panels stay in front of the controls
@@ -168,15 +161,11 @@ int setCtrlText(Control *c, CtrlAttr attr, const std::string &s) {
                              : attr == CtrlAttr::OffText     ? &c->offText
                              : attr == CtrlAttr::TooltipText ? &c->tooltip
                                                              : nullptr;
-    if (now && *now == s && (attr != CtrlAttr::LabelText || c->kind != UiKind::TextMessage || c->label || s.empty()))
-        return 0;
+    if (now && *now == s && (attr != CtrlAttr::LabelText || c->label || s.empty() || !hasLabelKind(c))) return 0;
     switch (attr) {
         case CtrlAttr::LabelText:
             c->labelText = s;
-            if (c->kind == UiKind::TextMessage && !c->label && !s.empty()) {
-                c->label = new QLabel(c->panel->client);
-                c->label->setTextFormat(Qt::PlainText);
-            }
+            if (!s.empty()) ensureLabel(c);
             break;
         case CtrlAttr::OnText: c->onText = s; break;
         case CtrlAttr::OffText: c->offText = s; break;
@@ -406,8 +395,13 @@ static int getCtrlAttrV(Control *c, CtrlAttr attr, UiValue *out) {
         case CtrlAttr::LabelText: return S(c->labelText);
         case CtrlAttr::LabelColor: return I(c->labelColor);
         case CtrlAttr::LabelVisible: return I(c->labelVisible);
-        case CtrlAttr::LabelTop: return I(c->label ? c->label->y() : c->top);
-        case CtrlAttr::LabelLeft: return I(c->label ? c->label->x() : c->left);
+        case CtrlAttr::LabelTop:
+        case CtrlAttr::LabelLeft: {
+            // An empty label has its place too, though no widget is made for it until asked.
+            if (!c->label && c->kind != UiKind::TextMessage && ensureLabel(c)) placeLabel(c);
+            if (!c->label) return I(attr == CtrlAttr::LabelTop ? c->top : c->left);
+            return I(attr == CtrlAttr::LabelTop ? c->label->y() : c->label->x());
+        }
         case CtrlAttr::TextFont: return S(c->font.empty() ? "DejaVu Sans" : c->font);
         case CtrlAttr::TextSize: return I(c->textSize > 0 ? c->textSize : (c->w ? c->w->font().pointSize() : 9));
         case CtrlAttr::TextBold: return I(c->bold);
@@ -520,9 +514,7 @@ int uiNewCustomCtrl(int panel, UiKind kind, QWidget *widget, const char *label, 
     c->w = widget;
     tagWidget(widget, p->handle, c->id);
     installCtrlFilter(c, widget);
-    c->label = new QLabel(p->client);
-    c->label->setTextFormat(Qt::PlainText);
-    c->label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!c->labelText.empty()) ensureLabel(c);
     applyCtrl(c);
     return c->id;
 }
@@ -547,6 +539,7 @@ int NewCtrl(int panel, UiKind kind, UiDataType type, const char *label, int top,
         c->text = c->labelText;  // a new text message shows its label as its text
         c->labelText.clear();
     }
+    if (!c->labelText.empty()) ensureLabel(c);
     applyCtrl(c);
     return id;
 }
@@ -579,10 +572,7 @@ int DuplicateCtrl(int panel, int control, int destPanel, const char *newLabel, i
     c->top = top;
     c->left = left;
     if (newLabel) c->labelText = newLabel;
-    if (!c->label && !c->labelText.empty()) {
-        c->label = new QLabel(dp->client);
-        c->label->setTextFormat(Qt::PlainText);
-    }
+    if (!c->labelText.empty()) ensureLabel(c);
     applyCtrl(c);
     if (c->ops && c->ops->duplicate && src->w && c->w) c->ops->duplicate(src->w, c->w);
     duplicateListContent(src, c);

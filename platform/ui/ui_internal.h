@@ -191,6 +191,10 @@ void applyCtrl(Control *c);       // pushes the model to the widget
 void applyPlacement(Control *c);  // pushes the position and visibility alone
 void applyValue(Control *c);      // pushes the value to the widget
 void placeLabel(Control *c);
+// Whether the kind shows a label of its own; the label's widget is made once there is a text to
+// show or its place is asked for (most controls have none), just above the control's widget.
+bool hasLabelKind(const Control *c);
+QLabel *ensureLabel(Control *c);
 const UiKindOps *registeredKind(UiKind kind);
 void installCtrlFilter(Control *c, QWidget *w);
 // Controls (ui_ctrl.cpp)

@@ -861,6 +861,28 @@ void installCtrlFilter(Control *, QWidget *w) {
     for (QWidget *ch : w->findChildren<QWidget *>()) ch->installEventFilter(filter());
 }
 
+bool hasLabelKind(const Control *c) { return c->kind != UiKind::Timer && c->kind != UiKind::Splitter; }
+
+QLabel *ensureLabel(Control *c) {
+    if (c->label || !hasLabelKind(c) || !c->panel || !c->panel->client) return c->label;
+    QWidget *parent = c->panel->client;
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    // A text message's label takes the mouse as it always did; the others let it through.
+    if (c->kind != UiKind::TextMessage) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Stacked where it would lie had it been made with the control: right above the control's widget.
+    const QObjectList &siblings = parent->children();
+    const qsizetype at = c->w ? siblings.indexOf(c->w.data()) : -1;
+    if (at >= 0)
+        for (qsizetype i = at + 1; i < siblings.size(); ++i)
+            if (auto *above = qobject_cast<QWidget *>(siblings[i]); above && above != label) {
+                label->stackUnder(above);
+                break;
+            }
+    c->label = label;
+    return label;
+}
+
 void placeLabel(Control *c) {
     if (!c->label) return;
     bool show = c->visible && c->labelVisible && !c->labelOnFace && !c->labelText.empty();
