@@ -269,6 +269,14 @@ void restack(Panel *parent) {
 }
 
 void setTitleBarVisibility(Panel *p) {
+    // A child panel's title bar is made the first time it is shown (most panels never show one),
+    // below the client area, as it would lie had it been made with the frame.
+    if (!p->titleBar && !p->isTabPage && p->parent && p->outer && p->client && p->titleHeight() > 0) {
+        auto *bar = new TitleBar(p->outer);
+        bar->stackUnder(p->client);
+        bar->setGeometry(p->frame(), p->frame(), p->width, p->titleHeight());
+        p->titleBar = bar;
+    }
     if (p->titleBar) {
         p->titleBar->setVisible(p->titleHeight() > 0);
         auto *tb = static_cast<TitleBar *>(p->titleBar.data());
@@ -446,7 +454,6 @@ Panel *newPanelObj(Panel *parent, const std::string &title, int top, int left, i
     if (parent) {
         auto *frame = new PanelFrame(parent->client);
         p->outer = frame;
-        p->titleBar = new TitleBar(frame);
         p->client = new PanelClient(frame);
         frame->hide();
         parent->children.insert(parent->children.begin(), p);
