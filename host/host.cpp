@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QSocketNotifier>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 #include "drivers/pelkor_32.h"
@@ -228,6 +230,15 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
     if (status > 0) err << "zarvik-host: zarvik_init: " << Hex(status) << " " << Meaning(status) << "\n";
 
     bool shotOk = true, closedByHost = false, grabbed = false;
+    // The picture is written on a thread of its own while the panel closes; its result is
+    // reported once the panel has gone.
+    std::future<bool> shotWritten;
+    auto reportShot = [&] {
+        if (!shotWritten.valid()) return;
+        shotOk = shotWritten.get();
+        if (!shotOk) err << "zarvik-host: cannot write " << o.screenshot << "\n";
+        else out << "zarvik-host: main window saved to " << o.screenshot << std::endl;
+    };
     int dismissed = 0, endSignal = 0;
     QTimer closer;
     EndSignals endSignals;
@@ -268,12 +279,11 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
                 grabbed = true;
                 QWidget *w = MainWindow();
                 if (!w) err << "zarvik-host: no main window to grab\n";
-                else if (!w->grab().save(QString::fromStdString(o.screenshot), "PNG"))
-                    err << "zarvik-host: cannot write " << o.screenshot << "\n";
-                else {
-                    shotOk = true;
-                    out << "zarvik-host: main window saved to " << o.screenshot << std::endl;
-                }
+                else
+                    shotWritten = std::async(
+                        std::launch::async, [image = w->grab().toImage(), file = QString::fromStdString(o.screenshot)] {
+                            return image.save(file, "PNG");
+                        });
             }
             if (QWidget *modal = QApplication::activeModalWidget(); modal && dismissed < 100) {
                 ++dismissed;
@@ -295,6 +305,7 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
         });
     }
     status = calls.display(handle);
+    reportShot();
     if (status != 0) {
         err << "zarvik-host: zarvik_display: " << Hex(status) << " " << Meaning(status) << "\n";
         // the panel never ran its event loop, so the session is still ours to end
