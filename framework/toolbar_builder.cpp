@@ -3,8 +3,11 @@
 #include "framework/toolbar_builder.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +29,28 @@ constexpr int kTextPadding = 8;    // frame and inner margin of a text item
 constexpr int kRingArrow = 20;     // the drop-down arrow of a ring, beside its text
 constexpr int kNumberArrows = 18;  // the increment arrows of a number field, beside its text
 
+// The metrics of the items' font at a size, made once for the screen's resolution.
+const QFontMetrics &ItemFontMetrics(int points) {
+    struct Made {
+        qreal dpi = -1;
+        std::optional<QFontMetrics> metrics;
+    };
+    static Made made[kLargestItemFont + 1];
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
+    Made &m = made[points];
+    if (!m.metrics || m.dpi != dpi) {
+        m.metrics.emplace(uiDefaultFont(points));
+        m.dpi = dpi;
+    }
+    return *m.metrics;
+}
+
 // The largest size up to 15 points at which every text fits the width (and the height, when
 // one is given).
 int FittingFontSize(const std::vector<std::string> &texts, int width, int height) {
     for (int points = kLargestItemFont; points > kSmallestItemFont; --points) {
-        QFontMetrics metrics(uiDefaultFont(points));
+        const QFontMetrics &metrics = ItemFontMetrics(points);
         bool fits = height <= 0 || metrics.height() <= height;
         for (const std::string &t : texts) {
             if (!fits) break;

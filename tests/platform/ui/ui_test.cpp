@@ -1125,6 +1125,108 @@ TEST_F(Ui, AMovedOrHiddenControlTakesItsLabelAlong) {
     EXPECT_TRUE(label->isVisible());
 }
 
+// A label given to a control made without one: shown above it, where the control's label has
+// always been reported, and stacked as if made with the control (under the controls made after it).
+TEST_F(Ui, ALabelGivenLaterShowsAboveItsControlUnderTheControlsMadeAfterIt) {
+    struct Case {
+        const char *name;
+        UiKind kind;
+        UiDataType type;
+    };
+    const Case cases[] = {
+        {"numeric", UiKind::Numeric, UiDataType::Double},
+        {"string", UiKind::String, UiDataType::String},
+        {"ring", UiKind::Ring, UiDataType::Int},
+        {"led", UiKind::Led, UiDataType::Int},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const int p = keep(NewPanel(0, "Метки", 20, 20, 300, 400));
+        DisplayPanel(p);
+        const int field = NewCtrl(p, k.kind, k.type, "", 100, 50, 20, 80);
+        // made after the field, over the place of its label
+        const int cover = NewCtrl(p, UiKind::CommandButton, UiDataType::Int, "Кнопка", 70, 40, 40, 120);
+        ASSERT_GT(field, 0);
+        ASSERT_GT(cover, 0);
+        int topBefore = 0, leftBefore = 0;
+        GetCtrlAttr(p, field, CtrlAttr::LabelTop, &topBefore);
+        GetCtrlAttr(p, field, CtrlAttr::LabelLeft, &leftBefore);
+        EXPECT_LT(topBefore, 100);
+        EXPECT_EQ(leftBefore, 50);
+
+        SetCtrlAttr(p, field, CtrlAttr::LabelText, "Имя");
+        QWidget *client = uiPanelWidget(p);
+        QLabel *label = nullptr;
+        for (QLabel *l : client->findChildren<QLabel *>())
+            if (l->text() == QString::fromUtf8("Имя")) label = l;
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->x(), 50);
+        EXPECT_EQ(label->geometry().bottom(), 100 - 2);
+        const QObjectList &order = client->children();
+        EXPECT_LT(order.indexOf(uiCtrlWidget(p, field)), order.indexOf(label));
+        EXPECT_LT(order.indexOf(label), order.indexOf(uiCtrlWidget(p, cover)));
+
+        // the place does not depend on whether a text was ever given
+        SetCtrlAttr(p, field, CtrlAttr::LabelText, "");
+        EXPECT_FALSE(label->isVisible());
+        int topAfter = 0, leftAfter = 0;
+        GetCtrlAttr(p, field, CtrlAttr::LabelTop, &topAfter);
+        GetCtrlAttr(p, field, CtrlAttr::LabelLeft, &leftAfter);
+        EXPECT_EQ(topAfter, topBefore);
+        EXPECT_EQ(leftAfter, leftBefore);
+    }
+}
+
+// A child panel made without a title shows none; given one later, its title bar lies on top of its
+// frame, right above the client area, and its close box and drag work as on any titled panel.
+TEST_F(Ui, AChildPanelMadeWithoutATitleBarShowsOneWhenAsked) {
+    const int parent = keep(NewPanel(0, "Главная", 20, 20, 400, 600));
+    const int child = NewPanel(parent, "", 60, 50, 100, 150);
+    SetPanelAttr(child, PanelAttr::CallbackFunction, record);
+    DisplayPanel(parent);
+    DisplayPanel(child);
+    ProcessSystemEvents();
+    QWidget *client = uiPanelWidget(child);
+    QWidget *frame = client->parentWidget();
+    auto titleBar = [&]() -> QWidget * {
+        for (QWidget *w : frame->findChildren<QWidget *>("uiTitleBar"))
+            if (w->isVisible()) return w;
+        return nullptr;
+    };
+    EXPECT_EQ(titleBar(), nullptr);
+    const int clientTop = client->y();
+
+    SetPanelAttr(child, PanelAttr::Title, "Окно");
+    SetPanelAttr(child, PanelAttr::TitleBarVisible, 1);
+    ProcessSystemEvents();
+    QWidget *title = titleBar();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->y(), clientTop);
+    EXPECT_GT(title->height(), 0);
+    EXPECT_EQ(client->y(), title->geometry().bottom() + 1);
+    EXPECT_EQ(title->width(), client->width());
+    int top = 0;
+    GetPanelAttr(child, PanelAttr::Top, &top);
+    EXPECT_EQ(top, 60);
+
+    drag(title, QPoint(20, 10), QPoint(50, 30));
+    EXPECT_EQ(eventsOf(kEvPanelMove).size(), 1u);
+    GetPanelAttr(child, PanelAttr::Top, &top);
+    EXPECT_EQ(top, 80);
+    g_events.clear();
+    auto *closeBox = title->findChild<QAbstractButton *>();
+    ASSERT_NE(closeBox, nullptr);
+    closeBox->click();
+    EXPECT_EQ(eventsOf(kEvClose).size(), 1u);
+
+    // hidden again, it is out of the way and the client area takes the frame's top
+    SetPanelAttr(child, PanelAttr::TitleBarVisible, 0);
+    ProcessSystemEvents();
+    EXPECT_EQ(titleBar(), nullptr);
+    EXPECT_EQ(client->y(), clientTop);
+}
+
 TEST_F(Ui, ADuplicateHasANewIdAndTheKindPictureLabelAndCallbackOfItsOriginal) {
     int p = gallery();
     int dest = keep(NewPanel(0, "Куда", 10, 10, 200, 300));
