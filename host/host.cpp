@@ -294,6 +294,9 @@ int RunHost(const HostOptions &o, const HostEntryCalls &calls, std::ostream &out
             if (closedByHost) return;
             closedByHost = true;
             closer.stop();
+            // The picture is taken: the panel is hidden first, so that it is not drawn on the
+            // screen again on its way out.
+            if (calls.hide) calls.hide(handle);
             int32_t c = calls.close(&handle);
             if (c != 0) err << "zarvik-host: zarvik_close: " << Hex(c) << " " << Meaning(c) << "\n";
         };

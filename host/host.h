@@ -11,6 +11,7 @@ struct HostEntryCalls {
     int32_t (*init)(uint32_t nmvi, uint16_t m_num, uint16_t IDquery, uint16_t doReset, void **data);
     int32_t (*display)(void *vg);
     int32_t (*close)(void **vg);
+    int32_t (*hide)(void *vg) = nullptr;  // optional
 };
 
 struct HostOptions {

@@ -20,6 +20,6 @@ int main(int argc, char **argv) {
         std::cout << HostUsage();
         return 0;
     }
-    HostEntryCalls calls{zarvik_init, zarvik_display, zarvik_close};
+    HostEntryCalls calls{zarvik_init, zarvik_display, zarvik_close, zarvik_hide};
     return RunHost(options, calls, std::cout, std::cerr);
 }
