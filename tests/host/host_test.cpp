@@ -53,6 +53,13 @@ struct StandIn {
         calls.push_back("teardown");
         return 0;
     }
+    static int32_t Hide(void *vg) {
+        calls.push_back("hide");
+        if (vg != &token) return -1;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow *>(w)) w->hide();
+        return 0;
+    }
     static int32_t Close(void **vg) {
         calls.push_back("close");
         if (!vg || *vg != &token) return -1;
@@ -76,7 +83,7 @@ protected:
         StandIn::modalFirst = false;
         SimConfigure(bench);
     }
-    int Run(std::vector<std::string> args) {
+    int Run(std::vector<std::string> args, bool withHide = false) {
         std::vector<char *> argv{const_cast<char *>("zarvik-host")};
         for (auto &a : args) argv.push_back(a.data());
         HostOptions o;
@@ -84,7 +91,8 @@ protected:
         EXPECT_TRUE(ParseHostOptions((int)argv.size(), argv.data(), o, error)) << error;
         out.str("");
         err.str("");
-        return RunHost(o, {StandIn::Init, StandIn::Display, StandIn::Close}, out, err);
+        return RunHost(o, {StandIn::Init, StandIn::Display, StandIn::Close, withHide ? StandIn::Hide : nullptr}, out,
+                       err);
     }
     std::string TempPng() {
         char p[] = "/tmp/hostshotXXXXXX";
@@ -111,6 +119,28 @@ TEST_F(Host, ScreenshotGrabsTheMainWindowAndClosesThePanel) {
         EXPECT_EQ(StandIn::calls, want);
         EXPECT_EQ(StandIn::module, 1);
         EXPECT_GT(StandIn::session, 1u);
+    }
+}
+
+// The picture is written while the panel closes: it is whole once the host returns, and only then
+// is it reported, written or not. The panel is hidden before it is closed.
+TEST_F(Host, ScreenshotIsReportedOnceWrittenAndThePanelIsHiddenBeforeItCloses) {
+    struct Case {
+        const char *name;
+        bool writable;
+    } cases[] = {{"a file in a folder", true}, {"a file in a missing folder", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandIn::calls.clear();
+        const std::string png = c.writable ? TempPng() : "/nonexistent-zarvik-folder/shot.png";
+        EXPECT_EQ(Run({"--screenshot", png, "--after-ms", "0"}, true), c.writable ? 0 : 1);
+        EXPECT_EQ(StandIn::calls, (std::vector<std::string>{"init", "display", "hide", "close", "teardown"}));
+        EXPECT_EQ(out.str().find("main window saved to " + png) != std::string::npos, c.writable) << out.str();
+        EXPECT_EQ(err.str().find("cannot write " + png) != std::string::npos, !c.writable) << err.str();
+        if (!c.writable) continue;
+        QImage image(QString::fromStdString(png));
+        EXPECT_EQ(image.size(), QSize(320, 200));
+        std::remove(png.c_str());
     }
 }
 
