@@ -18,7 +18,8 @@ int InsertTableRows(int panel, int control, int before, int count) {
     int at = before == -1 ? t->rowCount() : before - 1;
     if (at < 0 || at > t->rowCount()) return kUiBadValue;
     ++c->updating;
-    for (int i = 0; i < count; ++i) t->insertRow(at);
+    // all the rows in one insertion: the view and its header take them in once
+    if (count > 0) t->model()->insertRows(at, count);
     --c->updating;
     fillEmptyCells(c, t);
     return at + 1;
@@ -29,7 +30,7 @@ int DeleteTableRows(int panel, int control, int first, int count) {
     if (first < 1 || first > t->rowCount()) return t->rowCount() == 0 && count == -1 ? 0 : kUiBadValue;
     if (count < 0 || first - 1 + count > t->rowCount()) count = t->rowCount() - first + 1;
     ++c->updating;
-    for (int i = 0; i < count; ++i) t->removeRow(first - 1);
+    if (count > 0) t->model()->removeRows(first - 1, count);
     --c->updating;
     return 0;
 }

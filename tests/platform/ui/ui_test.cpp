@@ -938,6 +938,50 @@ TEST_F(Ui, TablesHaveTypedCellsColoursSelectionAndCellEvents) {
     EXPECT_EQ(rows, 0);
 }
 
+// Rows inserted or deleted in the middle of a table: the cells and row labels around them keep
+// their order, and new rows hold empty cells of their columns' types.
+TEST_F(Ui, TableRowsInsertedAndDeletedInTheMiddleKeepTheRowsAround) {
+    struct Step {
+        const char *name;
+        std::function<int(int)> change;  // on panel p
+        std::vector<std::string> names;  // column 1 of every row, "" for a new row
+    };
+    const Step steps[] = {
+        {"three before row 2", [](int p) { return InsertTableRows(p, kTable, 2, 3); }, {"a", "", "", "", "b", "c"}},
+        {"two from row 3", [](int p) { return DeleteTableRows(p, kTable, 3, 2); }, {"a", "", "b", "c"}},
+        {"one at the end", [](int p) { return InsertTableRows(p, kTable, -1, 1); }, {"a", "", "b", "c", ""}},
+        {"from row 2 to the end", [](int p) { return DeleteTableRows(p, kTable, 2, -1); }, {"a"}},
+    };
+    int p = gallery();
+    const char *names[] = {"a", "b", "c"};
+    for (int row = 1; row <= 3; ++row) {
+        SetTableCellValue(p, kTable, row, 1, names[row - 1]);
+        SetTableCellValue(p, kTable, row, 2, 1.5 * row);
+        SetTableRowAttr(p, kTable, row, RowAttr::Label, (std::string("r") + names[row - 1]).c_str());
+    }
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_GE(step.change(p), 0);
+        int rows = 0;
+        GetNumTableRows(p, kTable, &rows);
+        ASSERT_EQ(rows, int(step.names.size()));
+        for (int row = 1; row <= rows; ++row) {
+            const std::string &name = step.names[size_t(row - 1)];
+            std::string text, label;
+            GetTableCellValue(p, kTable, row, 1, &text);
+            EXPECT_EQ(text, name) << "row " << row;
+            double value = -1;
+            GetTableCellValue(p, kTable, row, 2, &value);
+            const double expected = name.empty() ? 0.0 : 1.5 * (name[0] - 'a' + 1);
+            EXPECT_EQ(value, expected) << "row " << row;
+            GetTableCellValue(p, kTable, row, 2, &text);
+            if (name.empty()) EXPECT_EQ(text, "0.000") << "row " << row;
+            GetTableRowAttr(p, kTable, row, RowAttr::Label, &label);
+            if (!name.empty()) EXPECT_EQ(label, "r" + name) << "row " << row;
+        }
+    }
+}
+
 TEST_F(Ui, TreesKeepHierarchyMarksResultMarksAndValues) {
     int p = gallery();
     int root = InsertTreeItem(p, kTree, -1, -1, "Модуль", 100);
