@@ -7,8 +7,10 @@
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/messages.h"
@@ -29,28 +31,38 @@ constexpr int kTextPadding = 8;    // frame and inner margin of a text item
 constexpr int kRingArrow = 20;     // the drop-down arrow of a ring, beside its text
 constexpr int kNumberArrows = 18;  // the increment arrows of a number field, beside its text
 
-// The metrics of the items' font at a size, made once for the screen's resolution.
-const QFontMetrics &ItemFontMetrics(int points) {
-    struct Made {
-        qreal dpi = -1;
-        std::optional<QFontMetrics> metrics;
-    };
-    static Made made[kLargestItemFont + 1];
+// The items' font metrics at each size and the sizes already fitted, for the screen's resolution.
+// They are kept for the life of the process and never destroyed: a font outliving the application
+// at exit would be released after the font database it came from.
+struct ItemFonts {
+    qreal dpi = -1;
+    std::optional<QFontMetrics> metrics[kLargestItemFont + 1];
+    std::map<std::tuple<std::vector<std::string>, int, int>, int> fitted;
+};
+
+ItemFonts &ItemFontsNow() {
+    static ItemFonts *fonts = new ItemFonts;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const qreal dpi = screen ? screen->logicalDotsPerInchY() : 0;
-    Made &m = made[points];
-    if (!m.metrics || m.dpi != dpi) {
-        m.metrics.emplace(uiDefaultFont(points));
-        m.dpi = dpi;
+    if (fonts->dpi != dpi) {
+        for (auto &m : fonts->metrics) m.reset();
+        fonts->fitted.clear();
+        fonts->dpi = dpi;
     }
-    return *m.metrics;
+    return *fonts;
 }
 
 // The largest size up to 15 points at which every text fits the width (and the height, when
 // one is given).
 int FittingFontSize(const std::vector<std::string> &texts, int width, int height) {
+    ItemFonts &fonts = ItemFontsNow();
+    auto key = std::make_tuple(texts, width, height);
+    if (auto it = fonts.fitted.find(key); it != fonts.fitted.end()) return it->second;
+    int fitting = kSmallestItemFont;
     for (int points = kLargestItemFont; points > kSmallestItemFont; --points) {
-        const QFontMetrics &metrics = ItemFontMetrics(points);
+        std::optional<QFontMetrics> &made = fonts.metrics[points];
+        if (!made) made.emplace(uiDefaultFont(points));
+        const QFontMetrics &metrics = *made;
         bool fits = height <= 0 || metrics.height() <= height;
         for (const std::string &t : texts) {
             if (!fits) break;
@@ -59,9 +71,13 @@ int FittingFontSize(const std::vector<std::string> &texts, int width, int height
             for (const QString &part : line.split('\n'))
                 if (metrics.horizontalAdvance(part) + kTextPadding > width) fits = false;
         }
-        if (fits) return points;
+        if (fits) {
+            fitting = points;
+            break;
+        }
     }
-    return kSmallestItemFont;
+    fonts.fitted.emplace(std::move(key), fitting);
+    return fitting;
 }
 
 std::string UiFontFamily() { return uiDefaultFont().family().toStdString(); }
