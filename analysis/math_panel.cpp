@@ -228,6 +228,7 @@ void ComputeMathSignal(SessionRecord *record, int view, int slot, int shape) {
     for (SampleStore &store : signal->Stores) {
         store.Complete = 0;
         store.HasOverview = 0;
+        MarkSamplesChanged(store);
     }
     const std::string text = FieldText(s);
     SampleStore &store = signal->Stores[kStoreWaveform];
@@ -278,6 +279,7 @@ void ComputeMathSignal(SessionRecord *record, int view, int slot, int shape) {
     if (result != MathSignalResult::Complete) return;
 
     store.Complete = 1;
+    MarkSamplesChanged(store);
     store.Step = tb.SampleInterval;
     store.Points = static_cast<uint32_t>(n);
     store.Span = tb.WindowLength;

@@ -209,6 +209,7 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
     SetLed(record, ARM_TRG, 1);
     signal->Stores[kStoreWaveform].Complete = 0;
     signal->Stores[kStoreSpectrum].Complete = 0;
+    MarkSamplesChanged(signal->Stores[kStoreWaveform]);
     std::string text = record->LanguageFlag ? signal->Name + " data reading" : "Чтение данных " + signal->Name;
     BeginStage(record, StageWaveformRead, tb.Points, text.c_str(), static_cast<int>(signal->Colour));
 
@@ -272,6 +273,7 @@ int32_t ReadChannelSignal(SessionRecord *record, SignalRecord *signal, int slot)
     // store, with the time base it was taken with.
     if ((status == 0 && points == asked) || status == StatusCancelRead) {
         store.Complete = 1;
+        MarkSamplesChanged(store);
         store.HasOverview = tb.Points > MaxInMemoryPoints ? 1 : 0;
         store.Step = tb.SampleInterval;
         store.Points = tb.Points;

@@ -255,11 +255,21 @@ void PlotTimeSignal(SessionRecord *r, SignalRecord *s) {
         }
         if (trace) {
             DeletePlot(r, panel, GP_GRAPH, &slot.Plots[kPlotTrace].Handle);
-            const int h = prepared
-                              ? PlotPreparedWaveform(panel, GP_GRAPH, -1, gain, offset, x0, factor * dt,
-                                                     graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour))
-                              : PlotWaveform(panel, GP_GRAPH, samples, int(count), gain, offset, x0, factor * dt,
-                                             graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
+            // A window straight out of the memory buffer is plotted as a window of the whole
+            // record with the store's revision: the graph then draws the next zoom or scroll of
+            // the same samples from what it kept, without reading them again.
+            const SampleStore &store = s->Stores[kStoreWaveform];
+            const int64_t total = std::min<int64_t>(store.Points, MaxInMemoryPoints);
+            const bool inBuffer = factor == 1.0 && store.Buffer && samples == store.Buffer + view.FirstPoint &&
+                                  view.FirstPoint >= 0 && view.FirstPoint + count <= total;
+            const int h =
+                prepared   ? PlotPreparedWaveform(panel, GP_GRAPH, -1, gain, offset, x0, factor * dt,
+                                                  graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour))
+                : inBuffer ? PlotRecordWindow(panel, GP_GRAPH, store.Buffer, total, store.Revision, view.FirstPoint,
+                                              int(count), gain, offset, x0, dt, graph::kPlotThinLine, 0,
+                                              graph::kLineSolid, 1, Colour(s->Colour))
+                           : PlotWaveform(panel, GP_GRAPH, samples, int(count), gain, offset, x0, factor * dt,
+                                          graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
             slot.Plots[kPlotTrace].Handle = h > 0 ? h : 0;
             for (int kind = 0; kind < 2; ++kind) {
                 SlotPlot &peaks = slot.Plots[kPlotUpperPeaks + kind];

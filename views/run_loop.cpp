@@ -203,6 +203,7 @@ int GenerateDemoSignal(SessionRecord *r, SignalRecord *s, int slot) {
     const int64_t half = points / 2;
     s->Stores[kStoreWaveform].Complete = 0;
     s->Stores[kStoreSpectrum].Complete = 0;
+    MarkSamplesChanged(s->Stores[kStoreWaveform]);
     const bool inMemory = points <= int64_t{MaxInMemoryPoints};
     SampleStore &store = s->Stores[kStoreWaveform];
     FILE *data = nullptr, *overviewFile = nullptr;
@@ -250,6 +251,7 @@ int GenerateDemoSignal(SessionRecord *r, SignalRecord *s, int slot) {
     if (overviewFile) std::fclose(overviewFile);
     std::free(work);
     std::free(overview);
+    MarkSamplesChanged(store);
     RedrawView(r, kViewOscillogram, s);
     return ok ? 1 : 0;
 }

@@ -156,6 +156,7 @@ void CreateSignalStorage(SessionRecord *record, SignalRecord *signal) {
     signal->Stores[kStoreSpectrum].HasOverview = 0;
     ReleaseSampleBuffer(signal->Stores[kStoreWaveform].Buffer);
     signal->Stores[kStoreWaveform].Buffer = ReserveSampleBuffer();
+    MarkSamplesChanged(signal->Stores[kStoreWaveform]);
 }
 
 void DeleteSignalStorage(SessionRecord *record, SignalRecord *signal) {
@@ -166,6 +167,7 @@ void DeleteSignalStorage(SessionRecord *record, SignalRecord *signal) {
         s.Complete = 0;
         RemoveFile(s.OverviewPath);
         s.HasOverview = 0;
+        MarkSamplesChanged(s);
     }
     ReleaseSampleBuffer(signal->Stores[kStoreWaveform].Buffer);
     signal->Stores[kStoreWaveform].Buffer = nullptr;

@@ -193,6 +193,7 @@ int ReadSignalBlock(SessionRecord *record, SignalFileReader *reader, int32_t blo
     SampleStore &store = signal->Stores[kStoreWaveform];
     store.Complete = 0;
     store.HasOverview = 0;
+    MarkSamplesChanged(store);
     BeginStage(record, kStageReadFile, record ? record->Config.Timebases[kViewOscillogram].Points : 0,
                Text(record, "Чтение данных из файла", "Reading data from file"), static_cast<int>(signal->Colour));
 
@@ -245,5 +246,6 @@ int ReadSignalBlock(SessionRecord *record, SignalFileReader *reader, int32_t blo
     store.Step = h.SampleInterval;
     store.Span = static_cast<double>(n) * h.SampleInterval;
     store.Complete = 1;
+    MarkSamplesChanged(store);
     return 1;
 }

@@ -35,9 +35,18 @@ struct SampleStore {
     double Step = 0.0;         // s (spectrum store: Hz)
     double Span = 0.0;         // Points x Step
     double *Buffer = nullptr;  // waveform store only: MaxInMemoryPoints doubles
+    // Changes with every change of the samples (NewSampleRevision); 0 until a writer gives one.
+    // A plot of the same buffer and revision may reuse what it kept of an earlier plot.
+    uint64_t Revision = 0;
     std::string DataPath;
     std::string OverviewPath;
 };
+
+// A revision for samples just written (never 0): one counter for the process, so that no two
+// contents ever share one, not even a buffer freed and allocated again at the same address.
+uint64_t NewSampleRevision();
+// Gives the store's samples a new revision; every writer of a store's samples calls it.
+inline void MarkSamplesChanged(SampleStore &store) { store.Revision = NewSampleRevision(); }
 
 struct SignalRecord {
     int32_t Tag = kSignalRecordTag;  // first member: the callback-data tag

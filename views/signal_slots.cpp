@@ -375,6 +375,7 @@ void DetachSlot(SessionRecord *record, int view, int slotIndex) {
                     if (!s.OverviewPath.empty()) std::remove(s.OverviewPath.c_str());
                     s.Complete = 0;
                     s.HasOverview = 0;
+                    MarkSamplesChanged(s);
                 }
                 // Switched off, it is no longer offered anywhere; switched on, it comes back.
                 RemoveSignalFromChoosers(record, signal);

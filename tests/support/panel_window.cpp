@@ -55,6 +55,7 @@ void FillWaveform(SessionRecord *r, SignalRecord *s, const std::function<double(
     store.Step = tb.SampleInterval;
     store.Span = tb.Points * tb.SampleInterval;
     store.Complete = 1;
+    MarkSamplesChanged(store);
 }
 
 bool ChooseFromMenu(const ToolbarItemDesc &item, int menuItem) {

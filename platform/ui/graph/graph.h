@@ -26,6 +26,7 @@
 // Printing: the graph paints with QPainter only, so PrintPanel and SavePanelImage show it as on
 // screen.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,16 @@ int GetGraphAttr(int panel, int control, GraphAttr attr, std::string *value);
 // graph::LineStyle. A waveform's point i is drawn at x0 + i * dx, y[i] * yGain + yOffset.
 int PlotWaveform(int panel, int control, const double *y, int n, double yGain, double yOffset, double x0, double dx,
                  int plotStyle, int pointStyle, int lineStyle, int pointFrequency, int color);
+// The samples [first, first + n) of a record of total samples that stays in memory, unchanged while
+// its revision stays (a revision is never given to other contents; 0: unknown), plotted as
+// PlotWaveform(panel, control, record + first, n, ...) plots them: point 0 is sample first. The
+// graph keeps the reduced form with (record, total, revision), and a later plot of the same record
+// and revision reads no sample where that form covers its window; a window outside it has the
+// whole record reduced once (2.5 bytes per sample kept), after which every window of it is drawn
+// without reading. New contents (another revision) read the window only, as PlotWaveform.
+int PlotRecordWindow(int panel, int control, const double *record, int64_t total, uint64_t revision, int64_t first,
+                     int n, double yGain, double yOffset, double x0, double dx, int plotStyle, int pointStyle,
+                     int lineStyle, int pointFrequency, int color);
 // The samples of waveform plot sourcePlot of graph (sourcePanel, sourceControl) plotted again on
 // this graph, from the reduced form that plot keeps (the samples are not read again); the source
 // plot may be deleted or replaced afterwards.

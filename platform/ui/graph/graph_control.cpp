@@ -174,6 +174,15 @@ int PlotWaveform(int panel, int control, const double *y, int n, double yGain, d
                                   pointFrequency, color));
 }
 
+int PlotRecordWindow(int panel, int control, const double *record, int64_t total, uint64_t revision, int64_t first,
+                     int n, double yGain, double yOffset, double x0, double dx, int plotStyle, int pointStyle,
+                     int lineStyle, int pointFrequency, int color) {
+    GRAPH_OR_RETURN(g);
+    if (record == nullptr || n <= 0 || first < 0 || total < first || total - first < n) return kUiBadValue;
+    return Handle(g->PlotRecordWindow(record, std::size_t(total), revision, std::size_t(first), std::size_t(n), yGain,
+                                      yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color));
+}
+
 int PlotWaveformAgain(int panel, int control, int sourcePanel, int sourceControl, int sourcePlot, double yGain,
                       double yOffset, double x0, double dx, int plotStyle, int pointStyle, int lineStyle,
                       int pointFrequency, int color) {

@@ -196,6 +196,7 @@ struct GraphWidget::Plot {
     int plotStyle = kPlotThinLine, pointStyle = kPointDot, lineStyle = kLineSolid, pointFrequency = 1;
     // waveform
     std::unique_ptr<WaveformReduction> red;
+    RecordKey key;  // the record red was made from (revision 0: none kept)
     double gain = 1, offset = 0, x0 = 0, dx = 1;
     EnvelopeCache env;
     // the envelope's runs of rows and what they were laid out for: the envelope's version, the
@@ -246,12 +247,17 @@ void GraphWidget::Refresh() {
 }
 
 std::unique_ptr<WaveformReduction> GraphWidget::TakeSpare(std::size_t n) {
-    // storage of a deleted waveform is taken again: the smallest spare that is large enough
+    // storage of a deleted waveform is taken again: the smallest spare that is large enough, one
+    // that keeps no record's reduced form first
     auto best = spares_.end();
+    auto better = [&](const Spare &a, const Spare &b) {
+        if ((a.key.revision != 0) != (b.key.revision != 0)) return a.key.revision == 0;
+        return a.red->Capacity() < b.red->Capacity();
+    };
     for (auto it = spares_.begin(); it != spares_.end(); ++it)
-        if ((*it)->Capacity() >= n && (best == spares_.end() || (*it)->Capacity() < (*best)->Capacity())) best = it;
+        if (it->red->Capacity() >= n && (best == spares_.end() || better(*it, *best))) best = it;
     if (best == spares_.end()) return std::make_unique<WaveformReduction>();
-    std::unique_ptr<WaveformReduction> red = std::move(*best);
+    std::unique_ptr<WaveformReduction> red = std::move(best->red);
     spares_.erase(best);
     return red;
 }
@@ -262,12 +268,56 @@ int GraphWidget::PlotWaveform(const double *y, std::size_t n, double yGain, doub
     auto p = std::make_unique<Plot>();
     p->kind = Plot::Waveform;
     p->red = TakeSpare(n);
+    reducedSamples_ += n;
     if (!p->red->Build(y, n)) return 0;
     return AddWaveform(std::move(p), yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color);
 }
 
-void GraphWidget::KeepSpare(std::unique_ptr<WaveformReduction> red) {
-    if (red && spares_.size() < kMaxSpares) spares_.push_back(std::move(red));
+int GraphWidget::PlotRecordWindow(const double *record, std::size_t total, std::uint64_t revision, std::size_t first,
+                                  std::size_t n, double yGain, double yOffset, double x0, double dx, int plotStyle,
+                                  int pointStyle, int lineStyle, int pointFrequency, int color) {
+    if (record == nullptr || first > total || n > total - first) return 0;
+    if (revision == 0)
+        return PlotWaveform(record + first, n, yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency,
+                            color);
+    if (n == 0 || !std::isfinite(dx) || dx == 0 || !std::isfinite(x0)) return 0;
+    const RecordKey key{record, total, 0, revision};
+    // The kept form of this record that covers the window, else any kept form of it.
+    auto kept = spares_.end();
+    auto covers = [&](const Spare &s) { return s.key.first <= first && first + n <= s.key.first + s.red->Extent(); };
+    for (auto it = spares_.begin(); it != spares_.end(); ++it)
+        if (it->key.Same(key) && (kept == spares_.end() || (covers(*it) && !covers(*kept)))) kept = it;
+    auto p = std::make_unique<Plot>();
+    p->kind = Plot::Waveform;
+    p->key = key;
+    if (kept != spares_.end() && covers(*kept)) {
+        // Nothing read: the same samples, another window of them.
+        p->key.first = kept->key.first;
+        p->red = std::move(kept->red);
+        spares_.erase(kept);
+    } else if (kept != spares_.end()) {
+        // The same record looked at elsewhere (scrolled, zoomed out): reduced whole, once, so that
+        // every window of it is drawn from then on without a sample read. This keeps 2.5 bytes per
+        // sample of the record for the trace (a 2-byte code each and the pyramid).
+        p->red = std::move(kept->red);
+        spares_.erase(kept);
+        reducedSamples_ += total;
+        if (!p->red->Build(record, total)) return 0;
+    } else {
+        // New samples: only the window is read, as for any waveform.
+        p->key.first = first;
+        p->red = TakeSpare(n);
+        reducedSamples_ += n;
+        if (!p->red->Build(record + first, n)) return 0;
+    }
+    if (!p->red->SetWindow(first - p->key.first, n)) return 0;
+    return AddWaveform(std::move(p), yGain, yOffset, x0, dx, plotStyle, pointStyle, lineStyle, pointFrequency, color);
+}
+
+void GraphWidget::KeepSpare(std::unique_ptr<WaveformReduction> red, const RecordKey &key) {
+    if (!red) return;
+    if (spares_.size() >= kMaxSpares) spares_.erase(spares_.begin());
+    spares_.push_back({std::move(red), key});
 }
 
 bool GraphWidget::PrepareInterleaved(const double *y, std::size_t n, bool whole, unsigned parts, double *sum) {
@@ -281,6 +331,7 @@ bool GraphWidget::PrepareInterleaved(const double *y, std::size_t n, bool whole,
         prepared_[1 + k] = TakeSpare(count);
         list[k] = prepared_[1 + k].get();
     }
+    reducedSamples_ += n;
     if (WaveformReduction::BuildInterleaved(y, n, prepared_[0].get(), list, sum)) return true;
     for (auto &p : prepared_) KeepSpare(std::move(p));
     return false;
@@ -386,7 +437,7 @@ int GraphWidget::PlotPolygon(const double *x, const double *y, std::size_t n, in
 }
 
 bool GraphWidget::DeletePlot(int handle) {
-    auto keep = [&](std::unique_ptr<Plot> &p) { KeepSpare(std::move(p->red)); };
+    auto keep = [&](std::unique_ptr<Plot> &p) { KeepSpare(std::move(p->red), p->key); };
     bool found = false;
     for (auto it = plots_.begin(); it != plots_.end();) {
         if (handle == -1 || (*it)->handle == handle) {

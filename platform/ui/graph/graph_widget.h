@@ -59,6 +59,17 @@ using GraphEventSink = std::function<int(int event, int d1, int d2)>;
 
 struct EnvelopeCache;
 
+// The record a waveform's reduced form was made from (PlotRecordWindow): its samples
+// [first, first + the form's extent) of record[0, total) as they were at revision.
+struct RecordKey {
+    const double *record = nullptr;
+    std::size_t total = 0, first = 0;
+    std::uint64_t revision = 0;
+    bool Same(const RecordKey &o) const {
+        return revision != 0 && record == o.record && total == o.total && revision == o.revision;
+    }
+};
+
 class GraphWidget : public QWidget {
     Q_OBJECT
 public:
@@ -81,6 +92,17 @@ public:
     // Each returns a new handle (> 0, never reused in the process), or 0 on failure
     int PlotWaveform(const double *y, std::size_t n, double yGain, double yOffset, double x0, double dx, int plotStyle,
                      int pointStyle, int lineStyle, int pointFrequency, int color);
+    // The samples [first, first + n) of a record of total samples that stays where it is and as
+    // it is while its revision (never 0, never given to other contents) stays: the same plot as
+    // PlotWaveform(record + first, n, ...), whose point 0 is sample first. The graph keeps the
+    // reduced form with the record's key, so that the record plotted again with that key reads
+    // no sample where the kept form covers the window: a window outside it (the same record
+    // looked at elsewhere) has the whole record reduced once. Revision 0 plots as PlotWaveform.
+    int PlotRecordWindow(const double *record, std::size_t total, std::uint64_t revision, std::size_t first,
+                         std::size_t n, double yGain, double yOffset, double x0, double dx, int plotStyle,
+                         int pointStyle, int lineStyle, int pointFrequency, int color);
+    // Samples read by the reductions of this graph so far.
+    std::uint64_t ReducedSamples() const { return reducedSamples_; }
     // The samples of a waveform plot of another graph (or of this one) plotted again with their
     // own scales and style, from what that plot keeps: the source samples are not read again.
     // 0 when sourcePlot is no waveform plot of source.
@@ -196,8 +218,14 @@ public:
 
 private:
     std::vector<std::unique_ptr<Plot>> plots_;
-    std::vector<std::unique_ptr<WaveformReduction>> spares_;  // storage of deleted waveforms, reused
-    std::unique_ptr<WaveformReduction> prepared_[5];          // the waveform and its parts, not plotted yet
+    // Storage of deleted waveforms, reused, with the record each was made from.
+    struct Spare {
+        std::unique_ptr<WaveformReduction> red;
+        RecordKey key;
+    };
+    std::vector<Spare> spares_;
+    std::uint64_t reducedSamples_ = 0;
+    std::unique_ptr<WaveformReduction> prepared_[5];  // the waveform and its parts, not plotted yet
     std::vector<CursorState> cursors_;
     AxisState axes_[2];
     int plotBack_ = 0x000000, frame_ = 0xC0C0C0, grid_ = 0x606060, labelColor_ = 0x000000;
@@ -294,7 +322,7 @@ private:
     Plot *Find(int handle) const;
     int Add(std::unique_ptr<Plot> p);
     std::unique_ptr<WaveformReduction> TakeSpare(std::size_t n);
-    void KeepSpare(std::unique_ptr<WaveformReduction> red);
+    void KeepSpare(std::unique_ptr<WaveformReduction> red, const RecordKey &key = {});
     int AddWaveform(std::unique_ptr<Plot> p, double yGain, double yOffset, double x0, double dx, int plotStyle,
                     int pointStyle, int lineStyle, int pointFrequency, int color);
     void Changed();

@@ -130,7 +130,7 @@ void WaveformReduction::Release() {
     codes_.reset();
     levels_.clear();
     capacityBlocks_ = 0;
-    n_ = 0;
+    n_ = base_ = count_ = 0;
 }
 
 bool WaveformReduction::SizeLevels(std::size_t blocks) {
@@ -149,7 +149,7 @@ bool WaveformReduction::SizeLevels(std::size_t blocks) {
 
 bool WaveformReduction::CopyFrom(const WaveformReduction &other) {
     if (&other == this) return true;
-    n_ = 0;
+    n_ = base_ = count_ = 0;
     overall_ = {0.0f, 0.0f};
     if (other.n_ == 0) {
         Release();
@@ -162,6 +162,8 @@ bool WaveformReduction::CopyFrom(const WaveformReduction &other) {
         std::memcpy(levels_[l].data(), other.levels_[l].data(), levels_[l].size() * sizeof(MinMax));
     overall_ = other.overall_;
     n_ = other.n_;
+    base_ = other.base_;
+    count_ = other.count_;
     return true;
 }
 
@@ -191,7 +193,7 @@ bool WaveformReduction::Reserve(std::size_t blocks) {
 }
 
 bool WaveformReduction::Begin(const double *s, std::size_t n) {
-    n_ = 0;
+    n_ = base_ = count_ = 0;
     overall_ = {0.0f, 0.0f};
     if (n == 0 || s == nullptr) {
         Release();
@@ -212,7 +214,18 @@ void WaveformReduction::Finish(std::size_t n) {
         if (belowSize & 1) up[pairs] = below[belowSize - 1];
     }
     overall_ = levels_.back()[0];
-    n_ = n;
+    n_ = count_ = n;
+    base_ = 0;
+}
+
+bool WaveformReduction::SetWindow(std::size_t first, std::size_t count) {
+    if (first > n_ || count > n_ - first) return false;
+    base_ = first;
+    count_ = count;
+    overall_ = count == 0                  ? MinMax{0.0f, 0.0f}
+               : first == 0 && count == n_ ? levels_.back()[0]
+                                           : RangeOf(first, first + count);
+    return true;
 }
 
 bool WaveformReduction::Build(const double *s, std::size_t n) {
@@ -412,7 +425,7 @@ bool WaveformReduction::BuildInterleaved(const double *s, std::size_t n, Wavefor
     return true;
 }
 
-double WaveformReduction::Value(std::size_t i) const {
+double WaveformReduction::ValueAt(std::size_t i) const {
     const std::int16_t c = codes_[i];
     if (c == kNoValue) return std::numeric_limits<double>::quiet_NaN();
     const MinMax m = levels_[0][i / kBlock];
@@ -444,7 +457,7 @@ MinMax WaveformReduction::ScanCodes(std::size_t a, std::size_t b) const {
     return r;
 }
 
-MinMax WaveformReduction::Range(std::size_t a, std::size_t b) const {
+MinMax WaveformReduction::RangeOf(std::size_t a, std::size_t b) const {
     if (b - a <= 2 * kBlock) return ScanCodes(a, b);
     std::size_t A = (a + kBlock - 1) / kBlock, B = b / kBlock;  // whole blocks [A, B), at least one
     MinMax r{kInf, -kInf};
@@ -461,7 +474,9 @@ MinMax WaveformReduction::Range(std::size_t a, std::size_t b) const {
 }
 
 void WaveformReduction::Envelope(double first, double perColumn, int columns, EnvelopeColumn *out) const {
-    const double n = static_cast<double>(n_);
+    // Indices of what was built: the window is [lo0, hi0) of it.
+    const double lo0 = static_cast<double>(base_), hi0 = static_cast<double>(base_ + count_);
+    first += lo0;
     // Wide columns read one level of the pyramid: the coarsest whose entries are at most an
     // eighth of a column, and start and end at that level's entry edges, so that neighbouring
     // columns read neighbouring entries.
@@ -476,10 +491,10 @@ void WaveformReduction::Envelope(double first, double perColumn, int columns, En
     for (int c = 0; c < columns; ++c) {
         double lo = std::ceil(first + c * perColumn), hi = std::ceil(first + (c + 1) * perColumn);
         if (unit > 1) {
-            if (lo > 0 && lo < n) lo = std::round(lo / double(unit)) * double(unit);
-            if (hi > 0 && hi < n) hi = std::round(hi / double(unit)) * double(unit);
+            if (lo > lo0 && lo < hi0) lo = std::round(lo / double(unit)) * double(unit);
+            if (hi > lo0 && hi < hi0) hi = std::round(hi / double(unit)) * double(unit);
         }
-        const double a = std::max(lo, 0.0), b = std::min(hi, n);
+        const double a = std::max(lo, lo0), b = std::min(hi, hi0);
         EnvelopeColumn &e = out[c];
         if (!(a < b)) {
             e = {0.0f, 0.0f, 0.0f, 0.0f, 0};
@@ -488,12 +503,17 @@ void WaveformReduction::Envelope(double first, double perColumn, int columns, En
         const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
         MinMax m{kInf, -kInf};
         if (unit > 1) {
+            // Whole entries; where the window starts or ends within one, its part by the codes
+            // (the last entry of what was built holds no sample beyond it).
             const MinMax *l = levels_[level].data();
-            for (std::size_t i = ia / unit, end = (ib + unit - 1) / unit; i < end; ++i) m = Join(m, l[i]);
+            std::size_t i = ia / unit, end = (ib + unit - 1) / unit;
+            if (ia % unit != 0) m = Join(m, RangeOf(ia, std::min(ib, ++i * unit)));
+            if (i < end && ib % unit != 0 && ib != n_) m = Join(m, RangeOf(std::max(ia, --end * unit), ib));
+            for (; i < end; ++i) m = Join(m, l[i]);
             e = {m.min, m.max, kNaN, kNaN, static_cast<std::uint32_t>(ib - ia)};
         } else {
-            m = Range(ia, ib);
-            e = {m.min, m.max, static_cast<float>(Value(ia)), static_cast<float>(Value(ib - 1)),
+            m = RangeOf(ia, ib);
+            e = {m.min, m.max, static_cast<float>(ValueAt(ia)), static_cast<float>(ValueAt(ib - 1)),
                  static_cast<std::uint32_t>(ib - ia)};
         }
     }

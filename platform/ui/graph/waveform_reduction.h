@@ -14,6 +14,10 @@
 // 8-byte pair per 32 samples at the bottom, as many again in the levels above): 2.5 in all.
 // Non-finite samples (NaN, infinities) and finite ones beyond the float range take no part in the
 // extremes; they read back as NaN and a column holding only such samples is empty.
+//
+// A reduction shows a window of what it was built from: after Build the whole, after SetWindow a
+// run of it. Everything below but Extent and SetWindow counts from the window's first sample, so
+// a reduction built once over a whole record serves every window of it without reading a sample.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,18 +66,26 @@ public:
     // cannot be had; the reduction is then empty.
     bool CopyFrom(const WaveformReduction &other);
 
-    std::size_t size() const { return n_; }
-    // Sample i as kept (NaN for a non-finite sample); i must be below size().
-    double Value(std::size_t i) const;
-    // Minimum and maximum of the samples [a, b); a < b <= size().
-    MinMax Range(std::size_t a, std::size_t b) const;
-    // Minimum and maximum of all samples (size() > 0).
+    // Samples in the window.
+    std::size_t size() const { return count_; }
+    // Samples built (the window lies within them).
+    std::size_t Extent() const { return n_; }
+    // Shows the samples [first, first + count) of those built; false, with nothing changed, when
+    // they are not all there.
+    bool SetWindow(std::size_t first, std::size_t count);
+    std::size_t WindowFirst() const { return base_; }
+    // Sample i of the window as kept (NaN for a non-finite sample); i must be below size().
+    double Value(std::size_t i) const { return ValueAt(base_ + i); }
+    // Minimum and maximum of the window's samples [a, b); a < b <= size().
+    MinMax Range(std::size_t a, std::size_t b) const { return RangeOf(base_ + a, base_ + b); }
+    // Minimum and maximum of the window's samples (size() > 0).
     MinMax Overall() const { return overall_; }
 
-    // Envelope of `columns` pixel columns. Column c covers the samples whose index lies in
-    // [first + c * perColumn, first + (c + 1) * perColumn), clipped to the record; first may be
-    // negative or beyond the record (those columns stay empty). Columns of 256 samples or more
-    // start and end at the nearest edge of pyramid entries no wider than an eighth of a column.
+    // Envelope of `columns` pixel columns. Column c covers the samples whose window index lies in
+    // [first + c * perColumn, first + (c + 1) * perColumn), clipped to the window; first may be
+    // negative or beyond the window (those columns stay empty). Columns of 256 samples or more
+    // start and end at the nearest edge of pyramid entries no wider than an eighth of a column
+    // (edges of what was built: a window that starts within an entry has its columns' edges there).
     void Envelope(double first, double perColumn, int columns, EnvelopeColumn *out) const;
 
     // Bytes kept by this reduction.
@@ -85,13 +97,17 @@ private:
     struct FreeDeleter {
         void operator()(std::int16_t *p) const;
     };
-    std::size_t n_ = 0;
+    std::size_t n_ = 0;                 // samples built
+    std::size_t base_ = 0, count_ = 0;  // the window
     std::unique_ptr<std::int16_t[], FreeDeleter> codes_;
     std::vector<std::vector<MinMax>> levels_;  // levels_[0]: blocks of kBlock samples
-    MinMax overall_{0.0f, 0.0f};
+    MinMax overall_{0.0f, 0.0f};               // of the window
     std::size_t capacityBlocks_ = 0;
 
     MinMax ScanCodes(std::size_t a, std::size_t b) const;
+    // Sample i and the extremes of [a, b) of what was built.
+    double ValueAt(std::size_t i) const;
+    MinMax RangeOf(std::size_t a, std::size_t b) const;
     // The start of a build: nothing kept, storage for n samples. False when it cannot be had.
     bool Begin(const double *s, std::size_t n);
     // The end of a build whose bottom level and codes are written: the levels above.

@@ -676,3 +676,102 @@ TEST_F(GraphTest, AGraphOfAFewPixelsPaintsInsideItsPlotArea) {
         EXPECT_EQ(img.size(), size);
     }
 }
+
+// A window of a record kept in memory, plotted again step after step as a zoom or a scroll does
+// (the last plot deleted first): the graph reads the samples only for new contents and once for
+// the whole record when the same contents are looked at outside what it kept, and every step
+// draws the columns and reads back the points that a fresh plot of the window's samples gives.
+TEST_F(GraphTest, ARecordWindowPlottedAgainReadsOnlyNewSamplesAndDrawsAsAFreshPlot) {
+    constexpr std::size_t kN = 1000000;
+    std::vector<double> a(kN), b(kN), other(kN);
+    for (std::size_t i = 0; i < kN; ++i) {
+        a[i] = 0.8 * std::sin(double(i) * 0.0003) + 0.1 * std::sin(double(i) * 0.7);
+        b[i] = -0.5 * std::cos(double(i) * 0.00011);
+        other[i] = 0.3;
+    }
+    std::vector<double> shown = a;  // what record `a` holds now
+    struct Step {
+        const char *what;
+        std::size_t first, count;
+        std::uint64_t revision;
+        bool write;           // the record's samples change to b's before the step
+        bool otherBuffer;     // the same revision, another buffer
+        std::uint64_t reads;  // samples the step reads
+    } const steps[] = {
+        {"new contents: the window only", 100000, 200000, 7, false, false, 200000},
+        {"zoom in within it", 150000, 50000, 7, false, false, 0},
+        {"scroll outside it: the whole record once", 400000, 200000, 7, false, false, kN},
+        {"the whole record", 0, kN, 7, false, false, 0},
+        {"its last samples", kN - 1000, 1000, 7, false, false, 0},
+        {"a window off every block edge", 123457, 77777, 7, false, false, 0},
+        {"new samples, new revision", 400000, 200000, 8, true, false, 200000},
+        {"the same buffer at an old revision is new contents", 400000, 200000, 7, false, false, 200000},
+        {"another buffer at the same revision", 400000, 200000, 7, false, true, 200000},
+        {"revision 0: always read", 400000, 200000, 0, false, false, 200000},
+        {"revision 0 again", 450000, 100000, 0, false, false, 100000},
+    };
+    GraphWidget fresh;
+    fresh.resize(g->size());
+    int h = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.write) {
+            std::copy(b.begin(), b.end(), a.begin());
+            shown = b;
+        }
+        const std::vector<double> &record = s.otherBuffer ? other : a;
+        const std::vector<double> &expect = s.otherBuffer ? other : shown;
+        const double dx = 1e-9, x0 = dx * double(s.first);
+        for (GraphWidget *w : {g.get(), &fresh}) {
+            w->SetAxisScaling(graph::kXAxis, graph::kManualScale, x0, x0 + dx * double(s.count - 1));
+            w->SetAxisScaling(graph::kYAxis, graph::kManualScale, -1, 1);
+        }
+        g->DeletePlot(h);
+        const std::uint64_t before = g->ReducedSamples();
+        h = g->PlotRecordWindow(record.data(), kN, s.revision, s.first, s.count, 1, 0, x0, dx, 0, 0, 0, 1, 0x00FF00);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(g->ReducedSamples() - before, s.reads);
+        fresh.DeletePlot(-1);
+        const int f = fresh.PlotWaveform(expect.data() + s.first, s.count, 1, 0, x0, dx, 0, 0, 0, 1, 0x00FF00);
+        // Points by their index in the window, as cursors and readouts read them.
+        std::size_t n = 0;
+        ASSERT_TRUE(g->PlotPointCount(h, &n));
+        EXPECT_EQ(n, s.count);
+        for (std::size_t i = 0; i < s.count; i += s.count / 97) {
+            double x = 0, y = 0, fx = 0, fy = 0;
+            ASSERT_TRUE(g->PlotPoint(h, i, &x, &y));
+            ASSERT_TRUE(fresh.PlotPoint(f, i, &fx, &fy));
+            EXPECT_DOUBLE_EQ(x, fx);
+            EXPECT_NEAR(y, expect[s.first + i], 1e-4) << i;
+        }
+        // The drawn columns of an envelope: the trace's run of pixels in each column, within a
+        // pixel of the fresh plot's (a wide column's edges follow the kept form's pyramid entries).
+        // A few samples a column are drawn as a line through the points read back above.
+        if (s.count < 4 * std::size_t(g->PlotArea().width())) continue;
+        const QImage mine = Render();
+        QImage theirs(fresh.size(), QImage::Format_RGB32);
+        {
+            QPainter p(&theirs);
+            fresh.Paint(p);
+        }
+        const QRect area = g->PlotArea();
+        int columnsDrawn = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            int top[2] = {-1, -1}, bottom[2] = {-1, -1};
+            for (int k = 0; k < 2; ++k) {
+                const QImage &img = k == 0 ? mine : theirs;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    if ((img.pixel(x, y) & 0xFFFFFF) == 0x00FF00) {
+                        if (top[k] < 0) top[k] = y;
+                        bottom[k] = y;
+                    }
+            }
+            ASSERT_EQ(top[0] < 0, top[1] < 0) << x;
+            if (top[0] < 0) continue;
+            ++columnsDrawn;
+            EXPECT_LE(std::abs(top[0] - top[1]), 1) << x;
+            EXPECT_LE(std::abs(bottom[0] - bottom[1]), 1) << x;
+        }
+        EXPECT_GT(columnsDrawn, area.width() - 3);
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -129,6 +130,87 @@ TEST(WaveformReduction, KeepsFewerThanEightBytesPerSampleAndReusesItsStorage) {
     EXPECT_LE(r.BytesKept(), bytes);
     EXPECT_EQ(r.Capacity(), s.size());
     EXPECT_EQ(r.size(), s.size() / 2);
+}
+
+// A window of a reduction built over a whole record: its values, extremes and columns are those
+// of the window's own samples within the codes' rounding, and samples beside the window never show
+// in them, wherever the window starts against the blocks and the pyramid's entries. The record
+// has spikes just outside each window, so a column that read a whole entry across the window's
+// edge would show them.
+TEST(WaveformReduction, AWindowOfAWholeRecordShowsOnlyTheWindowsSamples) {
+    constexpr std::size_t kN = 300007;
+    struct WindowCase {
+        std::size_t first, count;
+    } const windows[] = {
+        {0, kN}, {1, 1000}, {37, 5000}, {4096, 65536}, {12345, 100001}, {kN - 777, 777}, {kN - 40000, 40000},
+    };
+    for (const WindowCase &w : windows) {
+        SCOPED_TRACE(testing::Message() << w.first << " +" << w.count);
+        std::vector<double> s(kN);
+        for (std::size_t i = 0; i < kN; ++i) s[i] = std::sin(double(i) * 0.002) + 0.05 * std::sin(double(i) * 0.9);
+        for (std::size_t k = 1; k <= 3; ++k) {
+            if (w.first >= k) s[w.first - k] = 50.0;
+            if (w.first + w.count + k <= kN) s[w.first + w.count + k - 1] = -50.0;
+        }
+        WaveformReduction whole;
+        ASSERT_TRUE(whole.Build(s.data(), kN));
+        ASSERT_TRUE(whole.SetWindow(w.first, w.count));
+        ASSERT_EQ(whole.size(), w.count);
+        EXPECT_EQ(whole.Extent(), kN);
+        // The codes give a sample back within 1/65534 of the span of its block of the whole
+        // record (a block beside the window holds a spike: 100 wide).
+        auto blockTol = [&](std::size_t i) {
+            const std::size_t b = i / WaveformReduction::kBlock * WaveformReduction::kBlock;
+            const Extremes e = Brute(s, b, std::min(kN, b + WaveformReduction::kBlock));
+            return (e.hi - e.lo) / 65534.0 + 1e-6;
+        };
+        const double tol = 100.0 / 65534.0 + 1e-6;
+        const Extremes all = Brute(s, w.first, w.first + w.count);
+        EXPECT_NEAR(whole.Overall().min, all.lo, tol);
+        EXPECT_NEAR(whole.Overall().max, all.hi, tol);
+        for (std::size_t i = 0; i < w.count; i += 1 + w.count / 3000)
+            ASSERT_NEAR(whole.Value(i), s[w.first + i], blockTol(w.first + i)) << i;
+        EXPECT_NEAR(whole.Value(w.count - 1), s[w.first + w.count - 1], blockTol(w.first + w.count - 1));
+        for (double per : {1.5, 40.0, 300.0, 2500.0}) {
+            SCOPED_TRACE(per);
+            const int columns = 200;
+            const double first = -2.0 * per;  // two columns before the window
+            std::vector<graph::EnvelopeColumn> cols(columns);
+            whole.Envelope(first, per, columns, cols.data());
+            // Wide columns may start and end up to an eighth of a column off their edges.
+            const double slack = per >= 8.0 * WaveformReduction::kBlock ? per / 8.0 : 0.0;
+            std::size_t counted = 0;
+            for (int c = 0; c < columns; ++c) {
+                const double a = std::ceil(first + c * per), b = std::ceil(first + (c + 1) * per);
+                auto clip = [&](double x) { return std::size_t(std::clamp(x, 0.0, double(w.count))); };
+                const std::size_t ia = clip(a - slack), ib = clip(b + slack), inA = clip(a + slack),
+                                  inB = clip(b - slack);
+                if (ia >= ib) {
+                    EXPECT_EQ(cols[c].count, 0u) << c;
+                    continue;
+                }
+                counted += cols[c].count;
+                if (cols[c].count == 0) continue;
+                const Extremes outer = Brute(s, w.first + ia, w.first + ib);
+                EXPECT_GE(cols[c].min, outer.lo - tol) << c;
+                EXPECT_LE(cols[c].max, outer.hi + tol) << c;
+                if (inA < inB) {
+                    const Extremes inner = Brute(s, w.first + inA, w.first + inB);
+                    EXPECT_LE(cols[c].min, inner.lo + tol) << c;
+                    EXPECT_GE(cols[c].max, inner.hi - tol) << c;
+                }
+            }
+            if (first + columns * per >= double(w.count)) EXPECT_EQ(counted, w.count);
+        }
+    }
+    // A window beyond what was built is refused and changes nothing.
+    std::vector<double> s(100, 1.0);
+    WaveformReduction r;
+    ASSERT_TRUE(r.Build(s.data(), s.size()));
+    ASSERT_TRUE(r.SetWindow(10, 20));
+    EXPECT_FALSE(r.SetWindow(90, 11));
+    EXPECT_EQ(r.size(), 20u);
+    EXPECT_EQ(r.WindowFirst(), 10u);
 }
 
 // ---- axis labels ----
