@@ -469,11 +469,19 @@ void PlotOverview(SessionRecord *r, int viewIndex, SignalRecord *signal) {
             // The trace plotted just now from the very same samples lends its reduced form.
             const bool same = g_trace.signal == s && g_trace.samples == samples && g_trace.count == count &&
                               g_trace.factor == f && g_trace.plot > 0;
+            // A whole record in the memory buffer is plotted with its revision, so that the strip
+            // is drawn again from what the navigator kept while the trace is zoomed or scrolled.
+            const SampleStore &st = s->Stores[store];
+            const bool inBuffer = store == kStoreWaveform && f == 1.0 && st.Buffer && samples == st.Buffer &&
+                                  count <= std::min<int64_t>(st.Points, MaxInMemoryPoints);
             const int h =
                 same ? PlotWaveformAgain(nav, kNavigatorGraph, g_trace.panel, GP_GRAPH, g_trace.plot, gain, offset, 0.0,
                                          f * dt, graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour))
-                     : PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain, offset, 0.0, f * dt,
-                                    graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
+                : inBuffer
+                    ? PlotRecordWindow(nav, kNavigatorGraph, st.Buffer, count, st.Revision, 0, int(count), gain, offset,
+                                       0.0, dt, graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour))
+                    : PlotWaveform(nav, kNavigatorGraph, samples, int(count), gain, offset, 0.0, f * dt,
+                                   graph::kPlotThinLine, 0, graph::kLineSolid, 1, Colour(s->Colour));
             slot.OverviewPlot = h > 0 ? h : 0;
         }
         ReleaseSampleBlock(r, &samples);

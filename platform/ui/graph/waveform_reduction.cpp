@@ -507,8 +507,10 @@ void WaveformReduction::Envelope(double first, double perColumn, int columns, En
             // (the last entry of what was built holds no sample beyond it).
             const MinMax *l = levels_[level].data();
             std::size_t i = ia / unit, end = (ib + unit - 1) / unit;
-            if (ia % unit != 0) m = Join(m, RangeOf(ia, std::min(ib, ++i * unit)));
-            if (i < end && ib % unit != 0 && ib != n_) m = Join(m, RangeOf(std::max(ia, --end * unit), ib));
+            // (Inside the window every edge lies on an entry's edge; units are powers of two.)
+            if (ia == base_ && (ia & (unit - 1)) != 0) m = Join(m, RangeOf(ia, std::min(ib, ++i * unit)));
+            if (i < end && ib == base_ + count_ && ib != n_ && (ib & (unit - 1)) != 0)
+                m = Join(m, RangeOf(std::max(ia, --end * unit), ib));
             for (; i < end; ++i) m = Join(m, l[i]);
             e = {m.min, m.max, kNaN, kNaN, static_cast<std::uint32_t>(ib - ia)};
         } else {

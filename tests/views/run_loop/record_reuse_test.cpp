@@ -20,6 +20,7 @@
 #include "framework/progress.h"
 #include "framework/session.h"
 #include "framework/toolbar_callbacks.h"
+#include "framework/toolbar_tables.h"
 #include "instrument/entry.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/graph/graph.h"
@@ -64,6 +65,8 @@ protected:
             c1->RangeIndex = 6;
             c1->Range = 5.0;
             AttachSignal(r, 0, c1);
+            // The navigator on: its strip of the whole record follows the samples too.
+            r->ViewRecords[0].ZoomToolbar[kZoomItemNavigator].State = 1;
             scenario(r);
             Settle(r);
             EntryClose(&handle);
@@ -83,6 +86,9 @@ protected:
         StartCallback(d.Toolbar, d.Index, kEvCommit, r, 0, 0);
     }
     static graph::GraphWidget *Graph(SessionRecord *r) { return GraphWidgetOf(r->ViewRecords[0].GraphPanel, GP_GRAPH); }
+    static graph::GraphWidget *Navigator(SessionRecord *r) {
+        return GraphWidgetOf(r->ViewRecords[0].NavigatorPanel, HST_GRAPH);
+    }
     // The window [first, first + kVisible) shown as a zoom or a scroll shows it; the samples the
     // graph read for it.
     static uint64_t Look(SessionRecord *r, int64_t first) {
@@ -90,9 +96,9 @@ protected:
         v.FirstPoint = int32_t(first);
         v.VisiblePoints = uint32_t(kVisible);
         UpdateTimeLimits(r, 0);
-        const uint64_t before = Graph(r)->ReducedSamples();
+        const uint64_t before = Graph(r)->ReducedSamples() + Navigator(r)->ReducedSamples();
         RedrawView(r, 0, nullptr);
-        return Graph(r)->ReducedSamples() - before;
+        return Graph(r)->ReducedSamples() + Navigator(r)->ReducedSamples() - before;
     }
     // The trace of the slot shows the window's samples of the store as they are now.
     static void ExpectShown(SessionRecord *r, const SignalRecord *s, int64_t first) {
@@ -105,6 +111,11 @@ protected:
         const double gain = v.ZoomFactorY / s->Range, offset = v.ZoomFactorY * v.Slots[k].Offset / 512.0;
         for (int64_t i = 0; i < kVisible; i += 5)
             ASSERT_NEAR(y[size_t(i)], s->Stores[0].Buffer[first + i] * gain + offset, 1e-4) << first << "+" << i;
+        // The navigator's strip: the whole record.
+        ASSERT_EQ(GetPlotData(v.NavigatorPanel, HST_GRAPH, v.Slots[k].OverviewPlot, &x, &y), 0);
+        ASSERT_EQ(y.size(), size_t(s->Stores[0].Points));
+        for (size_t i = 0; i < y.size(); i += 7)
+            ASSERT_NEAR(y[i], s->Stores[0].Buffer[i] * gain + offset, 1e-4) << "strip " << i;
     }
 };
 
@@ -209,7 +220,8 @@ TEST_F(RecordReuse, AfterEveryWriterAZoomOrScrollShowsTheNewSamples) {
             const int64_t points = r->Config.Timebases[0].Points;
             ASSERT_GE(points, 4 * kVisible);
             test_support::FillWaveform(r, s, Before);
-            // A window, then one outside it: the graph keeps the whole record.
+            // A window, then one outside it: the graph keeps the whole record (the strip was
+            // read with the first).
             Look(r, 0);
             ASSERT_EQ(Look(r, points - kVisible), uint64_t(points));
             ExpectShown(r, s, points - kVisible);
@@ -221,7 +233,8 @@ TEST_F(RecordReuse, AfterEveryWriterAZoomOrScrollShowsTheNewSamples) {
             ExpectShown(r, s, 300);
             Look(r, 40);
             ExpectShown(r, s, 40);
-            // Across the whole record: nothing read, every window drawn from the kept form.
+            // Across the whole record: nothing read, every window and the strip drawn from the
+            // kept forms.
             const int64_t now = r->Config.Timebases[0].Points;
             for (int64_t first = 0; first + kVisible <= now; first += 97) {
                 EXPECT_EQ(Look(r, first), 0u) << first;
