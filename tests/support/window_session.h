@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +22,15 @@
 #include "tests/support/panel_fixtures.h"
 
 namespace test_support {
+
+// Lets a run the scenario started (and whatever it posts) finish: bounded by real time, not by a
+// count of empty event passes, so that a long record on a loaded machine is still read and drawn
+// before the checks.
+inline void SettleRunLoop(SessionRecord *r) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (r->RunLoopActive.load() && std::chrono::steady_clock::now() < deadline) ProcessSystemEvents();
+    ProcessSystemEvents();
+}
 
 class WindowSession : public ::testing::Test {
 protected:

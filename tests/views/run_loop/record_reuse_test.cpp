@@ -28,6 +28,7 @@
 #include "sim/bench.h"
 #include "tests/support/panel_fixtures.h"
 #include "tests/support/panel_window.h"
+#include "tests/support/window_session.h"
 #include "ui/gp.h"
 #include "views/graph_layout.h"
 #include "views/later_routines.h"
@@ -39,28 +40,12 @@ namespace {
 
 constexpr int64_t kVisible = 256;
 
-class RecordReuse : public ::testing::Test {
+class RecordReuse : public test_support::WindowSession {
 protected:
-    void SetUp() override {
-        ClockUseVirtual(true);
-        ClearPopupHistory();
-        SetPopupHook([](const UiPopup &) { return UiPopupAnswer{}; });
-    }
-    void TearDown() override {
-        SetPopupHook(nullptr);
-        ClockUseVirtual(false);
-    }
     // The panel on the simulated bench with C1 (5 V range) in the oscillogram; the scenario runs
     // inside its event loop.
     void Session(const std::function<void(SessionRecord *)> &scenario) {
-        SimConfigure(sim::DefaultBench());
-        ViSession rm = 0, carrier = 0;
-        ASSERT_EQ(test_support::OpenSimulatedCarrier(&carrier, &rm), VI_SUCCESS);
-        void *handle = nullptr;
-        ASSERT_EQ(EntryInit(carrier, 1, 0, 0, &handle), 0);
-        UiEnsureApplication();
-        PostDeferredCall([&] {
-            SessionRecord *r = static_cast<SessionRecord *>(handle);
+        EXPECT_TRUE(WindowSession::Run([&](SessionRecord *r) {
             SignalRecord *c1 = &r->Signals[SignalTypeC][0];
             c1->RangeIndex = 6;
             c1->Range = 5.0;
@@ -68,19 +53,10 @@ protected:
             // The navigator on: its strip of the whole record follows the samples too.
             r->ViewRecords[0].ZoomToolbar[kZoomItemNavigator].State = 1;
             scenario(r);
-            Settle(r);
-            EntryClose(&handle);
-        });
-        EXPECT_EQ(EntryDisplay(handle), 0);
-        viClose(carrier);
-        viClose(rm);
+            test_support::SettleRunLoop(r);
+        }));
     }
-    static void Settle(SessionRecord *r) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (r->RunLoopActive.load() && std::chrono::steady_clock::now() < deadline) ProcessSystemEvents();
-        ProcessSystemEvents();
-    }
-    static void Run(SessionRecord *r, int repeat) {
+    static void Acquire(SessionRecord *r, int repeat) {
         r->Config.RepeatMode = repeat;
         const ToolbarItemDesc &d = r->MainItems[kMainItemRun];
         StartCallback(d.Toolbar, d.Index, kEvCommit, r, 0, 0);
@@ -138,8 +114,8 @@ TEST_F(RecordReuse, AfterEveryWriterAZoomOrScrollShowsTheNewSamples) {
     const Writer writers[] = {
         {"one acquisition", C1,
          [](SessionRecord *r, SignalRecord *) {
-             Run(r, 0);
-             Settle(r);
+             Acquire(r, 0);
+             test_support::SettleRunLoop(r);
          }},
         {"repeated acquisitions", C1,
          [](SessionRecord *r, SignalRecord *) {
@@ -160,9 +136,9 @@ TEST_F(RecordReuse, AfterEveryWriterAZoomOrScrollShowsTheNewSamples) {
                  const ToolbarItemDesc &stop = r->MainItems[kMainItemStop];
                  StartCallback(stop.Toolbar, stop.Index, kEvCommit, r, 0, 0);
              };
-             Run(r, 1);
+             Acquire(r, 1);
              PostDeferredCall(watch);
-             Settle(r);
+             test_support::SettleRunLoop(r);
              EXPECT_GE(passes, 2);
          }},
         {"a file read into the signal", C1,

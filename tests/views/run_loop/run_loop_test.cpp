@@ -21,6 +21,7 @@
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
 #include "tests/support/panel_fixtures.h"
+#include "tests/support/window_session.h"
 #include "ui/callbacks.h"
 #include "ui/gp.h"
 #include "views/plotting.h"
@@ -68,14 +69,7 @@ protected:
         viClose(carrier);
         viClose(rm);
     }
-    // Lets the posted run (and whatever it posts) finish.
-    // Lets the run loop finish: bounded by real time, not by a count of empty event passes, so a
-    // long record on a loaded machine is still read and drawn before the checks.
-    static void Settle(SessionRecord *r) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (r->RunLoopActive.load() && std::chrono::steady_clock::now() < deadline) ProcessSystemEvents();
-        ProcessSystemEvents();
-    }
+    static void Settle(SessionRecord *r) { test_support::SettleRunLoop(r); }
     static void Click(SessionRecord *r, int item) {
         const ToolbarItemDesc &d = r->MainItems[item];
         StartCallback(d.Toolbar, d.Index, kEvCommit, r, 0, 0);
