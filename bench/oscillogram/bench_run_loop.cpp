@@ -7,9 +7,10 @@
 //   BM_ShownPanel/16384, /1048576   two channels of that many points at 0.2 ns, the spectrum pane
 //       and the measurement pane open, 30 table rows: the 18 ring labels on C1 (its phases against
 //       C2) and the first 12 on C2 (every spectral one among them, phases against C1). Targets: at
-//       least 500 and 20 passes per second. Until the instrument column's tabs and the table's
-//       Add and signal choosers take the operator's path, the panes are shown and the rows filled
-//       in code, as those controls do; the benchmark's label says so.
+//       least 500 and 20 passes per second. The column is opened and the rows are made as the
+//       operator makes them (the column's toolbar item; Add, the parameter, signal and reference
+//       rings); the column shows one mode pane at a time, so the spectrum pass beside the table is
+//       switched on in code, and the benchmark's label says so.
 //   BM_PassAgainstDriverCycle   the pass with the panes closed, two channels of 16,384 points,
 //       against the bare driver cycle of the same acquisition (stop, trigger, the readiness polled
 //       with the same 1 ms pause, both reads, both redraws), in turns: processor time per pass
@@ -19,23 +20,28 @@
 // Processor time is the process's (every thread), per pass.
 #include <time.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "analysis/measure.h"
+#include "analysis/measure_controls.h"
 #include "bench/bench_ratio.h"
 #include "drivers/tolvar_32.h"
 #include "drivers/visa.h"
 #include "framework/layout_tree.h"
 #include "framework/session.h"
+#include "framework/toolbar_tables.h"
 #include "instrument/entry.h"
 #include "platform/clock/clock.h"
 #include "platform/ui/ui.h"
 #include "sim/bench.h"
 #include "tests/support/panel_fixtures.h"
+#include "tests/support/widget_events.h"
 #include "ui/gp.h"
+#include "views/graph_layout.h"
 #include "views/plotting.h"
 #include "views/run_loop.h"
 #include "views/signal_slots.h"
@@ -48,7 +54,7 @@ double ProcessSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-const char *const kNote = "panes shown and rows filled in code";
+const char *const kNote = "rows made by Add and the rings; spectrum pass on in code";
 
 struct Panel {
     void *handle = nullptr;
@@ -83,7 +89,11 @@ struct Panel {
         view.VisiblePoints = n;
         r->Config.RepeatMode = 0;
         r->SettingsChanged = 1;
-        return Pass() && Channel(0)->Stores[0].Points == n && Channel(1)->Stores[0].Points == n;
+        if (!Pass()) return false;
+        // The view's time limits, as a change of the time base shows them: the rows the table's
+        // Add makes take their span from them.
+        UpdateTimeLimits(r, 0);
+        return Channel(0)->Stores[0].Points == n && Channel(1)->Stores[0].Points == n;
     }
     bool Pass() {
         r->RunningFlag = 1;
@@ -92,21 +102,24 @@ struct Panel {
         ProcessSystemEvents();
         return r->LastDriverStatus == 0 && Channel(0)->Stores[0].Complete && Channel(1)->Stores[0].Complete;
     }
-    // The mode panes of the post pass, shown as the instrument column's tabs show them.
-    void ShowPanes(bool on) {
-        for (int pane : {kPaneMeasure, kPaneSpectrum}) {
-            BasePanelNode *node = r->ModePaneNodes[pane];
-            r->PaneShown[pane] = on ? 1 : 0;
-            if (!node) continue;
-            if (on) bp_ShowPanel(node);
-            else bp_HidePanel(node);
-        }
-        if (on && r->InstrumentColumnNode) bp_ShowPanel(r->InstrumentColumnNode);
+    // The instrument column opened by its toolbar item, as the operator opens it: the
+    // measurement pane shows. The column shows one mode pane at a time, so the spectrum pass is
+    // switched on in code beside it (the heaviest pass); the label says so.
+    bool ShowPanes(bool on) {
+        if (on && !r->PaneShown[kPaneMeasure]) test_support::ClickToolbarItem(r->MainItems[kMainItemOpenInstrument]);
+        else if (!on && r->PaneShown[kPaneMeasure])
+            test_support::ClickToolbarItem(r->MainItems[kMainItemCloseInstrument]);
+        r->PaneShown[kPaneSpectrum] = on ? 1 : 0;
         ProcessSystemEvents();
+        return !on || r->PaneShown[kPaneMeasure];
     }
-    // The table's rows as its Add button and signal choosers make them.
-    void FillTable(uint32_t n) {
-        // The parameter ring's labels in the panel's language.
+    // The table's rows made by its Add button and chosen in its rings, as the operator makes
+    // them: the labels in the panel's language, the signal, and the other channel as the
+    // reference (what the phase rows measure against). False when a choice is not in its ring.
+    bool FillTable() {
+        // The rows of an earlier record length go by the table's Delete button.
+        for (int left = MeasureRowCount(); left > 0; --left)
+            test_support::ClickToolbarItem(r->MeasureItems[kMeasureItemDelete]);
         std::vector<std::string> labels;
         const int ring = LoadPanel(0, PMSRP);
         for (int i = 1; i <= kMeasureRingLabels; ++i) {
@@ -115,26 +128,29 @@ struct Panel {
             labels.push_back(label);
         }
         DiscardPanel(ring);
-        const int panel = r->MeasurePanel;
-        DeleteTableRows(panel, MSR_TABLE, 1, -1);
-        int row = 0;
+        int rows = 0;
         for (int k = 0; k < 2; ++k)
-            for (int label = 0; label < kMeasureRingLabels && row < kMeasureRows - 1; ++label) {
+            for (int label = 0; label < kMeasureRingLabels && rows < kMeasureRows - 1; ++label) {
                 if (k == 1 && label >= 12) break;
-                InsertTableRows(panel, MSR_TABLE, -1, 1);
-                ++row;
-                SetTableCellValue(panel, MSR_TABLE, row, 1, labels[size_t(label)].c_str());
-                SetTableCellValue(panel, MSR_TABLE, row, 2, Channel(k)->Name.c_str());
-                SetTableCellValue(panel, MSR_TABLE, row, 5, 0.0);
-                SetTableCellValue(panel, MSR_TABLE, row, 6, n * r->Config.Timebases[0].SampleInterval);
-                SetTableCellValue(panel, MSR_TABLE, row, 7, 0);
-                MeasureRow &m = r->MeasureRows[0][row];
-                m = MeasureRow{};
-                m.Signal = Channel(k);
-                m.ReferenceSignal = Channel(1 - k);
-                m.To = n * r->Config.Timebases[0].SampleInterval;
+                if (!test_support::AddMeasureRow(r, labels[size_t(label)], Channel(k)->Name)) return false;
+                const int popup = r->MeasureSettingItemsCopy[kMeasureSettingReference].PopupPanelHandle;
+                const int index = test_support::RingEntryIndex(popup, 2, Channel(1 - k)->Name);
+                if (index < 0) return false;
+                test_support::ChooseRingEntry(popup, 2, index);
+                ++rows;
             }
         ProcessSystemEvents();
+        // Every row spans the whole record.
+        const TimebaseRecord &tb = r->Config.Timebases[0];
+        const double span = tb.Points * tb.SampleInterval;
+        for (int row = 1; row <= rows; ++row)
+            if (std::fabs(r->MeasureRows[0][row].To - span) > 1e-9 * span) return false;
+        return MeasureRowCount() == rows;
+    }
+    int MeasureRowCount() {
+        int rows = 0;
+        GetNumTableRows(r->MeasurePanel, MSR_TABLE, &rows);
+        return rows;
     }
 };
 
@@ -147,9 +163,9 @@ void BM_ShownPanel(benchmark::State &state) {
     Panel &p = ThePanel();
     const uint32_t n = uint32_t(state.range(0));
     if (!p.ok) return state.SkipWithError(p.error.c_str());
-    p.ShowPanes(true);
+    if (!p.ShowPanes(true)) return state.SkipWithError("the measurement pane did not open");
     if (!p.Configure(n)) return state.SkipWithError("a record lacks the points asked");
-    p.FillTable(n);
+    if (!p.FillTable()) return state.SkipWithError("a row could not be made");
     p.Pass();  // the warm-up: plans made, stores and the graphs' storage in place
     std::vector<double> real, cpu;
     for (auto _ : state) {
@@ -172,8 +188,6 @@ void BM_ShownPanel(benchmark::State &state) {
     state.SetLabel(std::string(kNote) + "; C1 " + c1 + " Hz, C2 " + c2 + " Hz");
     bench::Report("run_loop.passes_per_second_shown_panel_2x" + std::to_string(n), rate, n > 100000 ? 20.0 : 500.0,
                   bench::Goal::AtLeast, kNote);
-    p.ShowPanes(false);
-    DeleteTableRows(p.r->MeasurePanel, MSR_TABLE, 1, -1);
 }
 BENCHMARK(BM_ShownPanel)->Arg(16384)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ShownPanel)->Arg(1048576)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
