@@ -776,6 +776,23 @@ QPointF GraphWidget::GraphToPixel(double x, double y) const {
 
 namespace {
 
+// The image a painter on `device` with the device transform t writes pixel for pixel, with the
+// whole-pixel shift of that transform: a 32-bit image of its own (writing into one that shares its
+// pixels would write into the others too) at one device pixel per pixel, no scale or rotation.
+// Null for any other device.
+QImage *PixelImage(QPaintDevice *device, const QTransform &t, QPoint *shift) {
+    if (!device || device->devType() != QInternal::Image) return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    if (!image->isDetached() || image->devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return nullptr;
+    *shift = QPoint(int(t.dx()), int(t.dy()));
+    return image;
+}
+
 // A changed graph painted straight into the image that the widget's painter p draws into (the
 // window's backing store), when p draws into an image pixel for pixel with the widget wholly inside
 // it: copying a picture of the whole graph into that image afterwards would cost as much as
@@ -783,17 +800,9 @@ namespace {
 // painted are kept and put back. p is ended on success; false leaves it painting on the widget.
 bool PaintInPlace(GraphWidget &graph, QPainter &p, const QRegion &region) {
     QPaintEngine *engine = p.paintEngine();
-    QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
-    if (!device || device->devType() != QInternal::Image) return false;
-    auto *image = static_cast<QImage *>(device);
-    const QImage::Format f = image->format();
-    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    const QTransform t = p.deviceTransform();
-    if (!image->isDetached() || image->devicePixelRatio() != 1.0 || graph.devicePixelRatioF() != 1.0 ||
-        t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
-        return false;
-    const QPoint shift(int(t.dx()), int(t.dy()));
+    QPoint shift;
+    QImage *image = PixelImage(engine ? engine->paintDevice() : nullptr, p.deviceTransform(), &shift);
+    if (!image || graph.devicePixelRatioF() != 1.0) return false;
     if (!image->rect().contains(graph.rect().translated(shift))) return false;
     p.end();
     // Another painter still on the image (a picture of a window rendered through a painter of the
@@ -1402,20 +1411,12 @@ void GraphWidget::PaintWaveform(QPainter &p, Plot &plot, const QRect &area, cons
 }
 
 QImage *GraphWidget::DirectTarget(const QPainter &p, const QRect &area) const {
-    QPaintDevice *device = p.device();
-    if (!device || device->devType() != QInternal::Image) return nullptr;
-    auto *image = static_cast<QImage *>(device);
-    const QImage::Format f = image->format();
-    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+    // nothing clipped, blended or faded either
+    QPoint shift;
+    QImage *image = PixelImage(p.device(), p.deviceTransform(), &shift);
+    if (!image || p.hasClipping() || p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0)
         return nullptr;
-    // pixel for pixel: no scale, a whole-pixel shift, nothing clipped, blended or faded, and an
-    // image of its own (writing into one that shares its pixels would write into the others too)
-    const QTransform t = p.deviceTransform();
-    if (image->devicePixelRatio() != 1.0 || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
-        t.dy() != std::floor(t.dy()) || p.hasClipping() ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0 || !image->isDetached())
-        return nullptr;
-    return image->rect().contains(area.translated(int(t.dx()), int(t.dy()))) ? image : nullptr;
+    return image->rect().contains(area.translated(shift)) ? image : nullptr;
 }
 
 void GraphWidget::ComposePlotArea(QRgb *pixels, std::size_t stride, int W, int H, bool outline, FrameSides sides) {
